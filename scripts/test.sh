@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with a private installation root, installs into it and runs the
+# whole test suite under a virtual display.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$here/scripts/deps.sh"
+build="$here/build-test"
+root="$build/root"
+cmake -S "$here" -B "$build" -DCOURSEBOOK_ROOT="$root" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j"$(nproc)"
+cmake --install "$build" > /dev/null
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
+cd "$build"
+exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+namespace cb {
+
+// The three anchors every path of the system is formed from.
+//  - root: the installation root, fixed when the programs are built;
+//  - program folder: the running executable's folder, ending with a separator;
+//  - current folder: the process's working folder, without a trailing separator.
+// Windows take an Anchors value, so tests can place all three anywhere.
+class Anchors
+{
+public:
+    Anchors(QString root, QString programFolder, QString currentFolder);
+
+    // The anchors of the running process: the built-in root, the executable's folder and the
+    // working folder as they are now.
+    static Anchors system();
+    // The installation root this build was configured with.
+    static QString builtInRoot();
+
+    const QString& root() const { return m_root; }
+    const QString& programFolder() const { return m_programFolder; }
+    const QString& currentFolder() const { return m_currentFolder; }
+
+    // Root-anchored files.
+    QString contentDatabase() const;  // root/MDB.mdb
+    QString resultsDatabase() const;  // root/Data/Base.mdb
+    QString usersFile() const;        // root/Data/Users.db
+    QString currentUserFile() const;  // root/Data/User.tmp
+    QString candidateFile() const;    // root/Users.log
+
+    // Program-folder files.
+    QString skinFile() const;                          // prog + "Acryl"
+    QString programPage(const QString& name) const;    // prog + "html/" + name + ".htm"
+
+    // Current-folder files.
+    QString questionFile() const;                      // cur/test.txt
+    QString passwordFile() const;                      // cur/pas.log
+    QString currentPage(const QString& name) const;    // cur + "/html/" + name + ".htm"
+    QString currentResultsDatabase() const;            // cur/Data/Base.mdb
+
+    // Programs started by a path relative to the current folder.
+    static QString testProgram();    // "Тест/Test"
+    static QString editorProgram();  // "Тест/Pravkor"
+
+private:
+    QString m_root;
+    QString m_programFolder;
+    QString m_currentFolder;
+};
+
+} // namespace cb

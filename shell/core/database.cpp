@@ -1,0 +1,461 @@
+#include "database.h"
+
+#include <QAtomicInteger>
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace cb::db {
+
+namespace {
+QAtomicInteger<quint64> g_connectionSerial;
+
+QString sqlError(const QSqlError& error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    return text;
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+QString kindName(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Text: return QStringLiteral("text");
+    case FieldKind::Integer: return QStringLiteral("whole number");
+    case FieldKind::DateTime: return QStringLiteral("date and time");
+    case FieldKind::Boolean: return QStringLiteral("yes/no");
+    }
+    return {};
+}
+
+bool compatible(FieldKind declared, FieldKind stored)
+{
+    if (declared == stored)
+        return true;
+    // A yes/no field may be stored as a whole number and the other way round.
+    return (declared == FieldKind::Boolean && stored == FieldKind::Integer)
+        || (declared == FieldKind::Integer && stored == FieldKind::Boolean);
+}
+
+// Turns what SQLite gives back into the value of the column's declared kind.
+QVariant typed(const QVariant& raw, FieldKind kind)
+{
+    if (raw.isNull())
+        return raw;
+    switch (kind) {
+    case FieldKind::DateTime: {
+        const QString text = raw.toString();
+        if (text.size() == 10) {
+            const QDate date = QDate::fromString(text, Qt::ISODate);
+            if (date.isValid())
+                return date;
+        }
+        const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODate);
+        if (dateTime.isValid())
+            return dateTime;
+        return raw;
+    }
+    case FieldKind::Boolean: {
+        bool ok = false;
+        const qlonglong n = raw.toLongLong(&ok);
+        if (ok)
+            return n != 0;
+        const QString text = raw.toString().trimmed().toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("yes"))
+            return true;
+        if (text == QLatin1String("false") || text == QLatin1String("no"))
+            return false;
+        return raw;
+    }
+    case FieldKind::Integer:
+    case FieldKind::Text:
+        return raw;
+    }
+    return raw;
+}
+} // namespace
+
+bool kindOfDeclaredType(const QString& declaredType, FieldKind* kind)
+{
+    const QString t = declaredType.trimmed().toUpper();
+    if (t.contains(QLatin1String("BOOL")) || t == QLatin1String("BIT") || t == QLatin1String("YESNO")) {
+        *kind = FieldKind::Boolean;
+        return true;
+    }
+    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME"))) {
+        *kind = FieldKind::DateTime;
+        return true;
+    }
+    if (t.contains(QLatin1String("INT"))) {
+        *kind = FieldKind::Integer;
+        return true;
+    }
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT"))
+        || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("MEMO"))) {
+        *kind = FieldKind::Text;
+        return true;
+    }
+    return false;
+}
+
+QString quoted(const QString& identifier)
+{
+    QString inner = identifier;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Connection::Connection()
+    : m_name(QStringLiteral("cb-connection-%1").arg(++g_connectionSerial))
+{
+}
+
+Connection::~Connection()
+{
+    disconnect();
+}
+
+bool Connection::connect(const QString& path, QString* error)
+{
+    if (isConnected() && path == m_path)
+        return true;
+    disconnect();
+
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        setError(error, QStringLiteral("Could not find file '%1'.").arg(path));
+        return false;
+    }
+    if (!info.isFile()) {
+        setError(error, QStringLiteral("'%1' is not a database file: it is a folder.").arg(path));
+        return false;
+    }
+    if (info.size() == 0) {
+        setError(error, QStringLiteral("'%1' is not a database file: the file is empty.").arg(path));
+        return false;
+    }
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        if (!db.open()) {
+            setError(error, QStringLiteral("Cannot open database '%1'. %2").arg(path, sqlError(db.lastError())));
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            return false;
+        }
+        // Reading the catalogue makes SQLite look at the file's header.
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+            setError(error, QStringLiteral("'%1' is not a database file. %2").arg(path, sqlError(probe.lastError())));
+            probe = QSqlQuery();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            return false;
+        }
+        probe.finish();
+        // WAL lets readers and one writer work at once; a read-only file keeps its journal mode.
+        QSqlQuery wal(db);
+        wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    m_path = path;
+    return true;
+}
+
+void Connection::disconnect()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_path.clear();
+}
+
+bool Connection::isConnected() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Connection::hasTable(const QString& table) const
+{
+    if (!isConnected())
+        return false;
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("select 1 from sqlite_master where type in ('table','view') and lower(name) = lower(?)"));
+    q.addBindValue(table);
+    return q.exec() && q.next();
+}
+
+bool Connection::checkTable(const QString& table, const QList<FieldDecl>& fields, QString* error) const
+{
+    if (!isConnected()) {
+        setError(error, QStringLiteral("Operation is not allowed when the connection is closed."));
+        return false;
+    }
+    if (!hasTable(table)) {
+        setError(error, QStringLiteral("Table '%1' not found in '%2'.").arg(table, m_path));
+        return false;
+    }
+    QSqlQuery info(database());
+    if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)))) {
+        setError(error, sqlError(info.lastError()));
+        return false;
+    }
+    QHash<QString, QString> types;
+    while (info.next())
+        types.insert(info.value(1).toString().toLower(), info.value(2).toString());
+    for (const FieldDecl& decl : fields) {
+        const auto it = types.constFind(decl.name.toLower());
+        if (it == types.constEnd()) {
+            setError(error, QStringLiteral("Table '%1': field '%2' not found.").arg(table, decl.name));
+            return false;
+        }
+        FieldKind stored;
+        if (!kindOfDeclaredType(it.value(), &stored) || !compatible(decl.kind, stored)) {
+            setError(error, QStringLiteral("Table '%1': field '%2' is of type '%3', expected %4.")
+                                .arg(table, decl.name, it.value(), kindName(decl.kind)));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Connection::insertRow(const QString& table, const QStringList& fields, const QVariantList& values,
+                           QString* error)
+{
+    if (!isConnected()) {
+        setError(error, QStringLiteral("Operation is not allowed when the connection is closed."));
+        return false;
+    }
+    QStringList names;
+    QStringList marks;
+    for (const QString& f : fields) {
+        names << quoted(f);
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                  .arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        setError(error, sqlError(q.lastError()));
+        return false;
+    }
+    if (q.numRowsAffected() != 1) {
+        setError(error, QStringLiteral("The row was not stored in '%1'.").arg(table));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Dataset::Dataset(Connection* connection, QString table, QList<FieldDecl> declared, QString orderBy,
+                 QObject* parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_table(std::move(table))
+    , m_declared(std::move(declared))
+    , m_orderBy(std::move(orderBy))
+{
+}
+
+QString Dataset::statement() const
+{
+    QString sql = QStringLiteral("select * from ") + quoted(m_table);
+    if (!m_orderBy.isEmpty())
+        sql += QStringLiteral(" order by ") + quoted(m_orderBy);
+    return sql;
+}
+
+bool Dataset::open(QString* error)
+{
+    if (m_open)
+        return true;
+    if (!m_connection || !m_connection->isConnected()) {
+        setError(error, QStringLiteral("Operation is not allowed when the connection is closed."));
+        return false;
+    }
+    if (!m_connection->checkTable(m_table, m_declared, error))
+        return false;
+
+    QSqlQuery q(m_connection->database());
+    q.setForwardOnly(true);
+    if (!q.exec(statement())) {
+        setError(error, sqlError(q.lastError()));
+        return false;
+    }
+    const QSqlRecord record = q.record();
+    QStringList fields;
+    QVector<FieldKind> kinds(record.count(), FieldKind::Text);
+    QVector<bool> typedColumn(record.count(), false);
+    QSqlQuery info(m_connection->database());
+    QHash<QString, QString> declaredTypes;
+    if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_table)))) {
+        while (info.next())
+            declaredTypes.insert(info.value(1).toString().toLower(), info.value(2).toString());
+    }
+    for (int i = 0; i < record.count(); ++i) {
+        fields << record.fieldName(i);
+        FieldKind kind;
+        if (kindOfDeclaredType(declaredTypes.value(record.fieldName(i).toLower()), &kind)) {
+            kinds[i] = kind;
+            typedColumn[i] = true;
+        }
+    }
+    QVector<QVector<QVariant>> rows;
+    while (q.next()) {
+        QVector<QVariant> row(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            row[i] = typedColumn[i] ? typed(q.value(i), kinds[i]) : q.value(i);
+        rows.push_back(std::move(row));
+    }
+    if (q.lastError().isValid()) {
+        setError(error, sqlError(q.lastError()));
+        return false;
+    }
+    m_fields = fields;
+    m_rows = std::move(rows);
+    m_current = 0;
+    m_open = true;
+    emit opened();
+    return true;
+}
+
+void Dataset::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_rows.clear();
+    m_fields.clear();
+    m_current = 0;
+    emit closed();
+}
+
+int Dataset::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QVariant Dataset::value(int row, int field) const
+{
+    if (row < 0 || row >= m_rows.size() || field < 0 || field >= m_fields.size())
+        return {};
+    return m_rows.at(row).at(field);
+}
+
+bool Dataset::first(QString* error)
+{
+    if (!m_open) {
+        setError(error, QStringLiteral("Operation is not allowed when the object is closed."));
+        return false;
+    }
+    moveTo(0);
+    return true;
+}
+
+bool Dataset::next(QString* error)
+{
+    if (!m_open) {
+        setError(error, QStringLiteral("Operation is not allowed when the object is closed."));
+        return false;
+    }
+    if (m_current < m_rows.size())
+        moveTo(m_current + 1);
+    return true;
+}
+
+bool Dataset::setCurrentRow(int row)
+{
+    if (!m_open || row < 0 || row >= m_rows.size())
+        return false;
+    moveTo(row);
+    return true;
+}
+
+QVariant Dataset::field(const QString& name, QString* error) const
+{
+    if (!m_open) {
+        setError(error, QStringLiteral("Operation is not allowed when the object is closed."));
+        return {};
+    }
+    const int index = fieldIndex(name);
+    if (index < 0) {
+        setError(error, QStringLiteral("Field '%1' not found.").arg(name));
+        return {};
+    }
+    return value(m_current, index);
+}
+
+QString Dataset::fieldText(const QString& name, QString* error) const
+{
+    const QVariant v = field(name, error);
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool Dataset::locate(const QString& fieldName, qint64 wanted)
+{
+    const int index = fieldIndex(fieldName);
+    if (!m_open || index < 0)
+        return false;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        bool ok = false;
+        const qint64 v = m_rows.at(row).at(index).toLongLong(&ok);
+        if (ok && v == wanted) {
+            moveTo(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Dataset::enableControls()
+{
+    if (m_disabled > 0)
+        --m_disabled;
+    if (m_disabled == 0 && m_pendingChange) {
+        m_pendingChange = false;
+        emit currentRowChanged(m_current);
+    }
+}
+
+void Dataset::moveTo(int row)
+{
+    if (row == m_current)
+        return;
+    m_current = row;
+    if (m_disabled > 0)
+        m_pendingChange = true;
+    else
+        emit currentRowChanged(m_current);
+}
+
+} // namespace cb::db

@@ -1,0 +1,117 @@
+#include "schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace cb::schema {
+
+using db::FieldDecl;
+using db::FieldKind;
+
+QList<FieldDecl> contentTableFields()
+{
+    return {{QStringLiteral("Key"), FieldKind::Integer},
+            {QStringLiteral("Parent"), FieldKind::Integer},
+            {QStringLiteral("Name"), FieldKind::Text},
+            {QStringLiteral("HasChildren"), FieldKind::Boolean},
+            {QStringLiteral("put"), FieldKind::Text}};
+}
+
+QList<FieldDecl> statisticsFields()
+{
+    return {{QStringLiteral("FIO"), FieldKind::Text},     {QStringLiteral("Spec"), FieldKind::Text},
+            {QStringLiteral("Kurs"), FieldKind::Integer}, {QStringLiteral("Prav"), FieldKind::Integer},
+            {QStringLiteral("NePrav"), FieldKind::Integer}, {QStringLiteral("Ocenka"), FieldKind::Integer},
+            {QStringLiteral("Data"), FieldKind::DateTime}};
+}
+
+QList<FieldDecl> menuFields()
+{
+    return {{QStringLiteral("CompanyID"), FieldKind::Integer},
+            {QStringLiteral("ParentID"), FieldKind::Integer},
+            {QStringLiteral("Name"), FieldKind::Text},
+            {QStringLiteral("Track"), FieldKind::Text}};
+}
+
+QStringList contentDatabaseDdl()
+{
+    const QString section = QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS \"%1\" ("
+        "\"Key\" INTEGER NOT NULL PRIMARY KEY, "
+        "\"Parent\" INTEGER NOT NULL DEFAULT 0, "
+        "\"Name\" VARCHAR(255), "
+        "\"HasChildren\" BOOLEAN NOT NULL DEFAULT 0, "
+        "\"put\" VARCHAR(255))");
+    return {section.arg(QStringLiteral("Lekci")), section.arg(QStringLiteral("Lab")),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS \"Primer\" ("
+                           "\"Key\" INTEGER NOT NULL PRIMARY KEY, "
+                           "\"Tema\" VARCHAR(255), "
+                           "\"Primer\" VARCHAR(255), "
+                           "\"Otvet\" VARCHAR(255))")};
+}
+
+QStringList resultsDatabaseDdl()
+{
+    const QString menu = QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" ("
+                                        "\"CompanyID\" INTEGER, \"ParentID\" INTEGER, "
+                                        "\"Name\" VARCHAR(255), \"Track\" VARCHAR(255))");
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"Statistics\" ("
+                           "\"FIO\" VARCHAR(50), \"Spec\" VARCHAR(20), \"Kurs\" SMALLINT, "
+                           "\"Prav\" SMALLINT, \"NePrav\" SMALLINT, \"Ocenka\" SMALLINT, "
+                           "\"Data\" DATETIME)"),
+            menu.arg(QStringLiteral("Menu")), menu.arg(QStringLiteral("Labs"))};
+}
+
+namespace {
+bool ensure(const QString& path, const QStringList& ddl, QString* error)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        if (error)
+            *error = QStringLiteral("'%1' is not a database file: it is a folder.").arg(path);
+        return false;
+    }
+    QDir().mkpath(info.absolutePath());
+    const QString name = QStringLiteral("cb-schema-") + path;
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            ok = false;
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            for (const QString& statement : ddl) {
+                if (!q.exec(statement)) {
+                    ok = false;
+                    if (error)
+                        *error = QStringLiteral("%1: %2").arg(path, q.lastError().text());
+                    break;
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+} // namespace
+
+bool ensureContentDatabase(const QString& path, QString* error)
+{
+    return ensure(path, contentDatabaseDdl(), error);
+}
+
+bool ensureResultsDatabase(const QString& path, QString* error)
+{
+    return ensure(path, resultsDatabaseDdl(), error);
+}
+
+} // namespace cb::schema

@@ -1,0 +1,17 @@
+#pragma once
+
+class QFont;
+class QString;
+class QWidget;
+
+namespace cb {
+
+// A window of fixed size placed at its designed position; it stays movable.
+void setFixedWindow(QWidget* window, int left, int top, int width, int height);
+// A resizable window at its designed position and size.
+void setDesignedWindow(QWidget* window, int left, int top, int width, int height);
+
+// A font by family and pixel size, falling back to the nearest available family.
+QFont pixelFont(const QString& family, int pixelSize, bool bold = false, bool italic = false);
+
+} // namespace cb

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "anchors.h"
+#include "shellwindows.h"
+
+#include <QFile>
+#include <QObject>
+
+#include <memory>
+
+namespace cb {
+struct Edition;
+
+// The running textbook: creates its fourteen objects in their fixed order and owns them until
+// the program ends.
+class Coursebook : public QObject
+{
+    Q_OBJECT
+public:
+    Coursebook(Anchors anchors, const Edition& edition, QObject* parent = nullptr);
+    ~Coursebook() override;
+
+    // Creates every object. Returns false when the data module cannot be built: the error box has
+    // then been shown and the program must end without showing a window.
+    bool start();
+
+    const ShellWindows& windows() const { return m_windows; }
+    const Anchors& anchors() const { return m_anchors; }
+
+signals:
+    // The title window was closed: the program ends.
+    void quitRequested();
+
+private:
+    void openQuestionFile();
+
+    Anchors m_anchors;
+    const Edition& m_edition;
+    ShellWindows m_windows;
+    std::vector<std::unique_ptr<QObject>> m_objects;  // in creation order, destroyed in reverse
+    QFile m_questionFile;  // kept open for reading for the whole run
+};
+
+} // namespace cb

@@ -1,0 +1,81 @@
+#include "titlewindow.h"
+
+#include "aboutwindow.h"
+#include "edition.h"
+#include "picturebutton.h"
+#include "registrationwindow.h"
+#include "shellwindows.h"
+#include "windowflow.h"
+#include "windowgeometry.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace cb {
+
+TitleWindow::TitleWindow(const Edition& edition, const ShellWindows& windows, QWidget* parent)
+    : QWidget(parent)
+    , m_windows(windows)
+{
+    setObjectName(QStringLiteral("TForm2"));
+    setWindowTitle(QString());
+    setFixedWindow(this, 192, 108, 485, 586);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("sPanel1"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+
+    auto* title = new QLabel(edition.title.label, panel);
+    title->setObjectName(QStringLiteral("Label1"));
+    title->setGeometry(8, 8, 469, 233);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    title->setFont(pixelFont(QStringLiteral("Times New Roman"), 35, true, true));
+    title->setStyleSheet(QStringLiteral("QLabel#Label1 { color: black; }"));
+
+    const QFont buttonFont = pixelFont(QStringLiteral("Times New Roman"), 27, true, true);
+    const QString navy = QStringLiteral("#000080");
+    auto* registerButton = makePictureButton(panel, QStringLiteral("BitBtn1"), QStringLiteral("Тіркелу"),
+                                             QStyle::SP_FileDialogNewFolder, QRect(112, 272, 249, 73),
+                                             buttonFont, navy, true);
+    auto* aboutButton = makePictureButton(panel, QStringLiteral("BitBtn3"), edition.title.aboutButton,
+                                          QStyle::SP_MessageBoxInformation, QRect(112, 360, 249, 73),
+                                          buttonFont, navy, true);
+    auto* exitButton = makePictureButton(panel, QStringLiteral("BitBtn4"), edition.title.exitButton,
+                                         QStyle::SP_DialogCloseButton, QRect(112, 448, 249, 65), buttonFont,
+                                         navy, true);
+    exitButton->setFocusPolicy(Qt::ClickFocus);  // not reachable with the Tab key
+    setTabOrder(aboutButton, registerButton);
+
+    connect(registerButton, &QPushButton::clicked, this, &TitleWindow::BitBtn1Click);
+    connect(aboutButton, &QPushButton::clicked, this, &TitleWindow::BitBtn3Click);
+    connect(exitButton, &QPushButton::clicked, this, &TitleWindow::BitBtn4Click);
+}
+
+void TitleWindow::BitBtn1Click()
+{
+    showModeless(m_windows.registration);
+}
+
+void TitleWindow::BitBtn3Click()
+{
+    showModal(m_windows.about);
+}
+
+void TitleWindow::BitBtn4Click()
+{
+    close();
+}
+
+void TitleWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    emit closed();
+}
+
+} // namespace cb
