@@ -256,8 +256,11 @@ bool Connection::insertRow(const QString& table, const QStringList& fields, cons
         marks << QStringLiteral("?");
     }
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                  .arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    if (!q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                       .arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))))) {
+        setError(error, sqlError(q.lastError()));
+        return false;
+    }
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec()) {

@@ -1,0 +1,71 @@
+#include "anchors.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using cb::Anchors;
+
+class TestAnchors : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pathsKeepTheirAnchor_data();
+    void pathsKeepTheirAnchor();
+    void separatorsOfTheAnchors();
+    void systemAnchorsFollowTheCurrentFolder();
+};
+
+void TestAnchors::pathsKeepTheirAnchor_data()
+{
+    QTest::addColumn<QString>("formed");
+    QTest::addColumn<QString>("expected");
+
+    const Anchors a(QStringLiteral("/opt/Учебник"), QStringLiteral("/opt/Учебник/Тест"), QStringLiteral("/home/u"));
+    QTest::newRow("content database") << a.contentDatabase() << "/opt/Учебник/MDB.mdb";
+    QTest::newRow("results database") << a.resultsDatabase() << "/opt/Учебник/Data/Base.mdb";
+    QTest::newRow("users file") << a.usersFile() << "/opt/Учебник/Data/Users.db";
+    QTest::newRow("current user") << a.currentUserFile() << "/opt/Учебник/Data/User.tmp";
+    QTest::newRow("candidate") << a.candidateFile() << "/opt/Учебник/Users.log";
+    QTest::newRow("skin") << a.skinFile() << "/opt/Учебник/Тест/Acryl";
+    QTest::newRow("theory page") << a.programPage(QStringLiteral("Список  литературы "))
+                                 << "/opt/Учебник/Тест/html/Список  литературы .htm";
+    QTest::newRow("question file") << a.questionFile() << "/home/u/test.txt";
+    QTest::newRow("password file") << a.passwordFile() << "/home/u/pas.log";
+    QTest::newRow("list page") << a.currentPage(QStringLiteral("Косымша 1")) << "/home/u/html/Косымша 1.htm";
+    QTest::newRow("statistics of the current folder") << a.currentResultsDatabase() << "/home/u/Data/Base.mdb";
+    QTest::newRow("test program") << Anchors::testProgram() << "Тест/Test";
+    QTest::newRow("editor program") << Anchors::editorProgram() << "Тест/Pravkor";
+}
+
+void TestAnchors::pathsKeepTheirAnchor()
+{
+    QFETCH(QString, formed);
+    QFETCH(QString, expected);
+    QCOMPARE(formed, expected);
+}
+
+void TestAnchors::separatorsOfTheAnchors()
+{
+    const Anchors a(QStringLiteral("/r/"), QStringLiteral("/p"), QStringLiteral("/c/"));
+    QCOMPARE(a.root(), QStringLiteral("/r"));
+    QCOMPARE(a.programFolder(), QStringLiteral("/p/"));
+    QCOMPARE(a.currentFolder(), QStringLiteral("/c"));
+}
+
+void TestAnchors::systemAnchorsFollowTheCurrentFolder()
+{
+    QTemporaryDir other;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(other.path()));
+    const Anchors a = Anchors::system();
+    QDir::setCurrent(before);
+
+    QCOMPARE(a.questionFile(), QDir(other.path()).canonicalPath() + QStringLiteral("/test.txt"));
+    QCOMPARE(a.root(), Anchors::builtInRoot());
+    QVERIFY(a.programFolder().endsWith(QLatin1Char('/')));
+    QCOMPARE(a.skinFile(), QCoreApplication::applicationDirPath() + QStringLiteral("/Acryl"));
+}
+
+QTEST_GUILESS_MAIN(TestAnchors)
+#include "tst_anchors.moc"

@@ -1,0 +1,321 @@
+#include "anchors.h"
+#include "database.h"
+#include "datamodule.h"
+#include "schema.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace cb;
+
+namespace {
+void exec(db::Connection& c, const QString& sql)
+{
+    QSqlQuery q(c.database());
+    QVERIFY2(q.exec(sql), qPrintable(sql));
+}
+
+QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void refusesWhatIsNotADatabase_data();
+    void refusesWhatIsNotADatabase();
+    void connectingTwiceChangesNothing();
+    void schemaCheckNamesTableAndField_data();
+    void schemaCheckNamesTableAndField();
+    void datasetReadsWholeResultOnce();
+    void cursorAndFieldsByName();
+    void locateComparesNumbers();
+    void insertPostsOneRow();
+    void twoWritersLoseNoRow();
+    void dataModuleOpensLecturesOnly_data();
+    void dataModuleOpensLecturesOnly();
+    void ensureKeepsExistingRows();
+};
+
+void TestDatabase::refusesWhatIsNotADatabase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing") << "missing" << "Could not find file";
+    QTest::newRow("empty") << "empty" << "the file is empty";
+    QTest::newRow("folder") << "folder" << "it is a folder";
+    QTest::newRow("random bytes") << "random" << "is not a database";
+}
+
+void TestDatabase::refusesWhatIsNotADatabase()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("MDB.mdb"));
+    if (kind == QLatin1String("empty"))
+        writeBytes(dir, QStringLiteral("MDB.mdb"), {});
+    else if (kind == QLatin1String("folder"))
+        QDir(dir.path()).mkdir(QStringLiteral("MDB.mdb"));
+    else if (kind == QLatin1String("random")) {
+        QByteArray junk;
+        for (int i = 0; i < 4096; ++i)
+            junk.append(char((i * 7919 + 13) & 0xFF));
+        writeBytes(dir, QStringLiteral("MDB.mdb"), junk);
+    }
+    db::Connection c;
+    QString error;
+    QVERIFY(!c.connect(path, &error));
+    QVERIFY2(error.contains(expected), qPrintable(error));
+    QVERIFY(!c.isConnected());
+    if (kind == QLatin1String("missing"))
+        QVERIFY(!QFile::exists(path));  // never created
+}
+
+void TestDatabase::connectingTwiceChangesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Base.mdb"));
+    QVERIFY(schema::ensureResultsDatabase(path));
+    db::Connection c;
+    QVERIFY(c.connect(path));
+    db::Dataset stats(&c, QStringLiteral("Statistics"), schema::statisticsFields());
+    QVERIFY(stats.open());
+    QVERIFY(c.connect(path));
+    QVERIFY(stats.isOpen());
+    QVERIFY(c.isConnected());
+}
+
+void TestDatabase::schemaCheckNamesTableAndField_data()
+{
+    QTest::addColumn<QString>("ddl");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("table missing") << QString() << "Table 'Lekci' not found";
+    QTest::newRow("field missing")
+        << "CREATE TABLE Lekci (Key INTEGER, Parent INTEGER, Name VARCHAR(255), HasChildren BOOLEAN)"
+        << "Table 'Lekci': field 'put' not found";
+    QTest::newRow("field of another kind")
+        << "CREATE TABLE Lekci (Key INTEGER, Parent VARCHAR(10), Name VARCHAR(255), HasChildren BOOLEAN, put TEXT)"
+        << "Table 'Lekci': field 'Parent' is of type 'VARCHAR(10)'";
+    QTest::newRow("letter case of stored names") << "CREATE TABLE lekci (KEY INTEGER, PARENT INTEGER, "
+                                                    "NAME TEXT, HASCHILDREN BIT, PUT TEXT)"
+                                                 << QString();
+}
+
+void TestDatabase::schemaCheckNamesTableAndField()
+{
+    QFETCH(QString, ddl);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
+    {
+        db::Connection maker;
+        QVERIFY(schema::ensureResultsDatabase(path));  // a valid database without Lekci
+        QVERIFY(maker.connect(path));
+        if (!ddl.isEmpty())
+            exec(maker, ddl);
+    }
+    db::Connection c;
+    QVERIFY(c.connect(path));
+    db::Dataset lectures(&c, QStringLiteral("Lekci"), schema::contentTableFields());
+    QString error;
+    QCOMPARE(lectures.open(&error), expected.isEmpty());
+    if (!expected.isEmpty())
+        QVERIFY2(error.startsWith(expected), qPrintable(error));
+}
+
+void TestDatabase::datasetReadsWholeResultOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
+    QVERIFY(schema::ensureContentDatabase(path));
+    db::Connection writer;
+    QVERIFY(writer.connect(path));
+    exec(writer, "insert into Lekci values (1, 0, 'Кіріспе', 0, 'intro')");
+
+    db::Connection reader;
+    QVERIFY(reader.connect(path));
+    db::Dataset lectures(&reader, QStringLiteral("Lekci"), schema::contentTableFields());
+    QVERIFY(lectures.open());
+    exec(writer, "insert into Lekci values (2, 0, 'Екінші', 0, 'two')");
+    QVERIFY(lectures.open());  // already open: not read again
+    QCOMPARE(lectures.rowCount(), 1);
+    lectures.close();
+    QVERIFY(lectures.open());
+    QCOMPARE(lectures.rowCount(), 2);
+}
+
+void TestDatabase::cursorAndFieldsByName()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
+    QVERIFY(schema::ensureContentDatabase(path));
+    db::Connection c;
+    QVERIFY(c.connect(path));
+    exec(c, "insert into Lekci values (1, 0, 'Бір', 1, 'one')");
+    exec(c, "insert into Lekci values (2, 1, 'Екі', 0, NULL)");
+    db::Dataset lectures(&c, QStringLiteral("Lekci"), schema::contentTableFields());
+
+    QString error;
+    QVERIFY(!lectures.first(&error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(lectures.open());
+    QVERIFY(lectures.first());
+    QVERIFY(!lectures.eof());
+    QCOMPARE(lectures.fieldText(QStringLiteral("put")), QStringLiteral("one"));
+    QCOMPARE(lectures.fieldText(QStringLiteral("Put")), QStringLiteral("one"));
+    QCOMPARE(lectures.field(QStringLiteral("haschildren")).toBool(), true);
+    QCOMPARE(lectures.fieldCount(), 5);
+    QCOMPARE(lectures.fieldName(0), QStringLiteral("Key"));
+    QVERIFY(lectures.next());
+    QCOMPARE(lectures.fieldText(QStringLiteral("PUT")), QString());  // NULL reads as empty text
+    QVERIFY(lectures.fieldText(QStringLiteral("Nope"), &error).isEmpty());
+    QVERIFY(error.contains(QStringLiteral("Nope")));
+    QVERIFY(lectures.next());
+    QVERIFY(lectures.eof());
+
+    db::Dataset empty(&c, QStringLiteral("Lab"), schema::contentTableFields());
+    QVERIFY(empty.open());
+    QVERIFY(empty.first());
+    QVERIFY(empty.eof());
+}
+
+void TestDatabase::locateComparesNumbers()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
+    QVERIFY(schema::ensureContentDatabase(path));
+    db::Connection c;
+    QVERIFY(c.connect(path));
+    exec(c, "insert into Lekci values (10, 0, 'a', 0, 'a')");
+    exec(c, "insert into Lekci values (20, 0, 'b', 0, 'b')");
+    db::Dataset lectures(&c, QStringLiteral("Lekci"), schema::contentTableFields());
+    QVERIFY(lectures.open());
+    QVERIFY(lectures.locate(QStringLiteral("key"), 20));
+    QCOMPARE(lectures.currentRow(), 1);
+    QVERIFY(!lectures.locate(QStringLiteral("Key"), 99));
+    QCOMPARE(lectures.currentRow(), 1);  // stays, no error
+}
+
+void TestDatabase::insertPostsOneRow()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Base.mdb"));
+    QVERIFY(schema::ensureResultsDatabase(path));
+    db::Connection c;
+    QVERIFY(c.connect(path));
+    QString error;
+    QVERIFY(c.insertRow(QStringLiteral("Statistics"),
+                        {QStringLiteral("FIO"), QStringLiteral("Prav"), QStringLiteral("Data")},
+                        {QStringLiteral("Айгуль'; drop table Statistics; --"), 40, QDate(2026, 12, 1)}, &error));
+    db::Dataset stats(&c, QStringLiteral("Statistics"), schema::statisticsFields());
+    QVERIFY(stats.open());
+    QCOMPARE(stats.rowCount(), 1);
+    QCOMPARE(stats.fieldText(QStringLiteral("FIO")), QStringLiteral("Айгуль'; drop table Statistics; --"));
+    QCOMPARE(stats.field(QStringLiteral("Data")).toDate(), QDate(2026, 12, 1));
+
+    QVERIFY(!c.insertRow(QStringLiteral("Nowhere"), {QStringLiteral("FIO")}, {QStringLiteral("x")}, &error));
+    QVERIFY(error.contains(QStringLiteral("Nowhere")));
+}
+
+void TestDatabase::twoWritersLoseNoRow()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Base.mdb"));
+    QVERIFY(schema::ensureResultsDatabase(path));
+    const int perWriter = 150;
+    auto writer = [&](int id) {
+        return QThread::create([path, id, perWriter] {
+            db::Connection c;
+            if (!c.connect(path))
+                return;
+            for (int i = 0; i < perWriter; ++i) {
+                QString error;
+                if (!c.insertRow(QStringLiteral("Statistics"), {QStringLiteral("FIO"), QStringLiteral("Prav")},
+                                 {QStringLiteral("writer %1").arg(id), i}, &error))
+                    qWarning("insert failed: %s", qPrintable(error));
+            }
+        });
+    };
+    QScopedPointer<QThread> a(writer(1));
+    QScopedPointer<QThread> b(writer(2));
+    a->start();
+    b->start();
+    QVERIFY(a->wait(60000));
+    QVERIFY(b->wait(60000));
+
+    db::Connection c;
+    QVERIFY(c.connect(path));
+    QSqlQuery q(c.database());
+    QVERIFY(q.exec(QStringLiteral("select FIO, count(*) from Statistics group by FIO order by FIO")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toInt(), perWriter);
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toInt(), perWriter);
+}
+
+void TestDatabase::dataModuleOpensLecturesOnly_data()
+{
+    QTest::addColumn<bool>("openLabs");
+    QTest::addColumn<bool>("withLab");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("standard, no Lab table") << false << false << true;
+    QTest::newRow("early, no Lab table") << true << false << false;
+    QTest::newRow("early, with Lab") << true << true << true;
+}
+
+void TestDatabase::dataModuleOpensLecturesOnly()
+{
+    QFETCH(bool, openLabs);
+    QFETCH(bool, withLab);
+    QFETCH(bool, ok);
+    QTemporaryDir dir;
+    QVERIFY(schema::ensureContentDatabase(dir.filePath(QStringLiteral("MDB.mdb"))));
+    if (!withLab) {
+        db::Connection c;
+        QVERIFY(c.connect(dir.filePath(QStringLiteral("MDB.mdb"))));
+        exec(c, QStringLiteral("drop table Lab"));
+    }
+    DataModule dm;
+    QString error;
+    QCOMPARE(dm.create(Anchors(dir.path(), dir.path(), dir.path()), openLabs, &error), ok);
+    QCOMPARE(dm.lectures()->isOpen(), true);
+    QCOMPARE(dm.labs()->isOpen(), ok && openLabs);
+    if (!ok)
+        QVERIFY2(error.contains(QStringLiteral("Lab")), qPrintable(error));
+}
+
+void TestDatabase::ensureKeepsExistingRows()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Base.mdb"));
+    QVERIFY(schema::ensureResultsDatabase(path));
+    {
+        db::Connection c;
+        QVERIFY(c.connect(path));
+        exec(c, "insert into Statistics (FIO) values ('kept')");
+        exec(c, "drop table Labs");
+    }
+    QVERIFY(schema::ensureResultsDatabase(path));
+    db::Connection c;
+    QVERIFY(c.connect(path));
+    QVERIFY(c.hasTable(QStringLiteral("Labs")));
+    db::Dataset stats(&c, QStringLiteral("Statistics"), schema::statisticsFields());
+    QVERIFY(stats.open());
+    QCOMPARE(stats.rowCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
