@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace cb::quiz {
+
+// The candidate identity: the whole text of the identity file, stored unchanged with the result,
+// with every line break written as CR LF.
+struct CandidateIdentity
+{
+    QString text;
+    QStringList firstLines;  // always three; a line missing at the end reads as empty text
+};
+
+// Reads the identity file (Windows-1251) whole and closes it again. On failure *error holds the
+// reason and *identity is left as it was.
+bool readCandidateIdentity(const QString& path, CandidateIdentity* identity, QString* error = nullptr);
+
+// Writes every line break (CR LF, a bare LF or a bare CR) as CR LF.
+QString withCrLf(const QString& text);
+
+} // namespace cb::quiz

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "anchors.h"
+#include "codec.h"
+#include "schema.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace quiztest {
+
+// Question file bytes of `count` blocks titled "Сурак №1" ...; key of block i is keys[i-1]
+// (cycling), lines end with CR LF.
+inline QByteArray questionBlocks(int count, const QString& keys = QStringLiteral("12345"))
+{
+    QString text;
+    for (int i = 1; i <= count; ++i) {
+        text += QStringLiteral("Сурак №%1\r\nextra %1\r\nA%1\r\nB%1\r\nC%1\r\nD%1\r\n").arg(i);
+        text += QString(keys.at((i - 1) % keys.size())) + QStringLiteral("\r\n");
+    }
+    QByteArray bytes;
+    cb::codec::encode(text, &bytes);
+    return bytes;
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A throw-away installation: root with Data/Base.mdb and Users.log, the program folder
+// root/Тест with pictures/N.jpg, the current folder = root with test.txt.
+class Installation
+{
+public:
+    Installation()
+    {
+        QDir().mkpath(root() + QStringLiteral("/Data"));
+        QDir().mkpath(programFolder() + QStringLiteral("pictures"));
+    }
+
+    QString root() const { return m_dir.path(); }
+    QString programFolder() const { return root() + QStringLiteral("/Тест/"); }
+    cb::Anchors anchors() const { return cb::Anchors(root(), programFolder(), root()); }
+
+    bool makeDatabase() const
+    {
+        QString error;
+        const bool ok = cb::schema::ensureResultsDatabase(anchors().resultsDatabase(), &error);
+        if (!ok)
+            qWarning("%s", qPrintable(error));
+        return ok;
+    }
+    bool writeQuestions(const QByteArray& bytes) const { return writeBytes(anchors().questionFile(), bytes); }
+    bool writeIdentity(const QString& text) const
+    {
+        return cb::codec::writeTextFile(anchors().candidateFile(), text);
+    }
+    // Picture n: a plain JPEG of the given size.
+    bool writePicture(int n, int width, int height) const
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((n * 37) % 360, 120, 230));
+        return image.save(programFolder() + QStringLiteral("pictures/%1.jpg").arg(n), "JPEG");
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace quiztest

@@ -1,0 +1,65 @@
+#include "quizfixture.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+class TestConcurrentStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Twenty programs store a result into one file at the same moment: every row arrives and the
+    // file stays sound.
+    void twentyAtOnce()
+    {
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        const QString path = inst.anchors().resultsDatabase();
+        const int kProcesses = 20;
+        const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 2000;
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < kProcesses; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QStringLiteral(QUIZ_STORE_HELPER),
+                     {path, QStringLiteral("Студент %1").arg(i), QString::number(i * 2),
+                      QString::number(startAt)});
+            processes.push_back(std::move(p));
+        }
+        for (auto& p : processes) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+        }
+
+        QSet<QString> names;
+        QString integrity;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select FIO, Prav, NePrav from Statistics")));
+            while (q.next()) {
+                names.insert(q.value(0).toString());
+                QCOMPARE(q.value(1).toInt() + q.value(2).toInt(), 50);
+            }
+            QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")));
+            QVERIFY(q.next());
+            integrity = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        QCOMPARE(integrity, QStringLiteral("ok"));
+        QCOMPARE(names.size(), kProcesses);
+        for (int i = 0; i < kProcesses; ++i)
+            QVERIFY(names.contains(QStringLiteral("Студент %1").arg(i)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConcurrentStore)
+#include "tst_concurrentstore.moc"

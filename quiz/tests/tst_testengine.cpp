@@ -1,0 +1,163 @@
+#include "quizfixture.h"
+#include "testengine.h"
+
+#include <QTest>
+
+using cb::quiz::TestEngine;
+
+class TestTestEngine : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString file(const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("test.txt"));
+        QFile::remove(path);
+        quiztest::writeBytes(path, bytes);
+        return path;
+    }
+
+private slots:
+    void grade_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("previous");
+        QTest::addColumn<int>("grade");
+        QTest::newRow("0") << 0 << 0 << 2;
+        QTest::newRow("14") << 14 << 0 << 2;
+        QTest::newRow("15") << 15 << 0 << 3;
+        QTest::newRow("30") << 30 << 0 << 3;
+        QTest::newRow("31") << 31 << 0 << 4;
+        QTest::newRow("45") << 45 << 0 << 4;
+        QTest::newRow("46") << 46 << 0 << 5;
+        QTest::newRow("50") << 50 << 0 << 5;
+        QTest::newRow("above the scale keeps") << 51 << 4 << 4;
+    }
+    void grade()
+    {
+        QFETCH(int, count);
+        QFETCH(int, previous);
+        QFETCH(int, grade);
+        QCOMPARE(cb::quiz::gradeFor(count, previous), grade);
+    }
+
+    void scoring_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("scores");
+        QTest::newRow("key 3, C") << "3" << 3 << true;
+        QTest::newRow("key 3, D") << "3" << 4 << false;
+        QTest::newRow("key 3, none") << "3" << 0 << false;
+        QTest::newRow("key 5, E") << "5" << 5 << true;
+        QTest::newRow("key with a blank") << "3 " << 3 << false;
+        QTest::newRow("key with a leading blank") << " 3" << 3 << false;
+        QTest::newRow("letter key") << "C" << 3 << false;
+        QTest::newRow("empty key") << "" << 0 << false;
+    }
+    void scoring()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, choice);
+        QFETCH(bool, scores);
+        QCOMPARE(cb::quiz::choiceScores(key, choice), scores);
+    }
+
+    void pictureTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("picture");
+        QTest::newRow("1") << QStringLiteral("Сурак №1") << 1;
+        QTest::newRow("50") << QStringLiteral("Сурак №50") << 50;
+        QTest::newRow("51") << QStringLiteral("Сурак №51") << 0;
+        QTest::newRow("0") << QStringLiteral("Сурак №0") << 0;
+        QTest::newRow("leading zero") << QStringLiteral("Сурак №07") << 0;
+        QTest::newRow("blank after sign") << QStringLiteral("Сурак № 7") << 0;
+        QTest::newRow("trailing blank") << QStringLiteral("Сурак №7 ") << 0;
+        QTest::newRow("empty") << QString() << 0;
+    }
+    void pictureTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, picture);
+        QCOMPARE(cb::quiz::pictureForTitle(title), picture);
+    }
+
+    // The whole run over fifty blocks: the first step reads question 1 and scores nothing, the
+    // 51st scores question 50 and finishes.
+    void fiftyQuestions()
+    {
+        TestEngine engine;
+        QVERIFY(engine.openQuestionFile(file(quiztest::questionBlocks(50, QStringLiteral("12345")))));
+        QCOMPARE(engine.grade(), 0);
+        QCOMPARE(engine.step(3), TestEngine::Step::NextQuestion);
+        QCOMPARE(engine.correctCount(), 0);
+        QCOMPARE(engine.question().title, QStringLiteral("Сурак №1"));
+        QCOMPARE(engine.grade(), 2);
+        // Right answers for questions 1..47, wrong ones for 48..50.
+        for (int q = 1; q <= 50; ++q) {
+            const int key = (q - 1) % 5 + 1;
+            const int choice = q <= 47 ? key : key % 5 + 1;
+            QCOMPARE(engine.step(choice), q < 50 ? TestEngine::Step::NextQuestion : TestEngine::Step::Finished);
+        }
+        QCOMPARE(engine.state(), TestEngine::State::Finished);
+        QCOMPARE(engine.correctCount(), 47);
+        QCOMPARE(engine.grade(), 5);
+        QCOMPARE(engine.question().title, QStringLiteral("Сурак №50"));
+    }
+
+    // After the end of the file further steps change nothing, even with the right choice.
+    void stepsAfterTheEndChangeNothing()
+    {
+        TestEngine engine;
+        QVERIFY(engine.openQuestionFile(file(quiztest::questionBlocks(1, QStringLiteral("2")))));
+        engine.step(0);
+        QCOMPARE(engine.step(2), TestEngine::Step::Finished);
+        QCOMPARE(engine.correctCount(), 1);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(engine.step(2), TestEngine::Step::Finished);
+        QCOMPARE(engine.correctCount(), 1);
+        QCOMPARE(engine.grade(), 2);
+    }
+
+    void emptyFileFinishesAtOnce()
+    {
+        TestEngine engine;
+        QVERIFY(engine.openQuestionFile(file(QByteArray())));
+        QCOMPARE(engine.step(1), TestEngine::Step::Finished);
+        QCOMPARE(engine.correctCount(), 0);
+        QCOMPARE(engine.grade(), 2);
+    }
+
+    // An extra empty line after the last block is read as an empty block that scores nothing.
+    void extraEmptyLine()
+    {
+        TestEngine engine;
+        QVERIFY(engine.openQuestionFile(file(quiztest::questionBlocks(1, QStringLiteral("1")) + "\r\n")));
+        engine.step(0);
+        QCOMPARE(engine.step(1), TestEngine::Step::NextQuestion);
+        QCOMPARE(engine.correctCount(), 1);
+        QVERIFY(engine.question().title.isEmpty());
+        QCOMPARE(engine.step(1), TestEngine::Step::Finished);
+        QCOMPARE(engine.correctCount(), 1);
+    }
+
+    void fileNotOpen()
+    {
+        TestEngine engine;
+        QString error;
+        QVERIFY(!engine.openQuestionFile(m_dir.filePath(QStringLiteral("missing.txt")), &error));
+        QVERIFY(!error.isEmpty());
+        error.clear();
+        QCOMPARE(engine.step(1, &error), TestEngine::Step::FileError);
+        QVERIFY(error.contains(QStringLiteral("missing.txt")));
+        QCOMPARE(engine.state(), TestEngine::State::NotStarted);
+        QCOMPARE(engine.correctCount(), 0);
+        QCOMPARE(engine.grade(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTestEngine)
+#include "tst_testengine.moc"

@@ -1,0 +1,101 @@
+#include "resultswindow.h"
+
+#include "errorbox.h"
+#include "windowgeometry.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace cb::quiz {
+
+namespace {
+constexpr int kWidth = 696;
+constexpr int kHeight = 480;
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int px,
+                  const char* colour)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(pixelFont(QStringLiteral("Times New Roman"), px, true));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+} // namespace
+
+ResultsWindow::ResultsWindow(const TestEngine& engine, ResultsDatabase& results,
+                             std::function<QString()> identity, QWidget* parent)
+    : QWidget(parent)
+    , m_engine(engine)
+    , m_results(results)
+    , m_identity(std::move(identity))
+{
+    setObjectName(QStringLiteral("TForm4"));
+    setWindowTitle(QStringLiteral("Тест натижелері"));
+    QPoint place(0, 0);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        place = screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2);
+    setFixedWindow(this, place.x(), place.y(), kWidth, kHeight);
+
+    makeLabel(this, QStringLiteral("Label3"), QStringLiteral("Дурыс жауаптар саны"), 40, 40, 16, "green");
+    makeLabel(this, QStringLiteral("Label4"), QStringLiteral("Сіздін баганыз"), 448, 40, 16, "green");
+    m_count = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("0"), 128, 176, 24, "blue");
+    m_grade = makeLabel(this, QStringLiteral("Label2"), QStringLiteral("0"), 496, 176, 24, "blue");
+    m_count->setMinimumWidth(80);
+    m_grade->setMinimumWidth(80);
+
+    m_button1 = new QPushButton(QStringLiteral("Жауаптарын сактау"), this);
+    m_button1->setObjectName(QStringLiteral("Button1"));
+    m_button1->setGeometry(96, 368, 145, 25);
+    m_button2 = new QPushButton(QStringLiteral("Багдарламадан ныгу"), this);
+    m_button2->setObjectName(QStringLiteral("Button2"));
+    m_button2->setGeometry(448, 368, 129, 33);
+    connect(m_button1, &QPushButton::clicked, this, &ResultsWindow::Button1Click);
+    connect(m_button2, &QPushButton::clicked, this, &ResultsWindow::Button2Click);
+}
+
+void ResultsWindow::gradeStep()
+{
+    m_count->setText(QString::number(m_engine.correctCount()));
+    m_grade->setText(QString::number(m_engine.grade()));
+}
+
+void ResultsWindow::Button1Click()
+{
+    ResultRow row;
+    row.fio = m_identity ? m_identity() : QString();
+    row.correctCount = m_engine.correctCount();
+    row.grade = m_engine.grade();
+    row.date = QDate::currentDate();
+    QString error;
+    if (!m_results.store(row, &error)) {
+        showError(this, error);
+        return;
+    }
+    m_ending = true;
+    emit endProgram();
+}
+
+void ResultsWindow::Button2Click()
+{
+    m_ending = true;
+    emit endProgram();
+}
+
+void ResultsWindow::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+    // The close box leaves without storing; closing while the program ends is part of that end.
+    if (!m_ending) {
+        m_ending = true;
+        emit endProgram();
+    }
+}
+
+} // namespace cb::quiz

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "resultstore.h"
+#include "testengine.h"
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace cb::quiz {
+
+// The results window (TForm4): the count of correct answers and the grade, storing the result
+// or leaving without it. Not modal; shown beside the other windows of the program.
+class ResultsWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    ResultsWindow(const TestEngine& engine, ResultsDatabase& results, std::function<QString()> identity,
+                  QWidget* parent = nullptr);
+
+    // Writes the engine's count and grade into the two value labels.
+    void gradeStep();
+    // "Жауаптарын сактау": stores one row, then the program ends. A failed post keeps the window.
+    void Button1Click();
+    // "Багдарламадан ныгу": the program ends without storing.
+    void Button2Click();
+
+signals:
+    void endProgram();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    const TestEngine& m_engine;
+    ResultsDatabase& m_results;
+    std::function<QString()> m_identity;
+    bool m_ending = false;
+
+    QLabel* m_count;  // Label1
+    QLabel* m_grade;  // Label2
+    QPushButton* m_button1;
+    QPushButton* m_button2;
+};
+
+} // namespace cb::quiz

@@ -1,0 +1,122 @@
+#include "startwindow.h"
+
+#include "errorbox.h"
+#include "skin.h"
+#include "windowgeometry.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace cb::quiz {
+
+StartWindow::StartWindow(const Anchors& anchors, QWidget* parent)
+    : QWidget(parent)
+    , m_anchors(anchors)
+{
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QString());
+    setFixedWindow(this, 192, 114, 233, 223);
+
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("sPanel1"));
+    m_panel->setFrameShape(QFrame::StyledPanel);
+    m_panel->setGeometry(0, 0, 233, 223);
+
+    m_button1 = new QPushButton(QStringLiteral("Тестке кошу"), m_panel);
+    m_button1->setObjectName(QStringLiteral("Button1"));
+    m_button1->setGeometry(51, 56, 122, 25);
+    m_button2 = new QPushButton(QStringLiteral("Шыгу"), m_panel);
+    m_button2->setObjectName(QStringLiteral("Button2"));
+    m_button2->setGeometry(78, 120, 75, 25);
+
+    // The identity text and the first three lines of the identity file are kept on the window
+    // but never shown.
+    m_memo1 = new QPlainTextEdit(this);
+    m_memo1->setObjectName(QStringLiteral("Memo1"));
+    m_memo1->setGeometry(224, 64, 185, 89);
+    m_memo1->setReadOnly(true);
+    m_memo1->hide();
+    const QPoint labelPlaces[3] = {{56, 16}, {56, 32}, {96, 16}};
+    for (int i = 0; i < 3; ++i) {
+        m_labels[i] = new QLabel(m_panel);
+        m_labels[i]->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        m_labels[i]->move(labelPlaces[i]);
+        m_labels[i]->hide();
+    }
+
+    connect(m_button1, &QPushButton::clicked, this, &StartWindow::Button1Click);
+    connect(m_button2, &QPushButton::clicked, this, &StartWindow::Button2Click);
+
+    FormCreate();
+}
+
+void StartWindow::FormCreate()
+{
+    QString error;
+    if (!m_results.open(m_anchors.resultsDatabase(), &error)) {
+        // Start-up goes on without the skin; storing the result will fail.
+        showError(this, error);
+        return;
+    }
+    applySkin(m_anchors.skinFile());
+}
+
+void StartWindow::FormActivate()
+{
+    QString error;
+    CandidateIdentity read;
+    if (!readCandidateIdentity(m_anchors.candidateFile(), &read, &error)) {
+        showError(this, error);
+        return;
+    }
+    m_identity = read;
+    m_memo1->setPlainText(m_identity.text);
+    for (int i = 0; i < 3; ++i)
+        m_labels[i]->setText(m_identity.firstLines.value(i));
+}
+
+void StartWindow::Button1Click()
+{
+    emit testRequested();
+}
+
+void StartWindow::Button2Click()
+{
+    close();
+}
+
+bool StartWindow::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::WindowDeactivate: {
+        // Only a return from another window of this program counts as an activation, not one
+        // from a message box or from another program.
+        QWidget* next = QApplication::activeWindow();
+        m_leftForOwnWindow = next && next != this && !qobject_cast<QMessageBox*>(next);
+        break;
+    }
+    case QEvent::WindowActivate:
+        if (!m_activatedOnce || m_leftForOwnWindow) {
+            m_activatedOnce = true;
+            m_leftForOwnWindow = false;
+            FormActivate();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}
+
+void StartWindow::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+    emit closed();
+}
+
+} // namespace cb::quiz

@@ -1,0 +1,189 @@
+#include "testwindow.h"
+
+#include "errorbox.h"
+#include "windowgeometry.h"
+
+#include <QButtonGroup>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+namespace cb::quiz {
+
+namespace {
+constexpr int kWidth = 696;
+constexpr int kHeight = 480;
+} // namespace
+
+TestWindow::TestWindow(const Anchors& anchors, TestEngine& engine, QWidget* parent)
+    : QWidget(parent)
+    , m_anchors(anchors)
+    , m_engine(engine)
+{
+    setObjectName(QStringLiteral("TForm3"));
+    setWindowTitle(QStringLiteral("Тестілеу"));
+    QPoint place(0, 0);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        place = screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2);
+    setFixedWindow(this, place.x(), place.y(), kWidth, kHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    m_banner = new QLabel(QStringLiteral("Тестті бастау батырмасын басыныз"), this);
+    m_banner->setObjectName(QStringLiteral("sLabel2"));
+    m_banner->setGeometry(0, 0, kWidth, 37);
+    m_banner->setAlignment(Qt::AlignCenter);
+    m_banner->setFont(pixelFont(QStringLiteral("Times New Roman"), 32, true));
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("Label1"));
+    m_title->setGeometry(25, 40, 130, 16);
+    m_title->hide();
+    m_extra = new QLabel(this);
+    m_extra->setObjectName(QStringLiteral("Label2"));
+    m_extra->move(24, 88);
+    m_extra->hide();
+
+    const int letterLeft[5] = {161, 217, 273, 328, 377};
+    const QString letterText[5] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                                   QStringLiteral("D"), QStringLiteral("E")};
+    const QString letterName[5] = {QStringLiteral("Label3"), QStringLiteral("Label4"), QStringLiteral("Label5"),
+                                   QStringLiteral("Label6"), QStringLiteral("Label7")};
+    for (int i = 0; i < 5; ++i) {
+        m_letters[i] = new QLabel(letterText[i], this);
+        m_letters[i]->setObjectName(letterName[i]);
+        m_letters[i]->setGeometry(letterLeft[i], 40, 12, 14);
+        m_letters[i]->hide();
+    }
+    m_secondE = new QLabel(QStringLiteral("E"), this);
+    m_secondE->setObjectName(QStringLiteral("sLabel1"));
+    m_secondE->setGeometry(377, 39, 12, 14);
+    m_secondE->hide();
+
+    // The choice buttons are only as wide as their mark, so their captions never show.
+    const int choiceLeft[5] = {157, 213, 270, 325, 374};
+    m_group = new QButtonGroup(this);
+    m_group->setExclusive(true);
+    for (int i = 0; i < 5; ++i) {
+        m_choices[i] = new QRadioButton(QStringLiteral("RadioButton%1").arg(i + 1), this);
+        m_choices[i]->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
+        m_choices[i]->setGeometry(choiceLeft[i], i == 1 ? 55 : 54, 15, 17);
+        m_choices[i]->hide();
+        m_group->addButton(m_choices[i], i + 1);
+    }
+
+    // Created in number order, so a higher-numbered picture lies above a lower-numbered one.
+    for (int n = 1; n <= kQuestionCount; ++n) {
+        QLabel* image = new QLabel(this);
+        image->setObjectName(QStringLiteral("Image%1").arg(n));
+        image->setGeometry(59, n == kQuestionCount ? 93 : 101, 477, 253);
+        image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        image->setScaledContents(false);
+        image->hide();
+        m_pictures[n - 1] = image;
+    }
+
+    m_button1 = new QPushButton(QStringLiteral("Тетті бастау"), this);
+    m_button1->setObjectName(QStringLiteral("Button1"));
+    m_button1->setGeometry(488, 392, 145, 33);
+    connect(m_button1, &QPushButton::clicked, this, &TestWindow::Button1Click);
+
+    FormCreate();
+}
+
+void TestWindow::FormCreate()
+{
+    QString error;
+    if (!m_engine.openQuestionFile(m_anchors.questionFile(), &error))
+        showError(this, error);
+}
+
+QString TestWindow::picturePath(const Anchors& anchors, int number)
+{
+    return anchors.programFolder() + QStringLiteral("pictures/") + QString::number(number) + QStringLiteral(".jpg");
+}
+
+QLabel* TestWindow::picture(int number) const
+{
+    if (number < 1 || number > kQuestionCount)
+        return nullptr;
+    return m_pictures[number - 1];
+}
+
+int TestWindow::selectedChoice() const
+{
+    const int id = m_group->checkedId();
+    return id >= 1 && id <= 5 ? id : 0;
+}
+
+void TestWindow::clearChoice()
+{
+    // An exclusive group keeps one button checked; lift that for a moment to clear it.
+    m_group->setExclusive(false);
+    for (QRadioButton* choice : m_choices)
+        choice->setChecked(false);
+    m_group->setExclusive(true);
+}
+
+void TestWindow::loadPicture(int number)
+{
+    if (m_loaded[number - 1])
+        return;
+    m_loaded[number - 1] = true;
+    // A missing or unreadable picture leaves the box empty.
+    const QPixmap pixmap(picturePath(m_anchors, number));
+    if (!pixmap.isNull())
+        m_pictures[number - 1]->setPixmap(pixmap);
+}
+
+void TestWindow::pictureCheck()
+{
+    const int n = pictureForTitle(m_title->text());
+    if (n == 0)
+        return;
+    loadPicture(n);
+    m_pictures[n - 1]->show();
+    if (n >= 2)
+        m_pictures[n - 2]->hide();
+}
+
+void TestWindow::Button1Click()
+{
+    m_button1->setText(QStringLiteral(">>>"));
+    m_title->show();
+    for (int i = 0; i < 5; ++i) {
+        m_choices[i]->show();
+        m_letters[i]->show();
+    }
+    m_secondE->hide();
+
+    QString error;
+    switch (m_engine.step(selectedChoice(), &error)) {
+    case TestEngine::Step::FileError:
+        showError(this, error);
+        return;
+    case TestEngine::Step::NextQuestion: {
+        const QuestionBlock& block = m_engine.question();
+        m_title->setText(block.title);
+        m_extra->setText(block.extra);
+        for (int i = 0; i < 4; ++i)
+            m_choices[i]->setText(block.choices[i]);
+        clearChoice();
+        pictureCheck();
+        emit stepFinished();
+        return;
+    }
+    case TestEngine::Step::Finished:
+        emit stepFinished();
+        emit testFinished();
+        return;
+    }
+}
+
+} // namespace cb::quiz

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "anchors.h"
+#include "testengine.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace cb::quiz {
+
+// The test window (TForm3): the banner, the start/next button, the title, the letters A to E with
+// their five choices and the 50 question pictures. Closing it only hides it; the test goes on
+// where it was when it is shown again.
+class TestWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    TestWindow(const Anchors& anchors, TestEngine& engine, QWidget* parent = nullptr);
+
+    // One step of the test.
+    void Button1Click();
+    // Shows the picture the title names and hides the one numbered just below it.
+    void pictureCheck();
+
+    // 1 to 5 for the selected choice A to E, 0 for none.
+    int selectedChoice() const;
+    QLabel* picture(int number) const;
+
+    // Where picture files are looked up: the program folder's "pictures" folder, "N.jpg".
+    static QString picturePath(const Anchors& anchors, int number);
+
+signals:
+    // After every step that read a block or met the end of the file: the counts have changed.
+    void stepFinished();
+    // The question file is used up: the results are to be shown.
+    void testFinished();
+
+private:
+    void FormCreate();
+    void clearChoice();
+    void loadPicture(int number);
+
+    Anchors m_anchors;
+    TestEngine& m_engine;
+
+    QLabel* m_banner;        // sLabel2
+    QPushButton* m_button1;
+    QLabel* m_title;         // Label1
+    QLabel* m_extra;         // Label2, never shown
+    QLabel* m_letters[5];    // Label3 .. Label6, Label7
+    QLabel* m_secondE;       // sLabel1, never shown
+    QRadioButton* m_choices[5];
+    QButtonGroup* m_group;
+    QLabel* m_pictures[kQuestionCount];
+    bool m_loaded[kQuestionCount] = {};
+};
+
+} // namespace cb::quiz
