@@ -1,13 +1,134 @@
 #include "adminsigninwindow.h"
 
+#include "errorbox.h"
+#include "passwordsetupdialog.h"
+#include "windowgeometry.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
 namespace cb {
 
-AdminSignInWindow::AdminSignInWindow(const Anchors&, const Edition&, QWidget* parent)
+namespace {
+const QString kWrongPassword = QStringLiteral("Пароль не верный");
+const QString kPasswordsDiffer = QStringLiteral("Пароль введен не верно");
+} // namespace
+
+AdminSignInWindow::AdminSignInWindow(const Anchors& anchors, const Edition&, QWidget* parent)
     : QDialog(parent)
+    , m_anchors(anchors)
 {
     setObjectName(QStringLiteral("TForm7"));
-    setFixedSize(226, 160);
-    move(283, 161);
+    setWindowTitle(QString());
+    setFixedWindow(this, 283, 161, 226, 160);
+
+    m_name = new QLineEdit(kAdministratorName, this);
+    m_name->setObjectName(QStringLiteral("Edit1"));
+    m_name->setGeometry(56, 16, 121, 21);
+
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("Edit2"));
+    m_password->setGeometry(56, 48, 121, 21);
+    m_password->setEchoMode(QLineEdit::Password);
+
+    m_ok = new QPushButton(QStringLiteral("Ok"), this);
+    m_ok->setObjectName(QStringLiteral("Button1"));
+    m_ok->setGeometry(72, 88, 75, 25);
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &AdminSignInWindow::Button1Click);
+}
+
+bool AdminSignInWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+void AdminSignInWindow::showEvent(QShowEvent* event)
+{
+    // A load failure is reported once each time the window is shown; closing the error box
+    // reactivates the window, which must not report it again.
+    m_loadErrorShown = false;
+    QDialog::showEvent(event);
+    // Showing counts as activation too, also where the window system sends no activation
+    // because the window never lost it; the load runs once the window is on screen.
+    QTimer::singleShot(0, this, &AdminSignInWindow::FormActivate);
+}
+
+void AdminSignInWindow::FormActivate()
+{
+    if (m_inActivate)
+        return;
+    m_inActivate = true;
+    QString error;
+    const StoredPassword::Load result = m_stored.load(m_anchors.passwordFile(), &error);
+    m_fileMissing = result == StoredPassword::Load::Missing;
+    if (result == StoredPassword::Load::Unreadable && !m_loadErrorShown) {
+        m_loadErrorShown = true;
+        showError(this, error);
+    }
+    m_inActivate = false;
+}
+
+void AdminSignInWindow::Button1Click()
+{
+    if (m_name->text() != kAdministratorName) {
+        refuse();
+        return;
+    }
+    if (m_fileMissing) {
+        // Look again: a password may have been set since the window was activated.
+        QString error;
+        const StoredPassword::Load result = m_stored.load(m_anchors.passwordFile(), &error);
+        m_fileMissing = result == StoredPassword::Load::Missing;
+        if (m_fileMissing) {
+            if (setUpPassword())
+                acceptSignIn();
+            return;
+        }
+        if (result == StoredPassword::Load::Unreadable) {
+            showError(this, error);
+            return;
+        }
+    }
+    if (signInAccepted(m_stored, m_name->text(), m_password->text()))
+        acceptSignIn();
+    else
+        refuse();
+}
+
+bool AdminSignInWindow::setUpPassword()
+{
+    PasswordSetupDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (dialog.password() != dialog.repeated()) {
+        showNotice(this, kPasswordsDiffer);
+        return false;
+    }
+    QString error;
+    if (!savePassword(m_anchors.passwordFile(), dialog.password(), &error)) {
+        showError(this, error);
+        return false;
+    }
+    m_fileMissing = m_stored.load(m_anchors.passwordFile(), &error) == StoredPassword::Load::Missing;
+    return true;
+}
+
+void AdminSignInWindow::refuse()
+{
+    m_ok->setEnabled(false);
+    showNotice(this, kWrongPassword);
+    QTimer::singleShot(kRetryDelayMs, m_ok, [this] { m_ok->setEnabled(true); });
+}
+
+void AdminSignInWindow::acceptSignIn()
+{
+    emit signedIn();
+    hide();
 }
 
 } // namespace cb

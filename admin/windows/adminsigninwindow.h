@@ -1,21 +1,54 @@
 #pragma once
 
+#include "anchors.h"
+#include "passwordfile.h"
+
 #include <QDialog>
 
+class QLineEdit;
+class QPushButton;
+
 namespace cb {
-class Anchors;
 struct Edition;
 
-// TForm7: the administrator sign-in window.
+// TForm7: the administrator sign-in window. It reloads the password file each time it becomes
+// active; "Ok" signs the administrator in when name and password match. With no password file
+// yet, the administrator first sets a password.
 class AdminSignInWindow : public QDialog
 {
     Q_OBJECT
 public:
     AdminSignInWindow(const Anchors& anchors, const Edition& edition, QWidget* parent = nullptr);
 
+    // The sign-in decision ("Ok").
+    void Button1Click();
+    // Reloads the stored password.
+    void FormActivate();
+
+    // How long "Ok" stays disabled after a refused sign-in.
+    static constexpr int kRetryDelayMs = 1000;
+
 signals:
     // The administrator signed in: the administrator window is to be shown (modeless).
     void signedIn();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refuse();
+    void acceptSignIn();
+    bool setUpPassword();
+
+    Anchors m_anchors;
+    QLineEdit* m_name = nullptr;      // Edit1
+    QLineEdit* m_password = nullptr;  // Edit2
+    QPushButton* m_ok = nullptr;      // Button1
+    StoredPassword m_stored;          // the password as last loaded
+    bool m_fileMissing = false;
+    bool m_loadErrorShown = false;
+    bool m_inActivate = false;
 };
 
 } // namespace cb

@@ -1,13 +1,118 @@
 #include "adminwindow.h"
 
+#include "edition.h"
+#include "errorbox.h"
+#include "passwordfile.h"
+#include "programstart.h"
+#include "windowgeometry.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
 namespace cb {
 
-AdminWindow::AdminWindow(const Anchors&, const Edition&, QWidget* parent)
+namespace {
+const QString kPasswordsDiffer = QStringLiteral("Пароль введен не верно");
+} // namespace
+
+AdminWindow::AdminWindow(const Anchors& anchors, const Edition& edition, QWidget* parent)
     : QDialog(parent)
+    , m_anchors(anchors)
 {
     setObjectName(QStringLiteral("TForm8"));
-    setFixedSize(282, 196);
-    move(192, 114);
+    setWindowTitle(QString());
+    setFixedWindow(this, 192, 114, 282, 196);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+
+    auto* editor = new QPushButton(edition.admin.editorButton, panel);
+    editor->setObjectName(QStringLiteral("Button2"));
+    editor->setGeometry(8, 10, 145, 25);
+    editor->setAutoDefault(false);
+
+    auto* heading = new QLabel(edition.admin.passwordChangeLabel, panel);
+    heading->setObjectName(QStringLiteral("Label1"));
+    heading->move(19, 66);
+    heading->adjustSize();
+
+    m_newPassword = new QLineEdit(panel);
+    m_newPassword->setObjectName(QStringLiteral("Edit1"));
+    m_newPassword->setGeometry(19, 90, 121, 21);
+    m_newPassword->setEchoMode(QLineEdit::Password);
+
+    m_repeated = new QLineEdit(panel);
+    m_repeated->setObjectName(QStringLiteral("Edit2"));
+    m_repeated->setGeometry(19, 122, 121, 21);
+    m_repeated->setEchoMode(QLineEdit::Password);
+
+    auto* save = new QPushButton(QStringLiteral("Ок"), panel);
+    save->setObjectName(QStringLiteral("Button3"));
+    save->setGeometry(163, 90, 75, 25);
+    save->setAutoDefault(false);
+
+    connect(editor, &QPushButton::clicked, this, &AdminWindow::Button2Click);
+    connect(save, &QPushButton::clicked, this, &AdminWindow::Button3Click);
+}
+
+bool AdminWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+void AdminWindow::showEvent(QShowEvent* event)
+{
+    m_loadErrorShown = false;
+    QDialog::showEvent(event);
+    // Showing counts as activation too, also where the window system sends no activation
+    // because the window never lost it; the load runs once the window is on screen.
+    QTimer::singleShot(0, this, &AdminWindow::FormActivate);
+}
+
+void AdminWindow::FormActivate()
+{
+    // Only a failure to read shows; the content itself is not used here. A missing file is
+    // not a failure: the first password change creates it.
+    if (m_inActivate)
+        return;
+    m_inActivate = true;
+    StoredPassword stored;
+    QString error;
+    if (stored.load(m_anchors.passwordFile(), &error) == StoredPassword::Load::Unreadable
+        && !m_loadErrorShown) {
+        m_loadErrorShown = true;
+        showError(this, error);
+    }
+    m_inActivate = false;
+}
+
+void AdminWindow::Button2Click()
+{
+    startProgram(Anchors::editorProgram());
+}
+
+void AdminWindow::Button3Click()
+{
+    if (m_newPassword->text() != m_repeated->text()) {
+        showNotice(this, kPasswordsDiffer);
+        m_newPassword->clear();
+        m_repeated->clear();
+        return;
+    }
+    QString error;
+    if (!savePassword(m_anchors.passwordFile(), m_newPassword->text(), &error))
+        showError(this, error);
 }
 
 } // namespace cb

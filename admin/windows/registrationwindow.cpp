@@ -1,16 +1,176 @@
 #include "registrationwindow.h"
 
+#include "codepagevalidator.h"
+#include "edition.h"
+#include "errorbox.h"
+#include "userfiles.h"
+#include "windowgeometry.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
 namespace cb {
 
-RegistrationWindow::RegistrationWindow(const Anchors&, const Edition&, QWidget* parent)
+namespace {
+const QString kQuestion = QStringLiteral("Вы уверены, что хотите зарегистрироваться? ");
+const QString kCannotOpenUsers = QStringLiteral("Ошибка открытия файла БД.");
+const QString kEmptyFirstName = QStringLiteral("Пароль введен не верно");
+} // namespace
+
+RegistrationWindow::RegistrationWindow(const Anchors& anchors, const Edition& edition, QWidget* parent)
     : QDialog(parent)
+    , m_anchors(anchors)
 {
     setObjectName(QStringLiteral("TAddUser"));
-    setWindowTitle(QStringLiteral("Регистрациялау"));
+    setWindowTitle(edition.registration.caption);
+    // A caption bar without buttons: no system menu, no close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(285, 209);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    const QFont labelFont = pixelFont(QStringLiteral("MS Sans Serif"), 16);
+    const QFont boxFont = pixelFont(QStringLiteral("MS Sans Serif"), 11);
+    auto label = [&](const QString& text, int left, int top) {
+        auto* l = new QLabel(text, this);
+        l->setFont(labelFont);
+        l->setStyleSheet(QStringLiteral("color: black"));
+        l->move(left, top);
+        l->adjustSize();
+        return l;
+    };
+    auto box = [&](const char* name, int left, int top, int width) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setFont(boxFont);
+        e->setGeometry(left, top, width, 21);
+        return e;
+    };
+
+    label(edition.registration.firstNameLabel, 8, 8)->setObjectName(QStringLiteral("Label1"));
+    label(QStringLiteral("Фамилия"), 8, 32)->setObjectName(QStringLiteral("Label2"));
+    label(edition.registration.specialtyLabel, 8, 56)->setObjectName(QStringLiteral("Label3"));
+    label(QStringLiteral("Курс"), 9, 85)->setObjectName(QStringLiteral("Label4"));
+
+    m_firstName = box("Edit1", 136, 8, 128);
+    m_surname = box("Edit3", 136, 32, 128);
+    m_specialty = box("Edit2", 136, 56, 128);
+    m_course = box("MaskEdit3", 137, 82, 125);
+    // One optional digit; a blank position is drawn as "_".
+    m_course->setInputMask(QStringLiteral("0;_"));
+    m_course->setMaxLength(1);
+
+    // Says which typed character the files cannot store.
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("HintLabel"));
+    m_hint->setGeometry(8, 152, 269, 48);
+    m_hint->setWordWrap(true);
+    m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_hint->setStyleSheet(QStringLiteral("color: #a00000"));
+    m_hintTimer.setSingleShot(true);
+    m_hintTimer.setInterval(6000);
+    connect(&m_hintTimer, &QTimer::timeout, m_hint, &QLabel::clear);
+
+    for (QLineEdit* e : {m_firstName, m_surname, m_specialty}) {
+        auto* validator = new CodePageValidator(e);
+        connect(validator, &CodePageValidator::refused, this, &RegistrationWindow::showRefused);
+        e->setValidator(validator);
+    }
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Button1"));
+    ok->setGeometry(16, 120, 75, 25);
+    ok->setAutoDefault(false);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    cancel->setObjectName(QStringLiteral("Button2"));
+    cancel->setGeometry(144, 120, 75, 25);
+    cancel->setAutoDefault(false);
+
+    // Tab order: first name, specialty, course, OK, Отмена, surname.
+    setTabOrder(m_firstName, m_specialty);
+    setTabOrder(m_specialty, m_course);
+    setTabOrder(m_course, ok);
+    setTabOrder(ok, cancel);
+    setTabOrder(cancel, m_surname);
+
+    connect(ok, &QPushButton::clicked, this, &RegistrationWindow::Button1Click);
+    connect(cancel, &QPushButton::clicked, this, &RegistrationWindow::Button2Click);
+
+    FormCreate();
 }
 
-void RegistrationWindow::setCourseText(const QString& text) { setProperty("course", text); }
-QString RegistrationWindow::courseText() const { return property("course").toString(); }
+void RegistrationWindow::FormCreate()
+{
+    m_firstName->clear();
+    m_specialty->clear();
+    m_course->clear();
+}
+
+void RegistrationWindow::setCourseText(const QString& text) { m_course->setText(text); }
+QString RegistrationWindow::courseText() const { return m_course->text(); }
+
+void RegistrationWindow::showRefused(const QString& characters)
+{
+    m_hint->setText(QStringLiteral("Символ «%1» нельзя сохранить: файлы хранят текст в кодировке "
+                                   "Windows-1251.")
+                        .arg(characters));
+    m_hintTimer.start();
+}
+
+void RegistrationWindow::Button1Click()
+{
+    const bool yes = askYesNo(this, kQuestion);
+
+    UsersFile users;
+    if (!users.open(m_anchors.usersFile())) {
+        showError(this, kCannotOpenUsers);
+        return;
+    }
+
+    // Everything is checked and encoded before the first byte is written, so a bad course
+    // or text leaves both files as they were.
+    QString error;
+    QByteArray record;
+    if (yes) {
+        quint8 course = 0;
+        if (!parseCourse(m_course->text(), &course, &error)) {
+            showError(this, error);
+            return;
+        }
+        const UserRecord r = UserRecord::student(m_firstName->text(), m_surname->text(),
+                                                 m_specialty->text(), course);
+        if (!r.encode(&record, &error)) {
+            showError(this, error);
+            return;
+        }
+    }
+
+    if (!m_firstName->text().isEmpty()) {
+        const QString identity = candidateIdentity(m_firstName->text(), m_surname->text());
+        if (!writeCandidateFile(m_anchors.candidateFile(), identity, &error)) {
+            showError(this, error);
+            return;
+        }
+    } else {
+        showNotice(this, kEmptyFirstName);
+    }
+
+    if (yes && !users.append(record, &error)) {
+        showError(this, error);
+        return;
+    }
+
+    emit registered();
+    users.close();
+    hide();
+}
+
+void RegistrationWindow::Button2Click() { hide(); }
 
 } // namespace cb

@@ -1,12 +1,19 @@
 #pragma once
 
+#include "anchors.h"
+
 #include <QDialog>
+#include <QTimer>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace cb {
-class Anchors;
 struct Edition;
 
-// TAddUser: the registration window.
+// TAddUser: the registration window. It records the student in the users file and writes the
+// candidate identity that the test program reads.
 class RegistrationWindow : public QDialog
 {
     Q_OBJECT
@@ -17,10 +24,27 @@ public:
     void setCourseText(const QString& text);
     QString courseText() const;
 
+    // The registration step ("OK").
+    void Button1Click();
+    // "Отмена": hides the window; nothing is written.
+    void Button2Click();
+
 signals:
     // A registration step succeeded: the hub window is to be shown. Emitted before this window
     // hides itself.
     void registered();
+
+private:
+    void FormCreate();
+    void showRefused(const QString& characters);
+
+    Anchors m_anchors;
+    QLineEdit* m_firstName = nullptr;  // Edit1
+    QLineEdit* m_surname = nullptr;    // Edit3
+    QLineEdit* m_specialty = nullptr;  // Edit2
+    QLineEdit* m_course = nullptr;     // MaskEdit3
+    QLabel* m_hint = nullptr;          // refused characters
+    QTimer m_hintTimer;
 };
 
 } // namespace cb

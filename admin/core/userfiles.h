@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace cb {
+
+// One student record of the users file: 119 bytes, no padding, short strings (a length byte,
+// the characters in Windows-1251, zero fill).
+//   offset   0, 21 bytes: Login      (up to 20 characters)
+//   offset  21, 21 bytes: Password   (up to 20 characters)
+//   offset  42, 51 bytes: FullName   (up to 50 characters)
+//   offset  93, 21 bytes: Specialty  (up to 20 characters)
+//   offset 114,  1 byte : Course     (unsigned byte)
+//   offset 115,  4 bytes: Privileged (up to 3 characters, "Yes" or "No")
+struct UserRecord
+{
+    static constexpr int kSize = 119;
+
+    QString login;
+    QString password;
+    QString fullName;
+    QString specialty;
+    quint8 course = 0;
+    QString privileged = QStringLiteral("No");
+
+    // A student as the registration window records one: empty login and password, FullName =
+    // surname + " " + first name, not privileged.
+    static UserRecord student(const QString& firstName, const QString& surname,
+                              const QString& specialty, quint8 course);
+
+    // The record's 119 bytes. Texts longer than their field are cut. Returns false with *error
+    // set when a text holds a character that Windows-1251 lacks.
+    bool encode(QByteArray* out, QString* error) const;
+};
+
+// The course box's text as the course byte: a decimal integer, low 8 bits kept. Returns false
+// with the conversion message ("'x' is not a valid integer value") when it is not a number.
+bool parseCourse(const QString& text, quint8* course, QString* error);
+
+// The candidate identity: first name, one space, surname, cut to 50 characters.
+QString candidateIdentity(const QString& firstName, const QString& surname);
+
+// Writes the candidate identity as the whole content of the file (Windows-1251, no line end),
+// through a temporary file renamed over the old one.
+bool writeCandidateFile(const QString& path, const QString& identity, QString* error);
+
+// The users file, held open for one registration step. It is never created here: it must exist
+// already (it may be empty).
+class UsersFile
+{
+public:
+    // Opens an existing file for reading and writing.
+    bool open(const QString& path);
+    bool isOpen() const { return m_file.isOpen(); }
+    // Writes one record after the last whole record (over any leftover bytes of a damaged
+    // tail). When the write fails the file is cut back to its old length.
+    bool append(const QByteArray& record, QString* error);
+    void close() { m_file.close(); }
+
+private:
+    QFile m_file;
+};
+
+} // namespace cb

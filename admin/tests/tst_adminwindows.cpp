@@ -1,0 +1,411 @@
+#include "adminsigninwindow.h"
+#include "adminwindow.h"
+#include "anchors.h"
+#include "edition.h"
+#include "messageboxwatcher.h"
+#include "passwordfile.h"
+#include "windowflow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace cb;
+
+namespace {
+const QString kWrong = QStringLiteral("Пароль не верный");
+const QString kDiffer = QStringLiteral("Пароль введен не верно");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QLineEdit* box(QWidget* w, const char* name)
+{
+    auto* e = w->findChild<QLineEdit*>(QLatin1String(name));
+    if (!e)
+        qFatal("no box %s", name);
+    return e;
+}
+
+QPushButton* button(QWidget* w, const char* name)
+{
+    auto* b = w->findChild<QPushButton*>(QLatin1String(name));
+    if (!b)
+        qFatal("no button %s", name);
+    return b;
+}
+
+// Fills the new-password dialog the first time it shows and presses OK (or Cancel).
+class SetupAnswerer : public QObject
+{
+public:
+    SetupAnswerer(QString password, QString repeated, bool accept = true)
+        : m_password(std::move(password)), m_repeated(std::move(repeated)), m_accept(accept)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &SetupAnswerer::poll);
+        m_timer.start(10);
+    }
+    int answered = 0;
+
+private:
+    void poll()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || d->objectName() != QLatin1String("PasswordSetup") || !d->isVisible())
+                continue;
+            QCOMPARE(box(d, "Edit1")->echoMode(), QLineEdit::Password);
+            QCOMPARE(box(d, "Edit2")->echoMode(), QLineEdit::Password);
+            box(d, "Edit1")->setText(m_password);
+            box(d, "Edit2")->setText(m_repeated);
+            ++answered;
+            m_accept ? d->accept() : d->reject();
+        }
+    }
+    QTimer m_timer;
+    QString m_password, m_repeated;
+    bool m_accept;
+};
+
+struct Folder
+{
+    QTemporaryDir dir;
+    Anchors anchors{dir.path(), dir.path(), dir.path()};
+    QString pas() const { return anchors.passwordFile(); }
+};
+} // namespace
+
+class TestAdminWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void signIn_data();
+    void signIn();
+    void refusalDisablesOkForAMoment();
+    void setUp_data();
+    void setUp();
+    void unreadablePasswordFile();
+    void activationReloads();
+    void passwordChange_data();
+    void passwordChange();
+    void editorStarts();
+    void layout_data();
+    void layout();
+};
+
+void TestAdminWindows::signIn_data()
+{
+    QTest::addColumn<QByteArray>("plain");   // pas.log in the old plain form; null: a hash of "pw1"
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray hashed;
+    QTest::newRow("hash, right password") << hashed << QStringLiteral("Kepla") << QStringLiteral("pw1") << true;
+    QTest::newRow("hash, wrong password") << hashed << QStringLiteral("Kepla") << QStringLiteral("pw2") << false;
+    QTest::newRow("hash, empty password") << hashed << QStringLiteral("Kepla") << QString() << false;
+    QTest::newRow("other name refused") << hashed << QStringLiteral("Admin") << QStringLiteral("pw1") << false;
+    QTest::newRow("empty name refused") << hashed << QString() << QStringLiteral("pw1") << false;
+    QTest::newRow("name in other case refused") << hashed << QStringLiteral("kepla") << QStringLiteral("pw1") << false;
+    QTest::newRow("plain file") << QByteArray("pw1") << QStringLiteral("Kepla") << QStringLiteral("pw1") << true;
+    QTest::newRow("plain file, other name") << QByteArray("pw1") << QStringLiteral("X") << QStringLiteral("pw1") << false;
+    QTest::newRow("plain file ending in CR LF") << QByteArray("pw1\r\n") << QStringLiteral("Kepla") << QStringLiteral("pw1") << false;
+    QTest::newRow("empty plain file") << QByteArray("") << QStringLiteral("Kepla") << QString() << true;
+}
+
+void TestAdminWindows::signIn()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(bool, accepted);
+
+    Folder f;
+    QString error;
+    if (plain.isNull())
+        QVERIFY(savePassword(f.pas(), QStringLiteral("pw1"), &error));
+    else
+        writeAll(f.pas(), plain);
+    const QByteArray before = readAll(f.pas());
+
+    AdminSignInWindow w(f.anchors, editions::standard());
+    QSignalSpy spy(&w, &AdminSignInWindow::signedIn);
+    w.show();
+    w.FormActivate();
+    QCOMPARE(box(&w, "Edit1")->text(), QStringLiteral("Kepla"));
+    box(&w, "Edit1")->setText(name);
+    box(&w, "Edit2")->setText(password);
+
+    cbtest::MessageBoxWatcher watcher;
+    QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
+    QCOMPARE(spy.count(), accepted ? 1 : 0);
+    QCOMPARE(watcher.texts(), accepted ? QStringList() : QStringList{kWrong});
+    QCOMPARE(w.isVisible(), !accepted);
+    QCOMPARE(readAll(f.pas()), before);
+    if (!accepted) {
+        QCOMPARE(box(&w, "Edit1")->text(), name);
+        QCOMPARE(box(&w, "Edit2")->text(), password);
+    }
+}
+
+void TestAdminWindows::refusalDisablesOkForAMoment()
+{
+    Folder f;
+    writeAll(f.pas(), "pw1");
+    AdminSignInWindow w(f.anchors, editions::standard());
+    QSignalSpy spy(&w, &AdminSignInWindow::signedIn);
+    w.show();
+    w.FormActivate();
+    box(&w, "Edit2")->setText(QStringLiteral("guess"));
+    cbtest::MessageBoxWatcher watcher;
+    QPushButton* ok = button(&w, "Button1");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(watcher.texts(), QStringList{kWrong});
+    QVERIFY(!ok->isEnabled());
+    // Clicks and Enter do nothing while it is disabled.
+    box(&w, "Edit2")->setText(QStringLiteral("pw1"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(spy.count(), 0);
+    QTest::qWait(AdminSignInWindow::kRetryDelayMs / 2);
+    QVERIFY(!ok->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), 3000);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestAdminWindows::setUp_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("same password twice") << QStringLiteral("Kepla") << QStringLiteral("new pw")
+                                         << QStringLiteral("new pw") << true << QStringList() << true;
+    QTest::newRow("mismatch") << QStringLiteral("Kepla") << QStringLiteral("new pw")
+                              << QStringLiteral("new pX") << true << QStringList{kDiffer} << false;
+    QTest::newRow("cancelled") << QStringLiteral("Kepla") << QStringLiteral("a") << QStringLiteral("a")
+                               << false << QStringList() << false;
+    QTest::newRow("other name gets no set-up") << QStringLiteral("Admin") << QStringLiteral("a")
+                                               << QStringLiteral("a") << true << QStringList{kWrong}
+                                               << false;
+}
+
+void TestAdminWindows::setUp()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, repeated);
+    QFETCH(bool, accept);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, signedIn);
+
+    Folder f;
+    AdminSignInWindow w(f.anchors, editions::standard());
+    QSignalSpy spy(&w, &AdminSignInWindow::signedIn);
+    cbtest::MessageBoxWatcher watcher;
+    w.show();
+    w.FormActivate();  // no pas.log: no error
+    QVERIFY(watcher.texts().isEmpty());
+    box(&w, "Edit1")->setText(name);
+
+    SetupAnswerer answerer(password, repeated, accept);
+    QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
+    QCOMPARE(watcher.texts(), messages);
+    QCOMPARE(spy.count(), signedIn ? 1 : 0);
+    QCOMPARE(QFile::exists(f.pas()), signedIn);
+    if (!signedIn)
+        return;
+    QVERIFY(readAll(f.pas()).startsWith("$argon2id$"));
+
+    // From now on the new password is asked for.
+    w.show();
+    w.FormActivate();
+    box(&w, "Edit2")->setText(password);
+    QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(answerer.answered, 1);
+}
+
+void TestAdminWindows::unreadablePasswordFile()
+{
+    Folder f;
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("pas.log")));
+    AdminSignInWindow w(f.anchors, editions::standard());
+    QSignalSpy spy(&w, &AdminSignInWindow::signedIn);
+    cbtest::MessageBoxWatcher watcher;
+    SetupAnswerer answerer(QStringLiteral("x"), QStringLiteral("x"));
+    showModeless(&w);
+    QTRY_COMPARE(watcher.texts().size(), 1);
+    QVERIFY(watcher.texts().at(0).contains(QStringLiteral("pas.log")));
+    // Closing the error box reactivates the window; the error is not shown again and again.
+    QTest::qWait(300);
+    QCOMPARE(watcher.texts().size(), 1);
+
+    watcher.clear();
+    box(&w, "Edit2")->setText(QString());
+    QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
+    QCOMPARE(watcher.texts(), QStringList{kWrong});
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(answerer.answered, 0);
+}
+
+void TestAdminWindows::activationReloads()
+{
+    Folder f;
+    writeAll(f.pas(), "first");
+    AdminSignInWindow w(f.anchors, editions::standard());
+    QSignalSpy spy(&w, &AdminSignInWindow::signedIn);
+    cbtest::MessageBoxWatcher watcher;
+    showModeless(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCoreApplication::processEvents();  // the reload queued by showing
+    box(&w, "Edit2")->setText(QStringLiteral("first"));
+    QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+
+    // The administrator window changes the password; the next showing checks the new one.
+    AdminWindow admin(f.anchors, editions::standard());
+    admin.show();
+    box(&admin, "Edit1")->setText(QStringLiteral("second"));
+    box(&admin, "Edit2")->setText(QStringLiteral("second"));
+    QTest::mouseClick(button(&admin, "Button3"), Qt::LeftButton);
+    QVERIFY(readAll(f.pas()).startsWith("$argon2id$"));
+    admin.hide();
+
+    showModeless(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCoreApplication::processEvents();  // the reload queued by showing
+    box(&w, "Edit2")->setText(QStringLiteral("first"));
+    QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(watcher.texts(), QStringList{kWrong});
+    QTRY_VERIFY_WITH_TIMEOUT(button(&w, "Button1")->isEnabled(), 3000);
+    box(&w, "Edit2")->setText(QStringLiteral("second"));
+    QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
+    QCOMPARE(spy.count(), 2);
+}
+
+void TestAdminWindows::passwordChange_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("same") << QStringLiteral("Жаңа пароль") << QStringLiteral("Жаңа пароль") << true;
+    QTest::newRow("both empty") << QString() << QString() << true;
+    QTest::newRow("differ") << QStringLiteral("abc") << QStringLiteral("abd") << false;
+    QTest::newRow("differ in case") << QStringLiteral("abc") << QStringLiteral("ABC") << false;
+}
+
+void TestAdminWindows::passwordChange()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, saved);
+
+    Folder f;
+    writeAll(f.pas(), "old");  // an old plain file
+    AdminWindow w(f.anchors, editions::standard());
+    w.show();
+    QCOMPARE(box(&w, "Edit1")->echoMode(), QLineEdit::Password);
+    QCOMPARE(box(&w, "Edit2")->echoMode(), QLineEdit::Password);
+    box(&w, "Edit1")->setText(first);
+    box(&w, "Edit2")->setText(second);
+    cbtest::MessageBoxWatcher watcher;
+    QTest::mouseClick(button(&w, "Button3"), Qt::LeftButton);
+
+    StoredPassword stored;
+    QCOMPARE(stored.load(f.pas()), StoredPassword::Load::Loaded);
+    if (saved) {
+        QVERIFY(watcher.texts().isEmpty());
+        QVERIFY(!stored.isPlain());
+        QVERIFY(stored.matches(first));
+        QVERIFY(!stored.matches(QStringLiteral("old")));
+        QCOMPARE(box(&w, "Edit1")->text(), first);
+    } else {
+        QCOMPARE(watcher.texts(), QStringList{kDiffer});
+        QCOMPARE(readAll(f.pas()), QByteArray("old"));
+        QCOMPARE(box(&w, "Edit1")->text(), QString());
+        QCOMPARE(box(&w, "Edit2")->text(), QString());
+    }
+}
+
+void TestAdminWindows::editorStarts()
+{
+    Folder f;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(f.dir.path()));
+    AdminWindow w(f.anchors, editions::standard());
+    cbtest::MessageBoxWatcher watcher;
+
+    // Not installed: nothing is reported.
+    w.Button2Click();
+    QTest::qWait(200);
+    QVERIFY(watcher.texts().isEmpty());
+
+    // Installed: it runs in our current folder.
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("Тест")));
+    const QString program = f.dir.filePath(Anchors::editorProgram());
+    writeAll(program, "#!/bin/sh\npwd > started.txt\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTest::mouseClick(button(&w, "Button2"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(f.dir.filePath(QStringLiteral("started.txt"))).startsWith(
+                                 QDir(f.dir.path()).canonicalPath().toUtf8()),
+                             5000);
+    QVERIFY(watcher.texts().isEmpty());
+    QDir::setCurrent(previous);
+}
+
+void TestAdminWindows::layout_data()
+{
+    QTest::addColumn<bool>("early");
+    QTest::addColumn<QString>("editorButton");
+    QTest::addColumn<QString>("changeLabel");
+    QTest::newRow("coursebook") << false << QStringLiteral("Дарістерді редактiрлеу")
+                                << QStringLiteral("Пароль ауыстыру");
+    QTest::newRow("coursebook-early") << true << QStringLiteral("Редактор лекций")
+                                      << QStringLiteral("Смена пароля");
+}
+
+void TestAdminWindows::layout()
+{
+    QFETCH(bool, early);
+    QFETCH(QString, editorButton);
+    QFETCH(QString, changeLabel);
+    Folder f;
+    const Edition& edition = early ? editions::early() : editions::standard();
+
+    AdminSignInWindow signIn(f.anchors, edition);
+    QCOMPARE(signIn.windowTitle(), QString());
+    QCOMPARE(signIn.size(), QSize(226, 160));
+    QCOMPARE(signIn.minimumSize(), signIn.maximumSize());
+    QCOMPARE(box(&signIn, "Edit2")->echoMode(), QLineEdit::Password);
+    QCOMPARE(button(&signIn, "Button1")->text(), QStringLiteral("Ok"));
+    QCOMPARE(button(&signIn, "Button1")->geometry(), QRect(72, 88, 75, 25));
+
+    AdminWindow admin(f.anchors, edition);
+    QCOMPARE(admin.windowTitle(), QString());
+    QCOMPARE(admin.size(), QSize(282, 196));
+    QCOMPARE(admin.minimumSize(), admin.maximumSize());
+    QCOMPARE(button(&admin, "Button2")->text(), editorButton);
+    QCOMPARE(button(&admin, "Button3")->text(), QStringLiteral("Ок"));
+    QCOMPARE(admin.findChild<QLabel*>(QStringLiteral("Label1"))->text(), changeLabel);
+}
+
+QTEST_MAIN(TestAdminWindows)
+#include "tst_adminwindows.moc"
