@@ -1,16 +1,68 @@
 #pragma once
 
+#include "anchors.h"
+#include "database.h"
+
 #include <QDialog>
 
-namespace cb {
-class Anchors;
+#include <functional>
 
-// TForm11: the results statistics window.
+class QPushButton;
+class QTableView;
+class QUrl;
+
+namespace cb {
+class StatisticsModel;
+
+// TForm11: the results statistics window. A read-only grid over the results table, read again at
+// each activation, and "Экспорт", which writes the whole table into a new workbook in the user's
+// temporary folder and opens it in the desktop's spreadsheet program.
 class StatisticsWindow : public QDialog
 {
     Q_OBJECT
 public:
+    // Opens a file in the desktop's program for it; false when nothing could open it.
+    using Opener = std::function<bool(const QUrl&)>;
+
     explicit StatisticsWindow(const Anchors& anchors, QWidget* parent = nullptr);
+    ~StatisticsWindow() override;
+
+    // Reads the results table into the grid; a failure shows the database's error and leaves the
+    // grid empty.
+    void FormActivate();
+    // Exports the whole table and opens the workbook.
+    void sButton1Click();
+
+    void setOpener(Opener opener) { m_opener = std::move(opener); }
+    // The folder new workbooks go to; the user's temporary folder unless set.
+    void setExportFolder(const QString& folder) { m_exportFolder = folder; }
+    // The workbook the last successful export wrote.
+    QString lastWorkbook() const { return m_lastWorkbook; }
+
+    StatisticsModel* model() const { return m_model; }
+    QTableView* grid() const { return m_grid; }
+
+    // Opens the file through QDesktopServices, after making sure the desktop knows a program for
+    // spreadsheets where it can tell.
+    static bool openInDesktop(const QUrl& url);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void applyColumnLayout();
+
+    Anchors m_anchors;
+    db::Connection m_connection;
+    StatisticsModel* m_model = nullptr;
+    QTableView* m_grid = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    Opener m_opener;
+    QString m_exportFolder;
+    QString m_lastWorkbook;
+    // The window lost activation to one of its own message boxes; coming back from it does not
+    // read the table again (a failing read would otherwise report itself over and over).
+    bool m_leftForOwnBox = false;
 };
 
 } // namespace cb

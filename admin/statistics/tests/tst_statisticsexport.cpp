@@ -1,0 +1,295 @@
+#include "database.h"
+#include "schema.h"
+#include "statisticsexport.h"
+#include "workbookreader.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using cb::StatisticsExport;
+
+namespace {
+
+const QStringList kFields{QStringLiteral("FIO"),    QStringLiteral("Spec"),   QStringLiteral("Kurs"),
+                          QStringLiteral("Prav"),   QStringLiteral("NePrav"), QStringLiteral("Ocenka"),
+                          QStringLiteral("Data")};
+const QString kColumns = QStringLiteral("ABCDEFG");
+
+// Days since the spreadsheet's epoch, as a date cell holds them.
+double serial(const QDate& date)
+{
+    return QDate(1899, 12, 30).daysTo(date);
+}
+
+QVariant null() { return QVariant(); }
+
+} // namespace
+
+class StatisticsExportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void threeRowsGoToSheetRowsInFieldOrder();
+    void emptyTableGivesEmptySheet();
+    void valueKinds_data();
+    void valueKinds();
+    void failures_data();
+    void failures();
+    void existingFileIsNeverReplaced();
+    void textTooLongForACellLeavesNoFile();
+    void newWorkbookPathIsNew();
+
+private:
+    void addRow(const QVariantList& values);
+    QStringList filesInOutput() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_database;
+    QString m_output;   // folder the workbooks go to
+};
+
+void StatisticsExportTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_database = m_dir->filePath(QStringLiteral("root/Data/Base.mdb"));
+    QString error;
+    QVERIFY2(cb::schema::ensureResultsDatabase(m_database, &error), qPrintable(error));
+    m_output = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(m_output));
+}
+
+void StatisticsExportTest::addRow(const QVariantList& values)
+{
+    cb::db::Connection connection;
+    QString error;
+    QVERIFY2(connection.connect(m_database, &error), qPrintable(error));
+    QVERIFY2(connection.insertRow(QStringLiteral("Statistics"), kFields, values, &error), qPrintable(error));
+}
+
+QStringList StatisticsExportTest::filesInOutput() const
+{
+    return QDir(m_output).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+void StatisticsExportTest::threeRowsGoToSheetRowsInFieldOrder()
+{
+    const QString longName = QStringLiteral("Айгерим Садыкова-Жумабекова Нурлановна");
+    addRow({longName, QStringLiteral("Математика"), 2, 40, 10, 4, QStringLiteral("2026-12-10")});
+    // Rows as the test program stores them: no Spec, no Kurs.
+    addRow({QStringLiteral("Ерлан Касымов"), null(), null(), 50, 0, 5, QStringLiteral("2026-12-11")});
+    addRow({QStringLiteral("Дана Омарова"), null(), null(), 14, 36, 2, QStringLiteral("2026-12-12")});
+
+    const QString path = m_output + QStringLiteral("/book.xlsx");
+    QString error;
+    qint64 rows = -1;
+    QVERIFY2(StatisticsExport::write(m_database, path, &error, &rows), qPrintable(error));
+    QCOMPARE(rows, 3);
+    QCOMPARE(filesInOutput(), QStringList{QStringLiteral("book.xlsx")});
+
+    const Workbook book = Workbook::read(path);
+    QVERIFY2(book.ok, qPrintable(book.error));
+    QCOMPARE(book.rows, (QList<int>{1, 2, 3}));
+    QCOMPARE(book.cells.size(), 21);
+
+    const QVariantList expected[3] = {
+        {longName, QStringLiteral("Математика"), 2, 40, 10, 4, serial(QDate(2026, 12, 10))},
+        {QStringLiteral("Ерлан Касымов"), null(), null(), 50, 0, 5, serial(QDate(2026, 12, 11))},
+        {QStringLiteral("Дана Омарова"), null(), null(), 14, 36, 2, serial(QDate(2026, 12, 12))}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 7; ++c) {
+            const QString ref = kColumns.at(c) + QString::number(r + 1);
+            QVERIFY2(book.cells.contains(ref), qPrintable(ref));
+            const SheetCell cell = book.cells.value(ref);
+            const QVariant want = expected[r].at(c);
+            if (want.isNull()) {
+                QVERIFY2(!cell.hasValue, qPrintable(ref));
+            } else if (c < 2) {
+                QCOMPARE(cell.type, QStringLiteral("inlineStr"));
+                QCOMPARE(cell.value, want.toString());
+            } else {
+                QVERIFY2(cell.type.isEmpty(), qPrintable(ref + QStringLiteral(" is not a number")));
+                QCOMPARE(cell.value.toDouble(), want.toDouble());
+            }
+            // The whole block A1:G3, empty cells too, carries the font.
+            const CellStyle style = book.styleOf(ref);
+            QCOMPARE(style.fontName, QStringLiteral("Arial cur"));
+            QCOMPARE(style.fontSize, 10.0);
+            // Data is a date cell: the built-in short date format.
+            QCOMPARE(style.numberFormat, c == 6 ? 14 : 0);
+        }
+    }
+
+    QCOMPARE(book.activeCell, QStringLiteral("A2"));
+    QCOMPARE(book.selection, QStringLiteral("A2"));
+    // Widths follow the longest value; empty columns keep the default.
+    QVERIFY(book.columnWidths.value(1) >= longName.size());
+    QVERIFY(book.columnWidths.value(2) >= QStringLiteral("Математика").size());
+    QVERIFY(book.columnWidths.value(2) < book.columnWidths.value(1));
+    QVERIFY(book.columnWidths.value(4) >= 2 && book.columnWidths.value(4) < 8);
+    QVERIFY(book.columnWidths.value(7) >= 10);
+}
+
+void StatisticsExportTest::emptyTableGivesEmptySheet()
+{
+    const QString path = m_output + QStringLiteral("/empty.xlsx");
+    QString error;
+    qint64 rows = -1;
+    QVERIFY2(StatisticsExport::write(m_database, path, &error, &rows), qPrintable(error));
+    QCOMPARE(rows, 0);
+    const Workbook book = Workbook::read(path);
+    QVERIFY2(book.ok, qPrintable(book.error));
+    QVERIFY(book.rows.isEmpty());
+    QVERIFY(book.cells.isEmpty());
+    QCOMPARE(book.activeCell, QStringLiteral("A2"));
+}
+
+// A value that is not what its column holds goes in as it is stored, never lost.
+void StatisticsExportTest::valueKinds_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("numberFormat");
+
+    QTest::newRow("date") << 6 << QVariant(QStringLiteral("2026-12-12")) << QString() << QStringLiteral("46368") << 14;
+    QTest::newRow("date at midnight") << 6 << QVariant(QStringLiteral("2026-12-12T00:00:00")) << QString()
+                                      << QStringLiteral("46368") << 14;
+    QTest::newRow("date and time") << 6 << QVariant(QStringLiteral("2026-01-02 10:30:00")) << QString()
+                                   << QStringLiteral("46024.4375") << 22;
+    QTest::newRow("not a date") << 6 << QVariant(QStringLiteral("вчера")) << QStringLiteral("inlineStr")
+                                << QStringLiteral("вчера") << 0;
+    QTest::newRow("impossible date") << 6 << QVariant(QStringLiteral("2026-02-30")) << QStringLiteral("inlineStr")
+                                     << QStringLiteral("2026-02-30") << 0;
+    QTest::newRow("before 1900") << 6 << QVariant(QStringLiteral("1899-12-31")) << QStringLiteral("inlineStr")
+                                 << QStringLiteral("1899-12-31") << 0;
+    QTest::newRow("number stored as text") << 2 << QVariant(QStringLiteral(" 3 ")) << QString() << QStringLiteral("3") << 0;
+    QTest::newRow("text in a number field") << 3 << QVariant(QStringLiteral("abc")) << QStringLiteral("inlineStr")
+                                            << QStringLiteral("abc") << 0;
+    QTest::newRow("number in a text field") << 0 << QVariant(42) << QStringLiteral("inlineStr") << QStringLiteral("42") << 0;
+    QTest::newRow("markup and line break") << 0 << QVariant(QStringLiteral("A & <b>\nБ")) << QStringLiteral("inlineStr")
+                                           << QStringLiteral("A & <b>\nБ") << 0;
+}
+
+void StatisticsExportTest::valueKinds()
+{
+    QFETCH(int, field);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, type);
+    QFETCH(QString, value);
+    QFETCH(int, numberFormat);
+
+    QVariantList row{QStringLiteral("Дана"), null(), null(), 1, 49, 2, QStringLiteral("2026-12-12")};
+    row[field] = stored;
+    addRow(row);
+    const QString path = m_output + QStringLiteral("/kinds.xlsx");
+    QString error;
+    QVERIFY2(StatisticsExport::write(m_database, path, &error), qPrintable(error));
+    const Workbook book = Workbook::read(path);
+    QVERIFY2(book.ok, qPrintable(book.error));
+    const QString ref = kColumns.at(field) + QStringLiteral("1");
+    QCOMPARE(book.cells.value(ref).type, type);
+    QCOMPARE(book.cells.value(ref).value, value);
+    QCOMPARE(book.styleOf(ref).numberFormat, numberFormat);
+    QCOMPARE(book.styleOf(ref).fontName, QStringLiteral("Arial cur"));
+}
+
+void StatisticsExportTest::failures_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("missing file") << QStringLiteral("missing") << QStringLiteral("Could not find file");
+    QTest::newRow("not a database") << QStringLiteral("text") << QStringLiteral("not a database");
+    QTest::newRow("no Statistics table") << QStringLiteral("notable") << QStringLiteral("Table 'Statistics' not found");
+    QTest::newRow("field missing") << QStringLiteral("nofield") << QStringLiteral("field 'Data' not found");
+}
+
+void StatisticsExportTest::failures()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, message);
+
+    QString database = m_database;
+    if (setup == QLatin1String("missing")) {
+        database = m_dir->filePath(QStringLiteral("nowhere/Base.mdb"));
+    } else if (setup == QLatin1String("text")) {
+        QFile file(database);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+    } else {
+        cb::db::Connection connection;
+        QVERIFY(connection.connect(database));
+        QSqlQuery q(connection.database());
+        QVERIFY(q.exec(QStringLiteral("drop table Statistics")));
+        if (setup == QLatin1String("nofield"))
+            QVERIFY(q.exec(QStringLiteral("create table Statistics (FIO VARCHAR(50), Spec VARCHAR(20), Kurs SMALLINT, "
+                                          "Prav SMALLINT, NePrav SMALLINT, Ocenka SMALLINT)")));
+    }
+
+    const QString path = m_output + QStringLiteral("/failed.xlsx");
+    QString error;
+    QVERIFY(!StatisticsExport::write(database, path, &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY(filesInOutput().isEmpty());
+}
+
+void StatisticsExportTest::existingFileIsNeverReplaced()
+{
+    addRow({QStringLiteral("Дана"), null(), null(), 1, 49, 2, QStringLiteral("2026-12-12")});
+    const QString path = m_output + QStringLiteral("/book.xlsx");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("keep me");
+    file.close();
+
+    QString error;
+    QVERIFY(!StatisticsExport::write(m_database, path, &error));
+    QVERIFY2(error.contains(QStringLiteral("already exists")), qPrintable(error));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("keep me"));
+    QCOMPARE(filesInOutput(), QStringList{QStringLiteral("book.xlsx")});
+}
+
+// A failure after some rows were written leaves neither the workbook nor a piece of it.
+void StatisticsExportTest::textTooLongForACellLeavesNoFile()
+{
+    for (int i = 0; i < 50; ++i)
+        addRow({QStringLiteral("Дана"), null(), null(), 1, 49, 2, QStringLiteral("2026-12-12")});
+    addRow({QString(40000, QLatin1Char('x')), null(), null(), 1, 49, 2, QStringLiteral("2026-12-12")});
+
+    const QString path = m_output + QStringLiteral("/long.xlsx");
+    QString error;
+    QVERIFY(!StatisticsExport::write(m_database, path, &error));
+    QVERIFY2(error.contains(QStringLiteral("Row 51")) && error.contains(QStringLiteral("'FIO'")), qPrintable(error));
+    QVERIFY2(filesInOutput().isEmpty(), qPrintable(filesInOutput().join(QLatin1Char(' '))));
+}
+
+void StatisticsExportTest::newWorkbookPathIsNew()
+{
+    const QDateTime when(QDate(2026, 12, 12), QTime(21, 5, 9));
+    const QString first = StatisticsExport::newWorkbookPath(m_output, when);
+    QCOMPARE(QFileInfo(first).absolutePath(), QFileInfo(m_output).absoluteFilePath());
+    QVERIFY(first.endsWith(QStringLiteral(".xlsx")));
+    QVERIFY(QFileInfo(first).fileName().contains(QStringLiteral("2026-12-12 21-05-09")));
+    QVERIFY(!QFileInfo::exists(first));
+
+    QFile taken(first);
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const QString second = StatisticsExport::newWorkbookPath(m_output, when);
+    QVERIFY(second != first);
+    QVERIFY(second.endsWith(QStringLiteral(".xlsx")));
+    QVERIFY(!QFileInfo::exists(second));
+}
+
+QTEST_GUILESS_MAIN(StatisticsExportTest)
+#include "tst_statisticsexport.moc"

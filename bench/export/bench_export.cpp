@@ -1,0 +1,174 @@
+// Export of the results table to a workbook: wall time and peak memory for generated tables of
+// 10,000, 100,000 and 1,000,000 rows.
+//
+//   bench_export [runs]            every size, each export in a fresh process, median of runs (3)
+//   bench_export --rows N [runs]   one size
+//   bench_export --export DB XLSX  one export in this process (used by the above)
+//
+// Goals: 100,000 rows in under one second; 1,000,000 rows with peak memory under 100 MB.
+
+#include "schema.h"
+#include "statisticsexport.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Rows like the ones the test program stores (FIO, Prav, NePrav, Ocenka, Data), and every tenth
+// one with Spec and Kurs too.
+bool generate(const QString& path, qint64 rows)
+{
+    QString error;
+    if (!cb::schema::ensureResultsDatabase(path, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("gen"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        db.transaction();
+        q.prepare(QStringLiteral("insert into Statistics (FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data) "
+                                 "values (?, ?, ?, ?, ?, ?, ?)"));
+        static const char* const first[] = {"Айгерим", "Нурлан", "Алия", "Ерлан", "Дана", "Серик"};
+        static const char* const last[] = {"Садыкова", "Жумабеков", "Ахметова", "Касымов", "Омарова"};
+        QRandomGenerator random(7);
+        const QDate start(2005, 9, 1);
+        for (qint64 i = 0; ok && i < rows; ++i) {
+            const int prav = random.bounded(51);
+            const int grade = prav > 45 ? 5 : prav > 30 ? 4 : prav >= 15 ? 3 : 2;
+            q.bindValue(0, QStringLiteral("%1 %2").arg(QString::fromUtf8(first[i % 6]),
+                                                       QString::fromUtf8(last[(i / 6) % 5])));
+            q.bindValue(1, i % 10 == 0 ? QVariant(QStringLiteral("Математика")) : QVariant(QMetaType(QMetaType::QString)));
+            q.bindValue(2, i % 10 == 0 ? QVariant(1 + int(i % 4)) : QVariant(QMetaType(QMetaType::Int)));
+            q.bindValue(3, prav);
+            q.bindValue(4, 50 - prav);
+            q.bindValue(5, grade);
+            q.bindValue(6, start.addDays(i % 7000).toString(Qt::ISODate));
+            if (!q.exec()) {
+                std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+                ok = false;
+            }
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("gen"));
+    return ok;
+}
+
+int exportOnce(const QString& database, const QString& workbook)
+{
+    const long before = peakKilobytes();
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    qint64 rows = 0;
+    if (!cb::StatisticsExport::write(database, workbook, &error, &rows)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const qint64 ms = timer.elapsed();
+    std::printf("%lld %lld %ld %ld %lld\n", static_cast<long long>(rows), static_cast<long long>(ms), before,
+                peakKilobytes(), static_cast<long long>(QFileInfo(workbook).size()));
+    return 0;
+}
+
+struct Run
+{
+    qint64 ms;
+    long baseKb;
+    long peakKb;
+    qint64 bytes;
+};
+
+bool measure(qint64 rows, int runs)
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("Base.mdb"));
+    QElapsedTimer timer;
+    timer.start();
+    if (!generate(database, rows))
+        return false;
+    std::fprintf(stderr, "generated %lld rows in %lld ms\n", static_cast<long long>(rows),
+                 static_cast<long long>(timer.elapsed()));
+    std::vector<Run> results;
+    for (int i = 0; i < runs; ++i) {
+        const QString workbook = dir.filePath(QStringLiteral("out%1.xlsx").arg(i));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--export"), database, workbook});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::fprintf(stderr, "export failed: %s\n", child.readAllStandardError().constData());
+            return false;
+        }
+        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+        if (f.size() != 5 || f.at(0).toLongLong() != rows) {
+            std::fprintf(stderr, "unexpected output\n");
+            return false;
+        }
+        results.push_back({f.at(1).toLongLong(), f.at(2).toLong(), f.at(3).toLong(), f.at(4).toLongLong()});
+        QFile::remove(workbook);
+    }
+    std::sort(results.begin(), results.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
+    const Run& median = results.at(results.size() / 2);
+    long peak = 0;
+    for (const Run& r : results)
+        peak = std::max(peak, r.peakKb);
+    std::printf("%9lld rows: %7lld ms (median of %d; min %lld, max %lld), peak memory %6.1f MB "
+                "(process before export %5.1f MB), workbook %6.1f MB\n",
+                static_cast<long long>(rows), static_cast<long long>(median.ms), runs,
+                static_cast<long long>(results.front().ms), static_cast<long long>(results.back().ms),
+                peak / 1024.0, median.baseKb / 1024.0, median.bytes / 1048576.0);
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 3 && args.at(0) == QLatin1String("--export"))
+        return exportOnce(args.at(1), args.at(2));
+
+    std::vector<qint64> sizes{10000, 100000, 1000000};
+    int runs = 3;
+    if (args.size() >= 2 && args.at(0) == QLatin1String("--rows")) {
+        sizes = {args.at(1).toLongLong()};
+        if (args.size() >= 3)
+            runs = std::max(1, args.at(2).toInt());
+    } else if (!args.isEmpty()) {
+        runs = std::max(1, args.at(0).toInt());
+    }
+    for (qint64 rows : sizes) {
+        if (rows <= 0 || !measure(rows, runs))
+            return 1;
+    }
+    return 0;
+}
