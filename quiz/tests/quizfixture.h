@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <QTest>
 
 namespace quiztest {
@@ -33,6 +36,29 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The rows of Statistics as (FIO, Prav, NePrav, Ocenka, Data as stored, Spec, Kurs), read through
+// a connection of its own as another program would. Empty when the table cannot be read.
+inline QList<QVariantList> statisticsRows(const QString& path)
+{
+    QList<QVariantList> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("quiztest-check"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("select FIO, Prav, NePrav, Ocenka, Data, Spec, Kurs from Statistics order by rowid"));
+            while (q.next()) {
+                QVariantList row;
+                for (int i = 0; i < 7; ++i)
+                    row << q.value(i);
+                rows << row;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("quiztest-check"));
+    return rows;
 }
 
 // A throw-away installation: root with Data/Base.mdb and Users.log, the program folder

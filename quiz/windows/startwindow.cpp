@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QFrame>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -51,6 +53,7 @@ StartWindow::StartWindow(const Anchors& anchors, QWidget* parent)
 
     connect(m_button1, &QPushButton::clicked, this, &StartWindow::Button1Click);
     connect(m_button2, &QPushButton::clicked, this, &StartWindow::Button2Click);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &StartWindow::focusWindowChanged);
 
     FormCreate();
 }
@@ -90,25 +93,29 @@ void StartWindow::Button2Click()
     close();
 }
 
+void StartWindow::focusWindowChanged(QWindow* focus)
+{
+    // Remember where the activation went last, leaving out moments when no window of the program
+    // has it (another program is active). Only a return from another window of this program
+    // counts as an activation of the start window, not one from a message box.
+    if (!focus || focus == windowHandle())
+        return;
+    const auto widgets = QApplication::topLevelWidgets();
+    for (QWidget* w : widgets) {
+        if (w->windowHandle() == focus) {
+            m_leftForOwnWindow = !qobject_cast<QDialog*>(w);
+            return;
+        }
+    }
+    m_leftForOwnWindow = false;
+}
+
 bool StartWindow::event(QEvent* e)
 {
-    switch (e->type()) {
-    case QEvent::WindowDeactivate: {
-        // Only a return from another window of this program counts as an activation, not one
-        // from a message box or from another program.
-        QWidget* next = QApplication::activeWindow();
-        m_leftForOwnWindow = next && next != this && !qobject_cast<QMessageBox*>(next);
-        break;
-    }
-    case QEvent::WindowActivate:
-        if (!m_activatedOnce || m_leftForOwnWindow) {
-            m_activatedOnce = true;
-            m_leftForOwnWindow = false;
-            FormActivate();
-        }
-        break;
-    default:
-        break;
+    if (e->type() == QEvent::WindowActivate && (!m_activatedOnce || m_leftForOwnWindow)) {
+        m_activatedOnce = true;
+        m_leftForOwnWindow = false;
+        FormActivate();
     }
     return QWidget::event(e);
 }

@@ -10,6 +10,7 @@ class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QWindow;
 
 namespace cb::quiz {
 
@@ -41,6 +42,7 @@ protected:
 
 private:
     void FormCreate();
+    void focusWindowChanged(QWindow* focus);
 
     Anchors m_anchors;
     ResultsDatabase m_results;
