@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QMainWindow>
+#include "pagelistviewer.h"
 
 namespace cb {
-class Anchors;
 struct Edition;
 
-// TForm9: the independent-work viewer.
-class IndependentWorkViewer : public QMainWindow
+// TForm9: the independent-work viewer, seven fixed task pages.
+class IndependentWorkViewer : public PageListViewer
 {
     Q_OBJECT
 public:

@@ -1,14 +1,40 @@
 #include "supplementaryviewer.h"
 
+#include "edition.h"
+#include "pageview.h"
+
 namespace cb {
 
-SupplementaryViewer::SupplementaryViewer(const Anchors&, const Edition&, QWidget* parent)
-    : QMainWindow(parent)
+namespace {
+ViewerWindow::Design supplementaryDesign(const Edition& edition)
 {
-    setObjectName(QStringLiteral("TForm10"));
-    setWindowTitle(QStringLiteral("Косымша"));
-    resize(870, 500);
-    move(238, 115);
+    ViewerWindow::Design d;
+    d.objectName = QStringLiteral("TForm10");
+    d.caption = QStringLiteral("Косымша");
+    d.geometry = QRect(238, 115, 870, 500);
+    d.listPanelWidth = 238;
+    d.bottomRightWidth = 241;
+    d.menu = edition.supplementary.menu;
+    d.splitter = true;
+    d.buttons = true;
+    d.backButton = QPoint(38, 7);
+    d.forwardButton = QPoint(138, 6);
+    return d;
+}
+} // namespace
+
+SupplementaryViewer::SupplementaryViewer(const Anchors& anchors, const Edition& edition, QWidget* parent)
+    : PageListViewer(supplementaryDesign(edition), anchors, edition.supplementary.items, true, parent)
+{
+    FormCreate();
+}
+
+QString SupplementaryViewer::startPageName() { return QStringLiteral("Косымша 1"); }
+
+void SupplementaryViewer::FormCreate()
+{
+    // Loaded when the window is first shown; the page view starts its engine then.
+    pageView()->navigate(anchors().programPage(startPageName()));
 }
 
 } // namespace cb

@@ -1,17 +1,20 @@
 #pragma once
 
-#include <QMainWindow>
+#include "pagelistviewer.h"
 
 namespace cb {
-class Anchors;
 struct Edition;
 
-// TForm10: the supplementary viewer.
-class SupplementaryViewer : public QMainWindow
+// TForm10: the supplementary viewer, seven fixed pages and a start page.
+class SupplementaryViewer : public PageListViewer
 {
     Q_OBJECT
 public:
     SupplementaryViewer(const Anchors& anchors, const Edition& edition, QWidget* parent = nullptr);
+
+    // Asks for the start page, from the program folder.
+    void FormCreate();
+    static QString startPageName();
 };
 
 } // namespace cb

@@ -3,21 +3,98 @@
 #include "anchors.h"
 #include "datamodule.h"
 #include "edition.h"
+#include "errorbox.h"
+#include "pageview.h"
+#include "sectiontreemodel.h"
+#include "sectiontreeview.h"
+#include "theorycontroller.h"
+
+#include <QItemSelectionModel>
 
 namespace cb {
 
-TheoryViewer::TheoryViewer(const Anchors&, const Edition&, DataModule*, QWidget* parent)
-    : QMainWindow(parent)
+namespace {
+ViewerWindow::Design theoryDesign(const Edition& edition)
 {
-    setObjectName(QStringLiteral("TForm1"));
-    setWindowTitle(QStringLiteral("Теориялык болім"));
-    resize(895, 500);
-    move(192, 114);
+    ViewerWindow::Design d;
+    d.objectName = QStringLiteral("TForm1");
+    d.caption = QStringLiteral("Теориялык болім");
+    d.geometry = QRect(192, 114, 895, 500);
+    d.listPanelWidth = 239;
+    d.bottomRightWidth = 240;
+    d.menu = {QStringLiteral("Файл"),   QStringLiteral("Предварительный просмотр"),
+              QStringLiteral("Печать"), QStringLiteral("Выход"),
+              QStringLiteral("Правка"), QStringLiteral("Назад"),
+              QStringLiteral("Вперед"), QStringLiteral("Обновить"),
+              QStringLiteral("Поиск")};
+    d.splitter = edition.theoryViewer.hasSplitterAndButtons;
+    d.buttons = edition.theoryViewer.hasSplitterAndButtons;
+    d.backButton = QPoint(29, 8);
+    d.forwardButton = QPoint(143, 7);
+    return d;
+}
+} // namespace
+
+TheoryViewer::TheoryViewer(const Anchors& anchors, const Edition& edition, DataModule* dataModule,
+                           QWidget* parent)
+    : ViewerWindow(theoryDesign(edition), parent)
+    , m_model(new SectionTreeModel(this))
+    , m_controller(new TheoryController(anchors, dataModule ? dataModule->lectures() : nullptr,
+                                        dataModule ? dataModule->labs() : nullptr, m_model, this))
+    , m_tree(new SectionTreeView(listPanel()))
+{
+    // Bound to the lectures from the start; the tree is built when the query opens.
+    m_model->setDataset(dataModule ? dataModule->lectures() : nullptr);
+    m_tree->setModel(m_model);
+    setListWidget(m_tree);
+
+    connect(m_controller, &TheoryController::pageRequested, pageView(), &PageView::navigate);
+    connect(m_controller, &TheoryController::panelCaptionChanged, listPanel(), &Panel::setCaption);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TheoryViewer::onSelectionChanged);
+    connect(m_tree, &SectionTreeView::mouseMoved, this, &TheoryViewer::DTADOTree2MouseMove);
 }
 
 TheoryViewer::~TheoryViewer() = default;
 
-void TheoryViewer::mainMenuFileCaption(quint8) {}
-void TheoryViewer::FileCaption(quint8) {}
+void TheoryViewer::fileCaption(quint8 selector, bool openQuery)
+{
+    QString error;
+    if (!m_controller->fileCaption(selector, openQuery, &error))
+        showError(this, error);
+}
+
+void TheoryViewer::mainMenuFileCaption(quint8 selector) { fileCaption(selector, true); }
+void TheoryViewer::FileCaption(quint8 selector) { fileCaption(selector, false); }
+
+void TheoryViewer::Webput(quint8 selector)
+{
+    QString error;
+    if (!m_controller->webput(selector, &error))
+        showError(this, error);
+}
+
+void TheoryViewer::onSelectionChanged()
+{
+    // The query moves to the selected section's row first; then the change handler runs.
+    const QModelIndexList selected = m_tree->selectionModel()->selectedIndexes();
+    if (!selected.isEmpty())
+        m_model->selectNode(selected.first());
+    DTADOTree2Change();
+}
+
+void TheoryViewer::DTADOTree2Change()
+{
+    QString error;
+    if (!m_controller->treeChanged(&error))
+        showError(this, error);
+}
+
+void TheoryViewer::DTADOTree2MouseMove()
+{
+    if (m_controller->mode().value() == BrowsingMode::None)
+        return;
+    m_tree->setToolTip(m_controller->currentSectionName());
+}
 
 } // namespace cb

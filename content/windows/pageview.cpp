@@ -1,0 +1,358 @@
+#include "pageview.h"
+
+#include "errorbox.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineFindTextResult>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+namespace cb {
+
+namespace {
+// Lets pages load local files and the engine's own resources only.
+class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        static const QStringList allowed = {QStringLiteral("file"), QStringLiteral("data"),
+                                            QStringLiteral("blob"), QStringLiteral("qrc"),
+                                            QStringLiteral("about")};
+        if (!allowed.contains(info.requestUrl().scheme(), Qt::CaseInsensitive))
+            info.block(true);
+    }
+};
+
+// The find bar's line edit: Enter finds the next match, Shift+Enter the previous, Escape closes.
+class FindEdit : public QLineEdit
+{
+public:
+    FindEdit(PageView* view, std::function<void(bool)> findNext, QWidget* parent)
+        : QLineEdit(parent)
+        , m_view(view)
+        , m_findNext(std::move(findNext))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_findNext(event->modifiers() & Qt::ShiftModifier);
+            return;
+        case Qt::Key_Escape:
+            m_view->closeFindBar();
+            return;
+        default:
+            QLineEdit::keyPressEvent(event);
+        }
+    }
+
+private:
+    PageView* m_view;
+    std::function<void(bool)> m_findNext;
+};
+} // namespace
+
+QWebEngineProfile* PageView::localProfile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        // Off the record: nothing is written to disk. Owned by the application.
+        profile = new QWebEngineProfile(qApp);
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile));
+        QWebEngineSettings* settings = profile->settings();
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    }
+    return profile;
+}
+
+QUrl PageView::localFileUrl(const QString& path)
+{
+    QString cleaned;
+    cleaned.reserve(path.size());
+    int start = 0;
+#ifdef Q_OS_WIN
+    if (path.startsWith(QLatin1String("//"))) {
+        cleaned = QStringLiteral("//");
+        start = 2;
+    }
+#endif
+    for (int i = start; i < path.size(); ++i) {
+        if (path.at(i) == QLatin1Char('/') && cleaned.endsWith(QLatin1Char('/')))
+            continue;
+        cleaned += path.at(i);
+    }
+    return QUrl::fromLocalFile(cleaned);
+}
+
+PageView::PageView(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("WebBrowser1"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1);  // stands for the view until the engine starts
+
+    m_findBar = new QWidget(this);
+    m_findBar->setObjectName(QStringLiteral("FindBar"));
+    auto* bar = new QHBoxLayout(m_findBar);
+    bar->setContentsMargins(4, 2, 4, 2);
+    m_findEdit = new FindEdit(this, [this](bool backward) { findNext(backward); }, m_findBar);
+    m_findEdit->setObjectName(QStringLiteral("FindEdit"));
+    m_findEdit->setClearButtonEnabled(true);
+    auto* previous = new QToolButton(m_findBar);
+    previous->setObjectName(QStringLiteral("FindPrevious"));
+    previous->setArrowType(Qt::UpArrow);
+    auto* next = new QToolButton(m_findBar);
+    next->setObjectName(QStringLiteral("FindNext"));
+    next->setArrowType(Qt::DownArrow);
+    m_findStatus = new QLabel(m_findBar);
+    m_findStatus->setObjectName(QStringLiteral("FindStatus"));
+    m_findStatus->setMinimumWidth(48);
+    auto* close = new QToolButton(m_findBar);
+    close->setObjectName(QStringLiteral("FindClose"));
+    close->setText(QStringLiteral("✕"));
+    close->setAutoRaise(true);
+    bar->addWidget(m_findEdit, 1);
+    bar->addWidget(previous);
+    bar->addWidget(next);
+    bar->addWidget(m_findStatus);
+    bar->addWidget(close);
+    layout->addWidget(m_findBar);
+    m_findBar->hide();
+
+    connect(m_findEdit, &QLineEdit::textChanged, this, [this] { findNext(false); });
+    connect(previous, &QToolButton::clicked, this, [this] { findNext(true); });
+    connect(next, &QToolButton::clicked, this, [this] { findNext(false); });
+    connect(close, &QToolButton::clicked, this, &PageView::closeFindBar);
+
+    // Ctrl+F inside the page opens the find bar, as the search command does.
+    auto* shortcut = new QShortcut(QKeySequence::Find, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &PageView::find);
+}
+
+PageView::~PageView() = default;
+
+void PageView::ensureEngine()
+{
+    if (m_view)
+        return;
+    m_view = new QWebEngineView(this);
+    m_view->setObjectName(QStringLiteral("WebEngineView"));
+    m_view->setPage(new QWebEnginePage(localProfile(), m_view));
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    delete layout->takeAt(0);  // the stretch that stood for the view
+    layout->insertWidget(0, m_view, 1);
+    connect(m_view, &QWebEngineView::loadStarted, this, &PageView::onLoadStarted);
+    connect(m_view, &QWebEngineView::loadFinished, this, &PageView::onLoadFinished);
+    connect(m_view, &QWebEngineView::printFinished, this, &PageView::printFinished);
+    connect(m_view->page(), &QWebEnginePage::findTextFinished, this,
+            [this](const QWebEngineFindTextResult& result) {
+                if (m_findEdit->text().isEmpty())
+                    m_findStatus->clear();
+                else
+                    m_findStatus->setText(QStringLiteral("%1/%2")
+                                              .arg(result.activeMatch())
+                                              .arg(result.numberOfMatches()));
+            });
+    if (!m_pendingUrl.isEmpty()) {
+        const QUrl url = m_pendingUrl;
+        m_pendingUrl.clear();
+        m_view->load(url);
+    }
+}
+
+void PageView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ensureEngine();
+}
+
+void PageView::navigate(const QString& path)
+{
+    m_requested = true;
+    m_complete = false;
+    m_requestedPath = path;
+    const QUrl url = localFileUrl(path);
+    if (m_view)
+        m_view->load(url);
+    else
+        m_pendingUrl = url;
+}
+
+void PageView::goBack()
+{
+    if (m_view)
+        m_view->back();
+}
+
+void PageView::goForward()
+{
+    if (m_view)
+        m_view->forward();
+}
+
+void PageView::refresh()
+{
+    if (m_view)
+        m_view->reload();
+}
+
+QUrl PageView::url() const
+{
+    return m_view ? m_view->url() : m_pendingUrl;
+}
+
+void PageView::onLoadStarted()
+{
+    m_complete = false;
+}
+
+void PageView::onLoadFinished(bool ok)
+{
+    // A page that failed to load is complete as well: the engine shows its error page.
+    m_complete = true;
+    if (m_findPending) {
+        m_findPending = false;
+        openFindBarNow();
+    }
+    emit loadFinished(ok);
+}
+
+void PageView::find()
+{
+    if (!m_requested) {
+        openFindBarNow();
+        return;
+    }
+    ensureEngine();
+    if (m_complete)
+        openFindBarNow();
+    else
+        m_findPending = true;
+}
+
+void PageView::openFindBarNow()
+{
+    m_findBar->show();
+    m_findEdit->setFocus(Qt::ShortcutFocusReason);
+    m_findEdit->selectAll();
+    if (!m_findEdit->text().isEmpty())
+        findNext(false);
+}
+
+void PageView::closeFindBar()
+{
+    m_findPending = false;
+    m_findBar->hide();
+    m_findStatus->clear();
+    if (m_view) {
+        m_view->findText(QString());  // clears the marks
+        m_view->setFocus();
+    }
+}
+
+bool PageView::findBarVisible() const
+{
+    return !m_findBar->isHidden();
+}
+
+void PageView::findNext(bool backward)
+{
+    if (!m_view)
+        return;
+    QWebEnginePage::FindFlags flags;
+    if (backward)
+        flags |= QWebEnginePage::FindBackward;
+    m_view->findText(m_findEdit->text(), flags);
+}
+
+void PageView::printTo(QPrinter* printer)
+{
+    ensureEngine();
+    m_view->print(printer);
+}
+
+void PageView::printPreview()
+{
+    if (m_printing)
+        return;
+    ensureEngine();
+    m_printing = true;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dialog(&printer, window());
+    dialog.setObjectName(QStringLiteral("PrintPreview"));
+    bool failed = false;
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* target) {
+        // The preview paints synchronously: wait here for the engine to finish painting.
+        QEventLoop loop;
+        bool ok = false;
+        auto connection = connect(m_view, &QWebEngineView::printFinished, &loop, [&](bool success) {
+            ok = success;
+            loop.quit();
+        });
+        m_view->print(target);
+        loop.exec();
+        disconnect(connection);
+        if (!ok)
+            failed = true;
+    });
+    dialog.exec();
+    m_printing = false;
+    if (failed)
+        showError(window(), QStringLiteral("The page could not be printed."));
+}
+
+void PageView::print()
+{
+    if (m_printing)
+        return;
+    ensureEngine();
+    m_printing = true;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, window());
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    bool ok = true;
+    if (dialog.exec() == QDialog::Accepted) {
+        QEventLoop loop;
+        auto connection = connect(m_view, &QWebEngineView::printFinished, &loop, [&](bool success) {
+            ok = success;
+            loop.quit();
+        });
+        m_view->print(&printer);
+        loop.exec();
+        disconnect(connection);
+    }
+    m_printing = false;
+    if (!ok)
+        showError(window(), QStringLiteral("The page could not be printed."));
+}
+
+} // namespace cb

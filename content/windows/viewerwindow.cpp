@@ -1,0 +1,139 @@
+#include "viewerwindow.h"
+
+#include "pageview.h"
+#include "windowgeometry.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace cb {
+
+Panel::Panel(const QString& objectName, QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(objectName);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+}
+
+void Panel::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    update();
+}
+
+void Panel::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (m_caption.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.drawText(contentsRect(), Qt::AlignCenter, m_caption);
+}
+
+ViewerWindow::ViewerWindow(const Design& design, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(design.objectName);
+    setWindowTitle(design.caption);
+    setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11));
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_pageView = new PageView(central);
+    m_listPanel = new Panel(QStringLiteral("sPanel2"), central);
+    m_listPanel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    auto* listLayout = new QVBoxLayout(m_listPanel);
+    listLayout->setContentsMargins(2, 2, 2, 2);
+
+    if (design.splitter) {
+        m_splitter = new QSplitter(Qt::Horizontal, central);
+        m_splitter->setObjectName(QStringLiteral("sSplitter1"));
+        m_splitter->addWidget(m_pageView);
+        m_splitter->addWidget(m_listPanel);
+        m_splitter->setStretchFactor(0, 1);
+        m_splitter->setStretchFactor(1, 0);
+        m_splitter->setCollapsible(0, false);
+        m_splitter->setCollapsible(1, false);
+        m_splitter->setSizes({design.geometry.width() - design.listPanelWidth, design.listPanelWidth});
+        column->addWidget(m_splitter, 1);
+    } else {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        m_listPanel->setFixedWidth(design.listPanelWidth);
+        row->addWidget(m_pageView, 1);
+        row->addWidget(m_listPanel);
+        column->addLayout(row, 1);
+    }
+
+    auto* bottom = new Panel(QStringLiteral("sPanel1"), central);
+    bottom->setFixedHeight(41);
+    auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    bottomLayout->addStretch(1);
+    auto* bottomRight = new Panel(QStringLiteral("sPanel3"), bottom);
+    bottomRight->setFixedWidth(design.bottomRightWidth);
+    bottomLayout->addWidget(bottomRight);
+    column->addWidget(bottom);
+    setCentralWidget(central);
+
+    if (design.buttons) {
+        auto* back = new QPushButton(QStringLiteral("<<"), bottomRight);
+        back->setObjectName(QStringLiteral("sButton1"));
+        back->setGeometry(QRect(design.backButton, QSize(75, 25)));
+        auto* forward = new QPushButton(QStringLiteral(">>"), bottomRight);
+        forward->setObjectName(QStringLiteral("sButton2"));
+        forward->setGeometry(QRect(design.forwardButton, QSize(75, 25)));
+        connect(back, &QPushButton::clicked, this, &ViewerWindow::sButton1Click);
+        connect(forward, &QPushButton::clicked, this, &ViewerWindow::sButton2Click);
+    }
+
+    // Menu bar MainMenu1.
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    const ViewerMenuTexts& t = design.menu;
+    QMenu* file = menuBar()->addMenu(t.n1);
+    file->setObjectName(QStringLiteral("N1"));
+    QMenu* view = menuBar()->addMenu(t.n5);
+    view->setObjectName(QStringLiteral("N5"));
+    auto item = [this](QMenu* menu, const char* name, const QString& text, void (ViewerWindow::*handler)()) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+    };
+    item(file, "N2", t.n2, &ViewerWindow::N2Click);
+    item(file, "N3", t.n3, &ViewerWindow::N3Click);
+    item(file, "N4", t.n4, &ViewerWindow::N4Click);
+    item(view, "N6", t.n6, &ViewerWindow::N6Click);
+    item(view, "N7", t.n7, &ViewerWindow::N7Click);
+    item(view, "N8", t.n8, &ViewerWindow::N8Click);
+    item(view, "N9", t.n9, &ViewerWindow::N9Click);
+
+    setDesignedWindow(this, design.geometry.left(), design.geometry.top(), design.geometry.width(),
+                      design.geometry.height());
+}
+
+void ViewerWindow::setListWidget(QWidget* widget)
+{
+    m_listPanel->layout()->addWidget(widget);
+}
+
+void ViewerWindow::N2Click() { m_pageView->printPreview(); }
+void ViewerWindow::N3Click() { m_pageView->print(); }
+void ViewerWindow::N4Click() { close(); }
+void ViewerWindow::N6Click() { m_pageView->goBack(); }
+void ViewerWindow::N7Click() { m_pageView->goForward(); }
+void ViewerWindow::N8Click() { m_pageView->refresh(); }
+void ViewerWindow::N9Click() { m_pageView->find(); }
+void ViewerWindow::sButton1Click() { m_pageView->goBack(); }
+void ViewerWindow::sButton2Click() { m_pageView->goForward(); }
+
+} // namespace cb
