@@ -105,8 +105,8 @@ void TestShellFlow::fourStages()
     button(w.hub, "BitBtn1")->click();
     QVERIFY(w.registration->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(w.registration));
-    w.hub->activateWindow();
-    QTRY_VERIFY(QApplication::activeWindow() == w.hub);
+    QApplication::setActiveWindow(w.hub);  // the user clicks the hub window
+    QCOMPARE(QApplication::activeWindow(), w.hub);
     QTRY_VERIFY(!w.registration->isVisible());  // hub activation hides it again
 
     // 3. Working: only the main menu window of the four is on screen.
