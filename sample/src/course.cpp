@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -310,8 +311,13 @@ QString toPlain(const QString& markup)
         if (r.kind == Run::Text)
             plain += t;
         else
+        {
+            // One token (a number, a name) needs no brackets; anything longer gets them.
+            static const QRegularExpression token(QStringLiteral("^(\\d+|[^\\W\\d_]+)$"));
+            const bool bare = t.size() == 1 || token.match(t).hasMatch();
             plain += QLatin1Char(r.kind == Run::Sup ? '^' : '_')
-                + (t.size() == 1 ? t : QLatin1Char('(') + t + QLatin1Char(')'));
+                + (bare ? t : QLatin1Char('(') + t + QLatin1Char(')'));
+        }
     }
     return plain;
 }
