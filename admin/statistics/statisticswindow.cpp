@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace cb {
 
@@ -79,6 +80,7 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
 
     applyColumnLayout();
     connect(m_exportButton, &QPushButton::clicked, this, &StatisticsWindow::sButton1Click);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &StatisticsWindow::onFocusWindowChanged);
 }
 
 StatisticsWindow::~StatisticsWindow()
@@ -89,16 +91,41 @@ StatisticsWindow::~StatisticsWindow()
 
 bool StatisticsWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowDeactivate) {
-        QWidget* active = QApplication::activeWindow();
-        m_leftForOwnBox = active && active != this && isAncestorOf(active);
-    } else if (event->type() == QEvent::WindowActivate) {
-        const bool backFromOwnBox = m_leftForOwnBox;
-        m_leftForOwnBox = false;
-        if (!backFromOwnBox)
-            QMetaObject::invokeMethod(this, &StatisticsWindow::FormActivate, Qt::QueuedConnection);
-    }
+    if (event->type() == QEvent::WindowActivate)
+        QMetaObject::invokeMethod(this, &StatisticsWindow::onActivated, Qt::QueuedConnection);
     return QDialog::event(event);
+}
+
+void StatisticsWindow::onActivated()
+{
+    const bool backFromOwnBox = m_backFromOwnBox;
+    m_backFromOwnBox = false;
+    if (!backFromOwnBox)
+        FormActivate();
+}
+
+void StatisticsWindow::onFocusWindowChanged(QWindow* focused)
+{
+    if (!focused)
+        return;
+    if (focused == windowHandle()) {
+        m_backFromOwnBox = m_focusOnOwnBox;
+        m_focusOnOwnBox = false;
+        return;
+    }
+    m_backFromOwnBox = false;
+    m_focusOnOwnBox = false;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) {
+        if (w->windowHandle() != focused)
+            continue;
+        // A box of ours is a window of its own, so look along its parents.
+        for (QWidget* parent = w->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (parent == this)
+                m_focusOnOwnBox = true;
+        }
+        break;
+    }
 }
 
 void StatisticsWindow::FormActivate()

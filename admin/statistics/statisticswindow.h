@@ -10,6 +10,7 @@
 class QPushButton;
 class QTableView;
 class QUrl;
+class QWindow;
 
 namespace cb {
 class StatisticsModel;
@@ -50,6 +51,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void onActivated();
+    void onFocusWindowChanged(QWindow* focused);
     void applyColumnLayout();
 
     Anchors m_anchors;
@@ -60,9 +63,10 @@ private:
     Opener m_opener;
     QString m_exportFolder;
     QString m_lastWorkbook;
-    // The window lost activation to one of its own message boxes; coming back from it does not
-    // read the table again (a failing read would otherwise report itself over and over).
-    bool m_leftForOwnBox = false;
+    // Coming back from one of the window's own message boxes does not read the table again (a
+    // failing read would otherwise report itself over and over).
+    bool m_focusOnOwnBox = false;   // the last window that took the focus was one of our boxes
+    bool m_backFromOwnBox = false;  // the focus came back to this window from such a box
 };
 
 } // namespace cb

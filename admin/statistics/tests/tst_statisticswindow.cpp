@@ -1,4 +1,351 @@
+#include "database.h"
+#include "messageboxwatcher.h"
+#include "schema.h"
+#include "statisticsmodel.h"
+#include "statisticswindow.h"
+#include "windowflow.h"
+#include "workbookreader.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTimer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+using cb::StatisticsModel;
+using cb::StatisticsWindow;
+
+namespace {
+const QStringList kFields{QStringLiteral("FIO"),    QStringLiteral("Spec"),   QStringLiteral("Kurs"),
+                          QStringLiteral("Prav"),   QStringLiteral("NePrav"), QStringLiteral("Ocenka"),
+                          QStringLiteral("Data")};
+
+QVariantList resultRow(const QString& fio, int prav, const QString& date = QStringLiteral("2026-12-12"))
+{
+    const int grade = prav > 45 ? 5 : prav > 30 ? 4 : prav >= 15 ? 3 : 2;
+    return {fio, QVariant(), QVariant(), prav, 50 - prav, grade, date};
+}
+} // namespace
+
+class StatisticsWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void designedLayout();
+    void readsTheRootResultsWhateverTheCurrentFolder();
+    void rowStoredLaterShowsAtTheNextActivation();
+    void failureIsShownOnceAndTheNextActivationRetries();
+    void datesShowInTheShortDateFormat();
+    void gridFetchesRowsAsItScrolls();
+    void exportWritesTheDatabaseRowsAndOpensTheWorkbook();
+    void exportNamesTheFileWhenNothingOpensIt();
+    void exportFailureShowsTheError();
+
+private:
+    void addRow(const QString& database, const QVariantList& values);
+    // Makes another window active, then the statistics window, as a user switching windows does.
+    void activate(StatisticsWindow* window);
+    QStringList exported() const { return QDir(m_out).entryList(QDir::Files | QDir::Hidden); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<cb::Anchors> m_anchors;
+    std::unique_ptr<QWidget> m_other;
+    QString m_out;
+    QList<QUrl> m_opened;
+};
+
+void StatisticsWindowTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    const QString root = m_dir->filePath(QStringLiteral("root"));
+    const QString cur = m_dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(root) && QDir().mkpath(cur));
+    m_anchors = std::make_unique<cb::Anchors>(root, root + QLatin1Char('/'), cur);
+    m_out = m_dir->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(m_out));
+    m_opened.clear();
+    m_other = std::make_unique<QWidget>();
+    m_other->setWindowTitle(QStringLiteral("other"));
+    m_other->setGeometry(700, 600, 100, 100);
+}
+
+void StatisticsWindowTest::cleanup()
+{
+    m_other.reset();
+}
+
+void StatisticsWindowTest::addRow(const QString& database, const QVariantList& values)
+{
+    QString error;
+    QVERIFY2(cb::schema::ensureResultsDatabase(database, &error), qPrintable(error));
+    cb::db::Connection connection;
+    QVERIFY2(connection.connect(database, &error), qPrintable(error));
+    QVERIFY2(connection.insertRow(QStringLiteral("Statistics"), kFields, values, &error), qPrintable(error));
+}
+
+void StatisticsWindowTest::activate(StatisticsWindow* window)
+{
+    cb::showModeless(m_other.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_other.get()));
+    cb::showModeless(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+void StatisticsWindowTest::designedLayout()
+{
+    StatisticsWindow w(*m_anchors);
+    QCOMPARE(w.objectName(), QStringLiteral("TForm11"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Form11"));
+    QCOMPARE(w.geometry(), QRect(192, 114, 546, 500));
+
+    auto* grid = w.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    auto* button = w.findChild<QPushButton*>(QStringLiteral("sButton1"));
+    QVERIFY(grid && button);
+    QCOMPARE(button->text(), QStringLiteral("Экспорт"));
+    QCOMPARE(button->geometry(), QRect(48, 24, 75, 25));
+    QCOMPARE(button->parentWidget()->height(), 61);
+
+    addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Дана Омарова"), 40));
+    cbtest::MessageBoxWatcher watcher;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+    QCOMPARE(w.model()->rowCount(), 1);
+    // The grid fills the window above the bottom panel.
+    QCOMPARE(grid->geometry().bottom() + 1, button->parentWidget()->geometry().top());
+    QCOMPARE(button->parentWidget()->geometry().bottom() + 1, w.height());
+
+    QStringList titles;
+    QList<int> widths;
+    for (int c = 0; c < w.model()->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        titles << w.model()->headerData(c, Qt::Horizontal).toString();
+        widths << grid->columnWidth(c);
+    }
+    QCOMPARE(titles, (QStringList{QStringLiteral("ФИО"), QStringLiteral("Правильных"), QStringLiteral("Неправильных"),
+                                  QStringLiteral("Оценка"), QStringLiteral("Дата")}));
+    QVERIFY(grid->isColumnHidden(StatisticsModel::Spec) && grid->isColumnHidden(StatisticsModel::Kurs));
+    QVERIFY(widths.at(0) > 2 * widths.at(3));  // 32 characters against 10
+    QVERIFY(widths.at(4) > widths.at(3));      // 18 against 10
+
+    // Read-only: no edit is started and the model takes none.
+    const QModelIndex first = w.model()->index(0, StatisticsModel::FIO);
+    grid->setCurrentIndex(first);
+    grid->edit(first);
+    QVERIFY(grid->findChildren<QLineEdit*>().isEmpty());
+    QVERIFY(!(w.model()->flags(first) & Qt::ItemIsEditable));
+    QVERIFY(!w.model()->setData(first, QStringLiteral("x")));
+    QVERIFY(watcher.texts().isEmpty());
+}
+
+void StatisticsWindowTest::readsTheRootResultsWhateverTheCurrentFolder()
+{
+    addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Из корня"), 40));
+    addRow(m_anchors->currentFolder() + QStringLiteral("/Data/Base.mdb"), resultRow(QStringLiteral("Из текущей папки"), 10));
+
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    activate(&w);
+    QTRY_COMPARE(w.model()->rowCount(), 1);
+    QCOMPARE(w.model()->index(0, StatisticsModel::FIO).data().toString(), QStringLiteral("Из корня"));
+    QVERIFY(watcher.texts().isEmpty());
+}
+
+void StatisticsWindowTest::rowStoredLaterShowsAtTheNextActivation()
+{
+    const QString database = m_anchors->resultsDatabase();
+    addRow(database, resultRow(QStringLiteral("Первый"), 40));
+
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    activate(&w);
+    QTRY_COMPARE(w.model()->rowCount(), 1);
+
+    // The test program stores a row while the window is open.
+    addRow(database, resultRow(QStringLiteral("Второй"), 20));
+    activate(&w);
+    QTRY_COMPARE(w.model()->rowCount(), 2);
+    QCOMPARE(w.model()->index(1, StatisticsModel::FIO).data().toString(), QStringLiteral("Второй"));
+    QCOMPARE(w.model()->index(1, StatisticsModel::Prav).data().toInt(), 20);
+    QCOMPARE(w.model()->index(1, StatisticsModel::NePrav).data().toInt(), 30);
+    QCOMPARE(w.model()->index(1, StatisticsModel::Ocenka).data().toInt(), 3);
+    QVERIFY(watcher.texts().isEmpty());
+}
+
+void StatisticsWindowTest::failureIsShownOnceAndTheNextActivationRetries()
+{
+    // Answers each error box only once it has become the active window, as a user does; closing
+    // it gives the activation back to the statistics window, as a window manager does.
+    QStringList texts;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, this, [&texts] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                continue;
+            box->setProperty("answered", true);
+            texts << box->text();
+            box->activateWindow();
+            QDeadlineTimer deadline(3000);
+            while (QApplication::activeWindow() != box && !deadline.hasExpired())
+                QTest::qWait(10);
+            QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            box->button(QMessageBox::Ok)->click();
+            // The window manager gives the activation back to the box's owner.
+            if (owner)
+                owner->activateWindow();
+        }
+    });
+    answerer.start(20);
+
+    StatisticsWindow w(*m_anchors);
+    activate(&w);
+    QTRY_COMPARE(texts.size(), 1);
+    QVERIFY2(texts.constFirst().contains(m_anchors->resultsDatabase()), qPrintable(texts.constFirst()));
+    QCOMPARE(w.model()->rowCount(), 0);
+    // Coming back from its own error box does not read (and fail) again.
+    QTRY_VERIFY(QApplication::activeWindow() == &w);
+    QTest::qWait(500);
+    QCOMPARE(texts.size(), 1);
+
+    addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Дана Омарова"), 40));
+    activate(&w);
+    QTRY_COMPARE(w.model()->rowCount(), 1);
+    QCOMPARE(texts.size(), 1);
+}
+
+void StatisticsWindowTest::datesShowInTheShortDateFormat()
+{
+    addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Дана"), 40, QStringLiteral("2026-12-10")));
+    addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Ерлан"), 40, QStringLiteral("не дата")));
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.FormActivate();
+    QCOMPARE(w.model()->index(0, StatisticsModel::Data).data().toString(),
+             QLocale::system().toString(QDate(2026, 12, 10), QLocale::ShortFormat));
+    QCOMPARE(w.model()->index(1, StatisticsModel::Data).data().toString(), QStringLiteral("не дата"));
+}
+
+void StatisticsWindowTest::gridFetchesRowsAsItScrolls()
+{
+    const QString database = m_anchors->resultsDatabase();
+    addRow(database, resultRow(QStringLiteral("0"), 1));
+    {
+        cb::db::Connection connection;
+        QVERIFY(connection.connect(database));
+        QSqlDatabase db = connection.database();
+        QVERIFY(db.transaction());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) values (?, 1, 49, 2, '2026-12-12')"));
+        for (int i = 1; i < 3000; ++i) {
+            q.addBindValue(QString::number(i));
+            QVERIFY(q.exec());
+        }
+        QVERIFY(db.commit());
+    }
+
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+    QVERIFY2(w.model()->rowCount() > 0 && w.model()->rowCount() < 3000, qPrintable(QString::number(w.model()->rowCount())));
+    QVERIFY(w.model()->canFetchMore());
+
+    // Going to a far row fetches up to it; the place is kept when the table is read again.
+    w.model()->fetchUpTo(1500);
+    w.grid()->setCurrentIndex(w.model()->index(1500, StatisticsModel::Prav));
+    w.grid()->scrollTo(w.grid()->currentIndex());
+    w.FormActivate();
+    QCOMPARE(w.grid()->currentIndex().row(), 1500);
+    QCOMPARE(w.grid()->currentIndex().data().toInt(), 1);
+    QCOMPARE(w.model()->index(1500, StatisticsModel::FIO).data().toString(), QStringLiteral("1500"));
+    QVERIFY(w.model()->rowCount() < 3000);
+    QVERIFY(watcher.texts().isEmpty());
+}
+
+void StatisticsWindowTest::exportWritesTheDatabaseRowsAndOpensTheWorkbook()
+{
+    const QString database = m_anchors->resultsDatabase();
+    addRow(database, resultRow(QStringLiteral("Дана Омарова"), 40));
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.setExportFolder(m_out);
+    w.setOpener([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
+    w.FormActivate();
+    QCOMPARE(w.model()->rowCount(), 1);
+    // Stored after the grid was read: the export still has it.
+    addRow(database, resultRow(QStringLiteral("Ерлан Касымов"), 50));
+
+    w.findChild<QPushButton*>(QStringLiteral("sButton1"))->click();
+    QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(exported().size(), 1);
+    QCOMPARE(QFileInfo(w.lastWorkbook()).absolutePath(), QFileInfo(m_out).absoluteFilePath());
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(w.lastWorkbook())});
+
+    const Workbook book = Workbook::read(w.lastWorkbook());
+    QVERIFY2(book.ok, qPrintable(book.error));
+    QCOMPARE(book.rows, (QList<int>{1, 2}));
+    QCOMPARE(book.cells.value(QStringLiteral("A1")).value, QStringLiteral("Дана Омарова"));
+    QCOMPARE(book.cells.value(QStringLiteral("A2")).value, QStringLiteral("Ерлан Касымов"));
+    QCOMPARE(book.cells.value(QStringLiteral("D2")).value, QStringLiteral("50"));
+
+    // A second export goes to a new file.
+    w.findChild<QPushButton*>(QStringLiteral("sButton1"))->click();
+    QCOMPARE(exported().size(), 2);
+    QCOMPARE(m_opened.size(), 2);
+    QVERIFY(m_opened.at(0) != m_opened.at(1));
+}
+
+void StatisticsWindowTest::exportNamesTheFileWhenNothingOpensIt()
+{
+    addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Дана Омарова"), 40));
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.setExportFolder(m_out);
+    w.setOpener([](const QUrl&) { return false; });
+    w.sButton1Click();
+    QCOMPARE(exported().size(), 1);
+    QCOMPARE(watcher.texts().size(), 1);
+    QVERIFY2(watcher.texts().constFirst().contains(QDir::toNativeSeparators(w.lastWorkbook())),
+             qPrintable(watcher.texts().constFirst()));
+}
+
+void StatisticsWindowTest::exportFailureShowsTheError()
+{
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.setExportFolder(m_out);
+    w.setOpener([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
+    w.sButton1Click();
+    QCOMPARE(watcher.texts().size(), 1);
+    QVERIFY2(watcher.texts().constFirst().contains(QStringLiteral("Could not find file")),
+             qPrintable(watcher.texts().constFirst()));
+    QVERIFY(exported().isEmpty());
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(w.lastWorkbook().isEmpty());
+}
+
+QTEST_MAIN(StatisticsWindowTest)
 #include "tst_statisticswindow.moc"
