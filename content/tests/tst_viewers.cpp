@@ -1,0 +1,426 @@
+#include "anchors.h"
+#include "contentfixture.h"
+#include "datamodule.h"
+#include "edition.h"
+#include "independentworkviewer.h"
+#include "messageboxwatcher.h"
+#include "pageview.h"
+#include "sectiontreemodel.h"
+#include "sectiontreeview.h"
+#include "supplementaryviewer.h"
+#include "theorycontroller.h"
+#include "theoryviewer.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineView>
+#include <QtTest>
+
+using namespace cb;
+
+class ViewersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void theoryViewerDesign_data();
+    void theoryViewerDesign();
+    void resizingChangesOnlyPageView_data();
+    void resizingChangesOnlyPageView();
+    void theoryShowsSectionsPages();
+    void theorySearchMovesFocusToFindBar();
+    void theoryPrintPreviewOpensOverPage();
+    void earlyTheoryButtonsWalkHistory();
+
+    void fixedListDesign_data();
+    void fixedListDesign();
+    void listClickOpensPageUnderCurrentFolder_data();
+    void listClickOpensPageUnderCurrentFolder();
+    void clickWithoutSelectionOpensNothing();
+    void editedCaptionOpensPageOfNewName();
+    void supplementaryStartsWithItsStartPage();
+
+private:
+    Anchors anchors() const
+    {
+        return Anchors(m_dir.filePath(QStringLiteral("root")), m_dir.filePath(QStringLiteral("prog")),
+                       m_dir.filePath(QStringLiteral("cur")));
+    }
+    QString progPage(const QString& name) const { return anchors().programPage(name); }
+    QString curPage(const QString& name) const { return anchors().currentPage(name); }
+    static bool waitLoaded(PageView* view, const QString& title);
+    static void clickRow(QTreeView* tree, const QModelIndex& index);
+
+    QTemporaryDir m_dir;
+};
+
+static const Edition& editionOf(const QString& name)
+{
+    return name == QLatin1String("early") ? editions::early() : editions::standard();
+}
+
+void ViewersTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QDir().mkpath(m_dir.filePath(QStringLiteral("root")));
+    const QString db = anchors().contentDatabase();
+    QVERIFY(cbtest::writeContentTable(db, QStringLiteral("Lekci"),
+                                      {{1, 0, QStringLiteral("1 Алгашкы функция"), true, QStringLiteral("Лекция №1. Алгашкы")},
+                                       {2, 1, QStringLiteral("1.1 Касиеттері"), false, QStringLiteral("Лекция 1.1")},
+                                       {3, 0, QStringLiteral("2 Интеграл"), false, QStringLiteral("Лекция 2")},
+                                       {4, 0, QStringLiteral("3 Бетсіз"), false, QVariant()}}));
+    QVERIFY(cbtest::writeContentTable(db, QStringLiteral("Lab"), {{1, 0, QStringLiteral("Зертхана"), false, QStringLiteral("Lab")}}));
+    for (const QString& name : {QStringLiteral("Лекция №1. Алгашкы"), QStringLiteral("Лекция 1.1"),
+                                QStringLiteral("Лекция 2"), QStringLiteral("Косымша 1")})
+        QVERIFY(cbtest::writePage(progPage(name), name, QStringLiteral("интеграл")));
+    for (const QString& name : editions::standard().independentWork.items + editions::standard().supplementary.items)
+        QVERIFY(cbtest::writePage(curPage(name), name));
+}
+
+bool ViewersTest::waitLoaded(PageView* view, const QString& title)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000) {
+        if (view->webView() && view->pageComplete() && view->webView()->title() == title)
+            return true;
+        QTest::qWait(20);
+    }
+    qWarning("page shows \"%s\", not \"%s\"", qPrintable(view->webView() ? view->webView()->title() : QString()),
+             qPrintable(title));
+    return false;
+}
+
+void ViewersTest::clickRow(QTreeView* tree, const QModelIndex& index)
+{
+    tree->scrollTo(index);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+}
+
+void ViewersTest::theoryViewerDesign_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::newRow("coursebook") << "standard";
+    QTest::newRow("coursebook-early") << "early";
+}
+
+void ViewersTest::theoryViewerDesign()
+{
+    QFETCH(QString, edition);
+    const bool early = edition == QLatin1String("early");
+    TheoryViewer viewer(anchors(), editionOf(edition), nullptr);
+    QCOMPARE(viewer.objectName(), QStringLiteral("TForm1"));
+    QCOMPARE(viewer.windowTitle(), QStringLiteral("Теориялык болім"));
+    QStringList texts;
+    for (const char* name : {"N1", "N5"})
+        texts << viewer.findChild<QMenu*>(QString::fromLatin1(name))->title();
+    for (const char* name : {"N2", "N3", "N4", "N6", "N7", "N8", "N9"})
+        texts << viewer.findChild<QAction*>(QString::fromLatin1(name))->text();
+    QCOMPARE(texts, (QStringList{"Файл", "Правка", "Предварительный просмотр", "Печать", "Выход", "Назад", "Вперед",
+                                 "Обновить", "Поиск"}));
+    QVERIFY(viewer.findChild<SectionTreeView*>(QStringLiteral("DTADOTree2")));
+    QVERIFY(viewer.findChild<PageView*>(QStringLiteral("WebBrowser1")));
+    QCOMPARE(viewer.findChild<QSplitter*>(QStringLiteral("sSplitter1")) != nullptr, early);
+    auto* back = viewer.findChild<QPushButton*>(QStringLiteral("sButton1"));
+    auto* forward = viewer.findChild<QPushButton*>(QStringLiteral("sButton2"));
+    QCOMPARE(back != nullptr, early);
+    if (early) {
+        QCOMPARE(back->text(), QStringLiteral("<<"));
+        QCOMPARE(forward->text(), QStringLiteral(">>"));
+        QCOMPARE(back->geometry(), QRect(29, 8, 75, 25));
+        QCOMPARE(forward->geometry(), QRect(143, 7, 75, 25));
+    }
+}
+
+void ViewersTest::resizingChangesOnlyPageView_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("theory") << "theory";
+    QTest::newRow("theory early") << "theory early";
+    QTest::newRow("independent work") << "independent";
+    QTest::newRow("supplementary") << "supplementary";
+}
+
+void ViewersTest::resizingChangesOnlyPageView()
+{
+    QFETCH(QString, window);
+    std::unique_ptr<ViewerWindow> viewer;
+    int panelWidth = 0;
+    if (window.startsWith(QLatin1String("theory"))) {
+        viewer = std::make_unique<TheoryViewer>(anchors(), editionOf(window.endsWith(QLatin1String("early"))
+                                                                         ? QStringLiteral("early") : QString()), nullptr);
+        panelWidth = 239;
+    } else if (window == QLatin1String("independent")) {
+        viewer = std::make_unique<IndependentWorkViewer>(anchors(), editions::standard());
+        panelWidth = 250;
+    } else {
+        viewer = std::make_unique<SupplementaryViewer>(anchors(), editions::standard());
+        panelWidth = 238;
+    }
+    viewer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
+    auto* panel = viewer->findChild<QWidget*>(QStringLiteral("sPanel2"));
+    auto* bottom = viewer->findChild<QWidget*>(QStringLiteral("sPanel1"));
+    QCOMPARE(panel->width(), panelWidth);
+    QCOMPARE(bottom->height(), 41);
+    const int pageWidth = viewer->pageView()->width();
+    const int pageHeight = viewer->pageView()->height();
+    viewer->resize(viewer->width() + 120, viewer->height() + 60);
+    QTRY_COMPARE(viewer->pageView()->width(), pageWidth + 120);
+    QCOMPARE(viewer->pageView()->height(), pageHeight + 60);
+    QCOMPARE(panel->width(), panelWidth);
+    QCOMPARE(bottom->height(), 41);
+}
+
+void ViewersTest::theoryShowsSectionsPages()
+{
+    DataModule data;
+    QVERIFY(data.create(anchors(), false));
+    TheoryViewer viewer(anchors(), editions::standard(), &data);
+    cbtest::MessageBoxWatcher watcher;
+    // What the main menu does: FileCaption(1), then show.
+    viewer.mainMenuFileCaption(1);
+    QCOMPARE(viewer.pageView()->requestedPath(), progPage(QStringLiteral("Лекция №1. Алгашкы")));
+    viewer.show();
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+
+    SectionTreeView* tree = viewer.tree();
+    QCOMPARE(tree->model()->rowCount(), 3);
+    clickRow(tree, tree->model()->index(1, 0));
+    QCOMPARE(data.lectures()->currentRow(), 2);
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+
+    // A section without a page keeps the page in view.
+    clickRow(tree, tree->model()->index(2, 0));
+    QCOMPARE(data.lectures()->currentRow(), 3);
+    QCOMPARE(viewer.pageView()->requestedPath(), progPage(QStringLiteral("Лекция 2")));
+
+    // A subsection, reached by expanding.
+    const QModelIndex first = tree->model()->index(0, 0);
+    tree->expand(first);
+    clickRow(tree, tree->model()->index(0, 0, first));
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 1.1")));
+
+    // The tooltip names the selected section.
+    QTest::mouseMove(tree->viewport(), tree->visualRect(tree->model()->index(1, 0)).center());
+    QTRY_COMPARE(tree->toolTip(), QStringLiteral("1.1 Касиеттері"));
+
+    viewer.N6Click();
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+    viewer.N7Click();
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 1.1")));
+
+    // Closing hides; the next opening shows the first lecture again.
+    viewer.N4Click();
+    QVERIFY(viewer.isHidden());
+    viewer.mainMenuFileCaption(1);
+    viewer.show();
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    QCOMPARE(data.lectures()->currentRow(), 0);
+
+    // The laboratory works: the tree is rebuilt from Lab and the panel caption changes.
+    viewer.mainMenuFileCaption(2);
+    QCOMPARE(tree->model()->rowCount(), 1);
+    QCOMPARE(tree->model()->index(0, 0).data().toString(), QStringLiteral("Зертхана"));
+    QCOMPARE(viewer.listPanel()->caption(), QStringLiteral("Лабораторные"));
+    QCOMPARE(viewer.pageView()->requestedPath(), progPage(QStringLiteral("Lab")));
+    QVERIFY(watcher.texts().isEmpty());
+}
+
+void ViewersTest::theorySearchMovesFocusToFindBar()
+{
+    DataModule data;
+    QVERIFY(data.create(anchors(), false));
+    TheoryViewer viewer(anchors(), editions::standard(), &data);
+    // Never asked for a page: the find bar opens at once.
+    viewer.show();
+    viewer.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    viewer.N9Click();
+    QVERIFY(viewer.pageView()->findBarVisible());
+    viewer.pageView()->closeFindBar();
+
+    viewer.FileCaption(1);
+    viewer.tree()->setFocus();
+    viewer.N9Click();  // the page is still loading: the bar waits for it
+    QVERIFY(!viewer.pageView()->findBarVisible());
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    QTRY_VERIFY(viewer.pageView()->findBarVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(viewer.pageView()->findEdit()));
+}
+
+void ViewersTest::theoryPrintPreviewOpensOverPage()
+{
+    DataModule data;
+    QVERIFY(data.create(anchors(), false));
+    TheoryViewer viewer(anchors(), editions::standard(), &data);
+    viewer.mainMenuFileCaption(1);
+    viewer.show();
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    cbtest::MessageBoxWatcher watcher;
+    bool seen = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(w); dialog && dialog->isVisible()) {
+                seen = true;
+                dialog->reject();
+            }
+        }
+    });
+    closer.start(500);
+    viewer.N2Click();  // returns when the preview is closed
+    QVERIFY(seen);
+    QVERIFY(watcher.texts().isEmpty());
+}
+
+void ViewersTest::earlyTheoryButtonsWalkHistory()
+{
+    DataModule data;
+    QVERIFY(data.create(anchors(), false));
+    TheoryViewer viewer(anchors(), editions::early(), &data);
+    viewer.mainMenuFileCaption(1);
+    viewer.show();
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    clickRow(viewer.tree(), viewer.tree()->model()->index(1, 0));
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+    QTest::mouseClick(viewer.findChild<QPushButton*>(QStringLiteral("sButton1")), Qt::LeftButton);
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    QTest::mouseClick(viewer.findChild<QPushButton*>(QStringLiteral("sButton2")), Qt::LeftButton);
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+}
+
+void ViewersTest::fixedListDesign_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("buttons");
+    QTest::newRow("independent work") << "independent" << "standard" << "TForm9" << "Озындык жумыс" << false << false;
+    QTest::newRow("independent work, early") << "independent" << "early" << "TForm9" << "Озындык жумыс" << true << true;
+    QTest::newRow("supplementary") << "supplementary" << "standard" << "TForm10" << "Косымша" << true << true;
+    QTest::newRow("supplementary, early") << "supplementary" << "early" << "TForm10" << "Косымша" << true << true;
+}
+
+void ViewersTest::fixedListDesign()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, edition);
+    QFETCH(QString, objectName);
+    QFETCH(QString, caption);
+    QFETCH(bool, editable);
+    QFETCH(bool, buttons);
+    const Edition& e = editionOf(edition);
+    const bool independent = window == QLatin1String("independent");
+    std::unique_ptr<PageListViewer> viewer;
+    if (independent)
+        viewer = std::make_unique<IndependentWorkViewer>(anchors(), e);
+    else
+        viewer = std::make_unique<SupplementaryViewer>(anchors(), e);
+    const ViewerMenuTexts& menu = independent ? e.independentWork.menu : e.supplementary.menu;
+
+    QCOMPARE(viewer->objectName(), objectName);
+    QCOMPARE(viewer->windowTitle(), caption);
+    QCOMPARE(viewer->list()->objectName(), QStringLiteral("TreeView1"));
+    QCOMPARE(viewer->list()->captions(), independent ? e.independentWork.items : e.supplementary.items);
+    QCOMPARE(viewer->list()->indentation(), 19);
+    QCOMPARE(viewer->list()->editTriggers() != QAbstractItemView::NoEditTriggers, editable);
+    QCOMPARE(bool(viewer->list()->model()->flags(viewer->list()->model()->index(0, 0)) & Qt::ItemIsEditable), editable);
+    QCOMPARE(viewer->findChild<QSplitter*>(QStringLiteral("sSplitter1")) != nullptr, buttons);
+    QCOMPARE(viewer->findChild<QPushButton*>(QStringLiteral("sButton1")) != nullptr, buttons);
+    QStringList texts;
+    for (const char* name : {"N1", "N5"})
+        texts << viewer->findChild<QMenu*>(QString::fromLatin1(name))->title();
+    for (const char* name : {"N2", "N3", "N4", "N6", "N7", "N8", "N9"})
+        texts << viewer->findChild<QAction*>(QString::fromLatin1(name))->text();
+    QCOMPARE(texts, (QStringList{menu.n1, menu.n5, menu.n2, menu.n3, menu.n4, menu.n6, menu.n7, menu.n8, menu.n9}));
+    QCOMPARE(menu.n5, QStringLiteral("Вид"));
+}
+
+void ViewersTest::listClickOpensPageUnderCurrentFolder_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("entry");
+    QTest::newRow("independent work, first") << "independent" << 0;
+    QTest::newRow("independent work, last") << "independent" << 6;
+    QTest::newRow("supplementary, first") << "supplementary" << 0;
+    QTest::newRow("supplementary, fourth") << "supplementary" << 3;
+}
+
+void ViewersTest::listClickOpensPageUnderCurrentFolder()
+{
+    QFETCH(QString, window);
+    QFETCH(int, entry);
+    std::unique_ptr<PageListViewer> viewer;
+    if (window == QLatin1String("independent"))
+        viewer = std::make_unique<IndependentWorkViewer>(anchors(), editions::standard());
+    else
+        viewer = std::make_unique<SupplementaryViewer>(anchors(), editions::standard());
+    viewer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
+    const QString caption = viewer->list()->captions().at(entry);
+    clickRow(viewer->list(), viewer->list()->model()->index(entry, 0));
+    QCOMPARE(viewer->pageView()->requestedPath(),
+             m_dir.filePath(QStringLiteral("cur")) + QStringLiteral("/html/") + caption + QStringLiteral(".htm"));
+    QVERIFY(waitLoaded(viewer->pageView(), caption));
+}
+
+void ViewersTest::clickWithoutSelectionOpensNothing()
+{
+    IndependentWorkViewer viewer(anchors(), editions::standard());
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    PageListView* list = viewer.list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->viewport()->height() - 5));
+    QVERIFY(!viewer.pageView()->pageRequested());
+}
+
+void ViewersTest::editedCaptionOpensPageOfNewName()
+{
+    const QString edited = QStringLiteral("Жаңа атау №8");
+    QVERIFY(cbtest::writePage(curPage(edited), edited));
+    SupplementaryViewer viewer(anchors(), editions::standard());
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    const QModelIndex second = viewer.list()->model()->index(1, 0);
+    QVERIFY(viewer.list()->model()->setData(second, edited));
+    clickRow(viewer.list(), second);
+    QCOMPARE(viewer.pageView()->requestedPath(), curPage(edited));
+    QVERIFY(waitLoaded(viewer.pageView(), edited));
+}
+
+void ViewersTest::supplementaryStartsWithItsStartPage()
+{
+    // The start page comes from the program folder, and is not the first entry's page.
+    SupplementaryViewer viewer(anchors(), editions::standard());
+    QCOMPARE(viewer.pageView()->requestedPath(), progPage(QStringLiteral("Косымша 1")));
+    QVERIFY(viewer.pageView()->requestedPath() != curPage(viewer.list()->captions().first()));
+    viewer.show();
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Косымша 1")));
+    // Opened again later, it keeps what it shows.
+    viewer.N4Click();
+    viewer.show();
+    QCOMPARE(viewer.pageView()->requestedPath(), progPage(QStringLiteral("Косымша 1")));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    ViewersTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_viewers.moc"
