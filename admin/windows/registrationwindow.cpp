@@ -43,6 +43,13 @@ RegistrationWindow::RegistrationWindow(const Anchors& anchors, const Edition& ed
         l->setStyleSheet(QStringLiteral("color: black"));
         l->move(left, top);
         l->adjustSize();
+        // A long label (the early edition's "Специальность") must not run under its box.
+        const int room = 136 - left - 2;
+        for (QFont f = labelFont; l->width() > room && f.pixelSize() > 9;) {
+            f.setPixelSize(f.pixelSize() - 1);
+            l->setFont(f);
+            l->adjustSize();
+        }
         return l;
     };
     auto box = [&](const char* name, int left, int top, int width) {
