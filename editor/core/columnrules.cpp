@@ -1,0 +1,228 @@
+#include "columnrules.h"
+
+#include "database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <limits>
+
+namespace cb::editor {
+
+namespace {
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+bool isRealType(const QString& upper)
+{
+    return upper.contains(QLatin1String("REAL")) || upper.contains(QLatin1String("FLOA"))
+        || upper.contains(QLatin1String("DOUB")) || upper.contains(QLatin1String("NUMERIC"))
+        || upper.contains(QLatin1String("DECIMAL")) || upper.contains(QLatin1String("CURRENCY"));
+}
+
+// Dates as people type them here and as the files keep them.
+bool parseDate(const QString& text, QVariant* stored)
+{
+    const QDate iso = QDate::fromString(text, Qt::ISODate);
+    if (iso.isValid() && text.size() == 10) {
+        *stored = iso.toString(Qt::ISODate);
+        return true;
+    }
+    static const char* const dateFormats[] = {"dd.MM.yyyy", "d.M.yyyy", "dd/MM/yyyy", "d/M/yyyy"};
+    for (const char* format : dateFormats) {
+        const QDate date = QDate::fromString(text, QLatin1String(format));
+        if (date.isValid()) {
+            *stored = date.toString(Qt::ISODate);
+            return true;
+        }
+    }
+    const QDate local = QLocale::system().toDate(text, QLocale::ShortFormat);
+    if (local.isValid()) {
+        *stored = local.toString(Qt::ISODate);
+        return true;
+    }
+    QString spaced = text;
+    spaced.replace(QLatin1Char(' '), QLatin1Char('T'));
+    QDateTime dateTime = QDateTime::fromString(spaced, Qt::ISODate);
+    if (!dateTime.isValid()) {
+        static const char* const dateTimeFormats[] = {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm",
+                                                      "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm"};
+        for (const char* format : dateTimeFormats) {
+            dateTime = QDateTime::fromString(text, QLatin1String(format));
+            if (dateTime.isValid())
+                break;
+        }
+    }
+    if (dateTime.isValid()) {
+        *stored = dateTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+ColumnRule ruleFor(const QString& name, const QString& declaredType)
+{
+    ColumnRule rule;
+    rule.name = name;
+    rule.declaredType = declaredType;
+    const QString upper = declaredType.trimmed().toUpper();
+
+    db::FieldKind kind;
+    if (db::kindOfDeclaredType(declaredType, &kind)) {
+        switch (kind) {
+        case db::FieldKind::Text: rule.kind = ValueKind::Text; break;
+        case db::FieldKind::Integer: rule.kind = ValueKind::Integer; break;
+        case db::FieldKind::DateTime: rule.kind = ValueKind::Date; break;
+        case db::FieldKind::Boolean: rule.kind = ValueKind::Boolean; break;
+        }
+    } else if (isRealType(upper)) {
+        rule.kind = ValueKind::Real;
+    }
+
+    if (rule.kind == ValueKind::Integer) {
+        if (upper.contains(QLatin1String("SMALLINT"))) {
+            rule.minimum = std::numeric_limits<qint16>::min();
+            rule.maximum = std::numeric_limits<qint16>::max();
+        } else if (upper.contains(QLatin1String("TINYINT"))) {
+            rule.minimum = 0;
+            rule.maximum = 255;
+        } else {
+            rule.minimum = std::numeric_limits<qint64>::min();
+            rule.maximum = std::numeric_limits<qint64>::max();
+        }
+    }
+    if (rule.kind == ValueKind::Text) {
+        static const QRegularExpression widthPattern(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+        const QRegularExpressionMatch match = widthPattern.match(upper);
+        if (match.hasMatch())
+            rule.width = match.captured(1).toInt();
+    }
+    return rule;
+}
+
+bool readRules(const QSqlDatabase& db, const QString& table, QList<ColumnRule>* rules, QString* error)
+{
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(db::quoted(table)))) {
+        setError(error, info.lastError().text());
+        return false;
+    }
+    QList<ColumnRule> result;
+    while (info.next())
+        result << ruleFor(info.value(1).toString(), info.value(2).toString());
+    if (result.isEmpty()) {
+        setError(error, QStringLiteral("Table '%1' not found.").arg(table));
+        return false;
+    }
+    *rules = result;
+    return true;
+}
+
+bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored, QString* error)
+{
+    if (value.isNull()) {
+        *stored = QVariant();
+        return true;
+    }
+    const QString text = value.toString();
+    const QString trimmed = text.trimmed();
+
+    switch (rule.kind) {
+    case ValueKind::Any:
+        *stored = value;
+        return true;
+
+    case ValueKind::Text:
+        if (rule.width > 0 && text.size() > rule.width) {
+            setError(error, QStringLiteral("The value for field '%1' is %2 characters long; the field holds at most %3.")
+                                .arg(rule.name).arg(text.size()).arg(rule.width));
+            return false;
+        }
+        *stored = text;
+        return true;
+
+    case ValueKind::Integer: {
+        if (trimmed.isEmpty()) {
+            *stored = QVariant();
+            return true;
+        }
+        bool ok = false;
+        const qint64 number = trimmed.toLongLong(&ok);
+        if (!ok) {
+            setError(error, QStringLiteral("'%1' is not a valid integer value for field '%2'.").arg(text, rule.name));
+            return false;
+        }
+        if (number < rule.minimum || number > rule.maximum) {
+            setError(error, QStringLiteral("'%1' is out of range for field '%2' (from %3 to %4).")
+                                .arg(text, rule.name).arg(rule.minimum).arg(rule.maximum));
+            return false;
+        }
+        *stored = number;
+        return true;
+    }
+
+    case ValueKind::Real: {
+        if (trimmed.isEmpty()) {
+            *stored = QVariant();
+            return true;
+        }
+        bool ok = false;
+        QString normal = trimmed;
+        normal.replace(QLatin1Char(','), QLatin1Char('.'));
+        const double number = QLocale::c().toDouble(normal, &ok);
+        if (!ok) {
+            setError(error, QStringLiteral("'%1' is not a valid number for field '%2'.").arg(text, rule.name));
+            return false;
+        }
+        *stored = number;
+        return true;
+    }
+
+    case ValueKind::Date:
+        if (trimmed.isEmpty()) {
+            *stored = QVariant();
+            return true;
+        }
+        if (!parseDate(trimmed, stored)) {
+            setError(error, QStringLiteral("'%1' is not a valid date for field '%2'.").arg(text, rule.name));
+            return false;
+        }
+        return true;
+
+    case ValueKind::Boolean: {
+        if (trimmed.isEmpty()) {
+            *stored = QVariant();
+            return true;
+        }
+        bool ok = false;
+        const qint64 number = trimmed.toLongLong(&ok);
+        if (ok) {
+            *stored = number != 0 ? 1 : 0;
+            return true;
+        }
+        const QString lower = trimmed.toLower();
+        if (lower == QLatin1String("true") || lower == QLatin1String("yes")) {
+            *stored = 1;
+            return true;
+        }
+        if (lower == QLatin1String("false") || lower == QLatin1String("no")) {
+            *stored = 0;
+            return true;
+        }
+        setError(error, QStringLiteral("'%1' is not a valid yes/no value for field '%2'.").arg(text, rule.name));
+        return false;
+    }
+    }
+    *stored = value;
+    return true;
+}
+
+} // namespace cb::editor

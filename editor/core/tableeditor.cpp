@@ -1,0 +1,519 @@
+#include "tableeditor.h"
+
+#include "database.h"
+#include "editormodel.h"
+
+#include <QSqlError>
+#include <QSqlIndex>
+#include <QSqlQuery>
+
+#include <utility>
+
+namespace cb::editor {
+
+namespace {
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+QString modelError(const QSqlError& error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    if (text.trimmed().isEmpty())
+        text = QStringLiteral("The database refused the row.");
+    return text;
+}
+
+const QString& closedText()
+{
+    static const QString text = QStringLiteral("Operation is not allowed when the object is closed.");
+    return text;
+}
+
+const QString& emptyText()
+{
+    static const QString text = QStringLiteral("Cannot perform this operation on an empty dataset.");
+    return text;
+}
+
+QString keyText(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+} // namespace
+
+TableEditor::TableEditor(QString table, QObject* parent)
+    : QObject(parent)
+    , m_table(std::move(table))
+{
+}
+
+TableEditor::~TableEditor() = default;
+
+bool TableEditor::open(const db::Connection& connection, QString* error)
+{
+    if (isOpen())
+        return true;
+    if (!connection.isConnected()) {
+        setError(error, QStringLiteral("Operation is not allowed when the connection is closed."));
+        return false;
+    }
+    if (!connection.checkTable(m_table, {}, error))
+        return false;
+    QList<ColumnRule> rules;
+    if (!readRules(connection.database(), m_table, &rules, error))
+        return false;
+
+    auto* model = new EditorModel(this, connection.database());
+    model->setTable(m_table);
+    if (!model->select()) {
+        setError(error, QStringLiteral("Table '%1': %2").arg(m_table, modelError(model->lastError())));
+        delete model;
+        return false;
+    }
+    model->fetchAll();
+
+    m_model = model;
+    m_rules = rules;
+    m_keyFields.clear();
+    const QSqlIndex key = m_model->primaryKey();
+    for (int i = 0; i < key.count(); ++i)
+        m_keyFields << key.fieldName(i);
+    m_modified = false;
+    m_changedColumns.clear();
+    m_current = m_model->rowCount() > 0 ? 0 : -1;
+    m_state = State::Browse;
+    emit opened();
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+    return true;
+}
+
+void TableEditor::close()
+{
+    if (!isOpen())
+        return;
+    m_state = State::Inactive;
+    m_current = -1;
+    m_modified = false;
+    m_changedColumns.clear();
+    emit closed();
+    delete m_model;
+    m_model = nullptr;
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+int TableEditor::rowCount() const
+{
+    return m_model ? m_model->rowCount() : 0;
+}
+
+TableEditor::Actions TableEditor::enabledActions() const
+{
+    Actions actions;
+    if (!isOpen())
+        return actions;
+    const int rows = rowCount();
+    if (m_current > 0)
+        actions |= First | Prior;
+    if (m_current >= 0 && m_current < rows - 1)
+        actions |= Next | Last;
+    actions |= Insert;
+    if (isEditing()) {
+        actions |= Delete | Post | Cancel;
+    } else {
+        if (rows > 0)
+            actions |= Delete | Edit;
+        actions |= Refresh;
+    }
+    return actions;
+}
+
+bool TableEditor::perform(Action action, QString* error)
+{
+    switch (action) {
+    case First: return first(error);
+    case Prior: return prior(error);
+    case Next: return next(error);
+    case Last: return last(error);
+    case Insert: return insert(error);
+    case Delete: return remove(error);
+    case Edit: return edit(error);
+    case Post: return post(error);
+    case Cancel: cancel(); return true;
+    case Refresh: return refresh(error);
+    }
+    return false;
+}
+
+bool TableEditor::first(QString* error)
+{
+    if (!isOpen()) {
+        setError(error, closedText());
+        return false;
+    }
+    if (!leaveRow(error))
+        return false;
+    return goTo(0);
+}
+
+bool TableEditor::prior(QString* error)
+{
+    if (!isOpen()) {
+        setError(error, closedText());
+        return false;
+    }
+    if (!leaveRow(error))
+        return false;
+    return goTo(m_current - 1);
+}
+
+bool TableEditor::next(QString* error)
+{
+    if (!isOpen()) {
+        setError(error, closedText());
+        return false;
+    }
+    if (!leaveRow(error))
+        return false;
+    return goTo(m_current + 1);
+}
+
+bool TableEditor::last(QString* error)
+{
+    if (!isOpen()) {
+        setError(error, closedText());
+        return false;
+    }
+    if (!leaveRow(error))
+        return false;
+    return goTo(rowCount() - 1);
+}
+
+bool TableEditor::moveTo(int row, QString* error)
+{
+    if (!isOpen()) {
+        setError(error, closedText());
+        return false;
+    }
+    if (row < 0 || row >= rowCount()) {
+        setError(error, QStringLiteral("Row %1 is out of range.").arg(row + 1));
+        return false;
+    }
+    if (row == m_current)
+        return true;
+    if (!isEditing()) {
+        setCurrent(row);
+        return true;
+    }
+    // Leaving the row may drop it or read the table again: find the target by its key.
+    const QVariantList key = keyOf(row);
+    int fallback = row;
+    if (m_state == State::Insert && row > m_current)
+        --fallback;
+    if (!leaveRow(error))
+        return false;
+    const int found = findRow(key);
+    return goTo(found >= 0 ? found : fallback);
+}
+
+bool TableEditor::insert(QString* error)
+{
+    if (!isOpen()) {
+        setError(error, closedText());
+        return false;
+    }
+    if (!leaveRow(error))
+        return false;
+    return insertAt(m_current < 0 ? 0 : m_current, error);
+}
+
+bool TableEditor::append(QString* error)
+{
+    if (!isOpen()) {
+        setError(error, closedText());
+        return false;
+    }
+    if (!leaveRow(error))
+        return false;
+    return insertAt(rowCount(), error);
+}
+
+bool TableEditor::insertAt(int row, QString* error)
+{
+    if (!m_model->insertRow(row)) {
+        setError(error, modelError(m_model->lastError()));
+        return false;
+    }
+    m_modified = false;
+    m_changedColumns.clear();
+    m_state = State::Insert;
+    emit stateChanged(m_state);
+    setCurrent(row, true);
+    return true;
+}
+
+bool TableEditor::remove(QString* error)
+{
+    if (!isOpen()) {
+        setError(error, closedText());
+        return false;
+    }
+    if (m_state == State::Insert) {
+        cancel();
+        return true;
+    }
+    if (m_current < 0) {
+        setError(error, emptyText());
+        return false;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    const int row = m_current;
+    if (!m_model->removeRow(row)) {
+        setError(error, modelError(m_model->lastError()));
+        m_model->revertAll();
+        return false;
+    }
+    if (!m_model->submitAll()) {
+        setError(error, modelError(m_model->lastError()));
+        m_model->revertAll();
+        notifyIndicator();
+        return false;
+    }
+    m_model->fetchAll();
+    const int rows = rowCount();
+    setCurrent(rows == 0 ? -1 : qMin(row, rows - 1), true);
+    return true;
+}
+
+bool TableEditor::edit(QString* error)
+{
+    if (!isOpen()) {
+        setError(error, closedText());
+        return false;
+    }
+    if (isEditing())
+        return true;
+    if (m_current < 0) {
+        setError(error, emptyText());
+        return false;
+    }
+    m_modified = false;
+    m_changedColumns.clear();
+    setState(State::Edit);
+    return true;
+}
+
+bool TableEditor::post(QString* error)
+{
+    if (!isOpen()) {
+        setError(error, closedText());
+        return false;
+    }
+    emit updateRecord();
+    if (!isEditing())
+        return true;
+    if (!m_modified) {
+        // Nothing typed: an empty new row is not stored, an unchanged row needs no write.
+        if (m_state == State::Insert)
+            cancel();
+        else
+            setState(State::Browse);
+        return true;
+    }
+
+    const int row = m_current;
+    // Every value the user typed must be one its column admits; it is stored in the column's form.
+    for (int column : std::as_const(m_changedColumns)) {
+        if (column < 0 || column >= m_rules.size())
+            continue;
+        const QModelIndex index = m_model->index(row, column);
+        QVariant stored;
+        if (!checkValue(m_rules.at(column), m_model->data(index, Qt::EditRole), &stored, error))
+            return false;
+        m_model->storeValue(index, stored);
+    }
+
+    QVariantList key = keyOf(row);
+    const bool inserting = m_state == State::Insert;
+    if (!m_model->submitAll()) {
+        setError(error, modelError(m_model->lastError()));
+        return false;
+    }
+    if (inserting && m_keyFields.size() == 1 && (key.isEmpty() || key.constFirst().isNull())) {
+        QSqlQuery last(m_model->database());
+        if (last.exec(QStringLiteral("select last_insert_rowid()")) && last.next())
+            key = {last.value(0)};
+    }
+    m_model->fetchAll();
+    m_modified = false;
+    m_changedColumns.clear();
+    m_state = State::Browse;
+    emit stateChanged(m_state);
+    const int found = findRow(key);
+    const int rows = rowCount();
+    setCurrent(found >= 0 ? found : (rows == 0 ? -1 : qMin(row, rows - 1)), true);
+    return true;
+}
+
+void TableEditor::cancel()
+{
+    if (!isEditing())
+        return;
+    emit editingCancelled();
+    const bool inserting = m_state == State::Insert;
+    const int row = m_current;
+    m_model->revertAll();
+    m_modified = false;
+    m_changedColumns.clear();
+    m_state = State::Browse;
+    emit stateChanged(m_state);
+    if (inserting) {
+        const int rows = rowCount();
+        setCurrent(rows == 0 ? -1 : qMin(row, rows - 1), true);
+    } else {
+        notifyIndicator();
+    }
+}
+
+bool TableEditor::refresh(QString* error)
+{
+    if (!isOpen()) {
+        setError(error, closedText());
+        return false;
+    }
+    if (!leaveRow(error))
+        return false;
+    const QVariantList key = keyOf(m_current);
+    const int row = m_current;
+    if (!m_model->select()) {
+        setError(error, modelError(m_model->lastError()));
+        return false;
+    }
+    m_model->fetchAll();
+    const int found = findRow(key);
+    const int rows = rowCount();
+    setCurrent(found >= 0 ? found : (rows == 0 ? -1 : qMin(qMax(row, 0), rows - 1)), true);
+    return true;
+}
+
+QString TableEditor::indicator(int row) const
+{
+    if (!isOpen() || row != m_current)
+        return QString();
+    switch (m_state) {
+    case State::Browse: return QStringLiteral("\u25B6");
+    case State::Edit: return QStringLiteral("I");
+    case State::Insert: return QStringLiteral("*");
+    case State::Inactive: break;
+    }
+    return QString();
+}
+
+bool TableEditor::cellEdited(const QModelIndex& index, const QVariant& value)
+{
+    if (!isOpen() || index.row() != m_current)
+        return false;
+    const QVariant old = m_model->data(index, Qt::EditRole);
+    if (keyText(old) == keyText(value))
+        return true;
+    if (m_state == State::Browse) {
+        m_modified = false;
+        m_changedColumns.clear();
+        setState(State::Edit);
+    }
+    if (!m_model->storeValue(index, value))
+        return false;
+    m_modified = true;
+    m_changedColumns.insert(index.column());
+    return true;
+}
+
+bool TableEditor::leaveRow(QString* error)
+{
+    emit updateRecord();
+    if (!isEditing())
+        return true;
+    if (m_state == State::Insert && !m_modified) {
+        cancel();
+        return true;
+    }
+    return post(error);
+}
+
+bool TableEditor::goTo(int row)
+{
+    const int rows = rowCount();
+    if (rows == 0) {
+        setCurrent(-1);
+        return true;
+    }
+    setCurrent(qBound(0, row, rows - 1));
+    return true;
+}
+
+void TableEditor::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(m_state);
+    notifyIndicator();
+}
+
+void TableEditor::setCurrent(int row, bool force)
+{
+    if (row == m_current && !force)
+        return;
+    m_current = row;
+    emit currentRowChanged(m_current);
+    notifyIndicator();
+}
+
+void TableEditor::notifyIndicator()
+{
+    if (!m_model)
+        return;
+    const int rows = m_model->rowCount();
+    if (rows > 0)
+        emit m_model->headerDataChanged(Qt::Vertical, 0, rows - 1);
+}
+
+QVariantList TableEditor::keyOf(int row) const
+{
+    QVariantList key;
+    if (!m_model || row < 0 || row >= m_model->rowCount() || m_keyFields.isEmpty())
+        return key;
+    for (const QString& field : m_keyFields)
+        key << m_model->data(m_model->index(row, m_model->fieldIndex(field)), Qt::EditRole);
+    return key;
+}
+
+int TableEditor::findRow(const QVariantList& key) const
+{
+    if (!m_model || key.isEmpty() || key.size() != m_keyFields.size())
+        return -1;
+    for (const QVariant& part : key) {
+        if (part.isNull())
+            return -1;
+    }
+    QList<int> columns;
+    for (const QString& field : m_keyFields)
+        columns << m_model->fieldIndex(field);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        bool same = true;
+        for (int i = 0; i < columns.size() && same; ++i)
+            same = keyText(m_model->data(m_model->index(row, columns.at(i)), Qt::EditRole)) == keyText(key.at(i));
+        if (same)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace cb::editor

@@ -1,0 +1,452 @@
+#include "contentfixture.h"
+#include "dbgrid.h"
+#include "dbnavigator.h"
+#include "editormodel.h"
+#include "editorwindow.h"
+#include "messageboxwatcher.h"
+#include "tableeditor.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+using cb::editor::DbGrid;
+using cb::editor::DbNavigator;
+using cb::editor::EditorBuild;
+using cb::editor::EditorWindow;
+using cb::editor::TableEditor;
+using State = TableEditor::State;
+
+class TestEditorWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void layout_data();
+    void layout();
+    void resizingKeepsControls();
+    void startFailsWithoutWindow_data();
+    void startFailsWithoutWindow();
+    void navigatorFollowsState();
+    void deleteAsks_data();
+    void deleteAsks();
+    void newRowLeftUnchangedIsDropped();
+    void textTypedIntoKey();
+    void duplicateKeyInGrid();
+    void editInsertDeleteReachFile();
+    void closingPostsPendingRow();
+
+private:
+    cb::Anchors anchors(const ContentFixture& f) const
+    {
+        return cb::Anchors(f.root, f.root + QStringLiteral("/Тест"), f.root);
+    }
+    std::unique_ptr<EditorWindow> open(const ContentFixture& f, EditorBuild build = EditorBuild::Content)
+    {
+        auto window = cb::editor::startEditor(anchors(f), build);
+        if (window) {
+            window->show();
+            QApplication::setActiveWindow(window.get());
+            if (!QTest::qWaitForWindowExposed(window.get()))
+                return nullptr;
+        }
+        return window;
+    }
+    // Opens the cell's editor, types the text over the cell's value and leaves the editor open.
+    QLineEdit* typeInto(DbGrid* grid, int row, const QString& field, const QString& text)
+    {
+        auto* model = grid->table()->model();
+        const QModelIndex index = model->index(row, model->fieldIndex(field));
+        grid->setFocus();
+        grid->setCurrentIndex(index);
+        if (!QTest::qWaitFor([&] { return grid->table()->currentRow() == row; }))
+            return nullptr;
+        grid->edit(index);
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(index));
+        if (!editor)
+            return nullptr;
+        editor->selectAll();
+        bool ascii = true;
+        for (QChar c : text)
+            ascii = ascii && c.unicode() < 128;
+        if (ascii)
+            QTest::keyClicks(editor, text);
+        else
+            editor->insert(text);  // the test's key events carry Latin-1 only
+        return editor;
+    }
+};
+
+void TestEditorWindow::layout_data()
+{
+    QTest::addColumn<int>("build");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");
+    // name=left,top,width,height[,table] for each control the build shows
+    QTest::addColumn<QStringList>("controls");
+    QTest::addColumn<QStringList>("absent");
+
+    QTest::newRow("Pravkor") << int(EditorBuild::Content) << "Редактор содержания" << QRect(275, 113, 665, 610)
+                             << QStringList{"DBGrid1=0,40,650,120,Lekci", "sDBNavigator2=0,160,649,25,Lekci",
+                                            "DBGrid2=0,216,452,120,Lab", "sDBNavigator1=0,336,449,25,Lab",
+                                            "DBGrid3=8,392,633,120,Primer", "sDBNavigator3=8,520,449,25,Primer"}
+                             << QStringList{};
+    QTest::newRow("PravkorExamples") << int(EditorBuild::Examples) << "Редактор примеров" << QRect(275, 113, 720, 325)
+                                     << QStringList{"DBGrid3=0,24,709,233,Primer", "sDBNavigator3=0,262,705,25,Primer"}
+                                     << QStringList{"DBGrid1", "DBGrid2", "sDBNavigator1", "sDBNavigator2", "sLabel2"};
+    QTest::newRow("PravkorLabs") << int(EditorBuild::Labs) << "Редактор лабораторных" << QRect(294, 200, 846, 245)
+                                 << QStringList{"DBGrid2=0,24,835,158,Lab", "sDBNavigator1=0,184,833,25,Lab"}
+                                 << QStringList{"DBGrid1", "DBGrid3", "sDBNavigator2", "sDBNavigator3", "sLabel1"};
+}
+
+void TestEditorWindow::layout()
+{
+    QFETCH(int, build);
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+    QFETCH(QStringList, controls);
+    QFETCH(QStringList, absent);
+
+    ContentFixture fixture;
+    auto window = open(fixture, EditorBuild(build));
+    QVERIFY(window);
+    QCOMPARE(window->objectName(), QStringLiteral("TForm1"));
+    QCOMPARE(window->windowTitle(), caption);
+    QCOMPARE(window->size(), geometry.size());
+    QCOMPARE(window->pos(), geometry.topLeft());
+    // Every build opens all three tables.
+    QVERIFY(window->lectures()->isOpen() && window->labs()->isOpen() && window->examples()->isOpen());
+
+    for (const QString& spec : controls) {
+        const QString name = spec.section(QLatin1Char('='), 0, 0);
+        const QStringList v = spec.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+        auto* control = window->findChild<QWidget*>(name);
+        QVERIFY2(control, qPrintable(name));
+        QCOMPARE(control->geometry(), QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt()));
+        TableEditor* table = nullptr;
+        if (auto* grid = qobject_cast<DbGrid*>(control)) {
+            table = grid->table();
+            // Every column of the table under its field name, in the table's order.
+            QStringList titles;
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+            QStringList expected = v[4] == QLatin1String("Primer")
+                ? QStringList{"Key", "Tema", "Primer", "Otvet"}
+                : QStringList{"Key", "Parent", "Name", "HasChildren", "put"};
+            QCOMPARE(titles, expected);
+            QVERIFY(grid->showGrid());
+        } else if (auto* bar = qobject_cast<DbNavigator*>(control)) {
+            table = bar->table();
+            QList<QToolButton*> buttons = bar->findChildren<QToolButton*>();
+            QCOMPARE(buttons.size(), 10);
+            // The ten buttons side by side, in the navigator's order, filling the bar.
+            int x = 0;
+            for (TableEditor::Action action : DbNavigator::actions()) {
+                QToolButton* button = bar->button(action);
+                QCOMPARE(button->x(), x);
+                x += button->width();
+            }
+            QCOMPARE(x, bar->width());
+        }
+        QVERIFY(table);
+        QCOMPARE(table->table(), v[4]);
+    }
+    for (const QString& name : absent)
+        QVERIFY2(!window->findChild<QWidget*>(name), qPrintable(name));
+
+    if (build == int(EditorBuild::Content)) {
+        QCOMPARE(window->findChild<QLabel*>("sLabel1")->text(), QStringLiteral("Лекции"));
+        QCOMPARE(window->findChild<QLabel*>("sLabel2")->text(), QStringLiteral("Лабораторные"));
+        QCOMPARE(window->findChild<QLabel*>("sLabel2")->pos(), QPoint(8, 200));
+        QCOMPARE(window->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
+    } else if (build == int(EditorBuild::Examples)) {
+        QCOMPARE(window->findChild<QLabel*>("sLabel1")->text(), QStringLiteral("Примеры"));
+    } else {
+        QCOMPARE(window->findChild<QLabel*>("sLabel2")->text(), QStringLiteral("Лабораторные"));
+        QCOMPARE(window->findChild<QLabel*>("sLabel2")->pos(), QPoint(8, 8));
+    }
+}
+
+void TestEditorWindow::resizingKeepsControls()
+{
+    ContentFixture fixture;
+    auto window = open(fixture);
+    QVERIFY(window);
+    auto* grid = window->findChild<DbGrid*>("DBGrid1");
+    auto* bar = window->findChild<DbNavigator*>("sDBNavigator2");
+    const QRect gridBefore = grid->geometry();
+    const QRect barBefore = bar->geometry();
+    window->resize(1000, 800);
+    QTRY_COMPARE(window->size(), QSize(1000, 800));
+    QCOMPARE(grid->geometry(), gridBefore);
+    QCOMPARE(bar->geometry(), barBefore);
+}
+
+void TestEditorWindow::startFailsWithoutWindow_data()
+{
+    QTest::addColumn<int>("build");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("examples without Lekci") << int(EditorBuild::Examples) << "Lekci";
+    QTest::newRow("labs without Primer") << int(EditorBuild::Labs) << "Primer";
+    QTest::newRow("Pravkor without Lab") << int(EditorBuild::Content) << "Lab";
+    QTest::newRow("no database file") << int(EditorBuild::Content) << "MDB.mdb";
+}
+
+void TestEditorWindow::startFailsWithoutWindow()
+{
+    QFETCH(int, build);
+    QFETCH(QString, missing);
+    QStringList tables{"Lekci", "Lab", "Primer"};
+    tables.removeAll(missing);
+    ContentFixture fixture(tables);
+    if (missing == QLatin1String("MDB.mdb"))
+        QVERIFY(QFile::remove(fixture.path));
+
+    cbtest::MessageBoxWatcher watcher;
+    auto window = cb::editor::startEditor(anchors(fixture), EditorBuild(build));
+    QVERIFY(!window);
+    QCOMPARE(watcher.texts().size(), 1);
+    QVERIFY2(watcher.texts().constFirst().contains(missing), qPrintable(watcher.texts().constFirst()));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!w->isVisible() || qobject_cast<QMessageBox*>(w));
+    // The editor never makes a database where there was none.
+    if (missing == QLatin1String("MDB.mdb"))
+        QVERIFY(!QFile::exists(fixture.path));
+}
+
+void TestEditorWindow::navigatorFollowsState()
+{
+    ContentFixture fixture;
+    auto window = open(fixture, EditorBuild::Examples);
+    QVERIFY(window);
+    auto* bar = window->findChild<DbNavigator*>("sDBNavigator3");
+    auto enabled = [bar] {
+        QStringList names;
+        for (TableEditor::Action action : DbNavigator::actions()) {
+            if (bar->button(action)->isEnabled())
+                names << bar->button(action)->objectName();
+        }
+        return names;
+    };
+    QCOMPARE(enabled(), QStringList({"nbNext", "nbLast", "nbInsert", "nbDelete", "nbEdit", "nbRefresh"}));
+    bar->button(TableEditor::Last)->click();
+    QCOMPARE(enabled(), QStringList({"nbFirst", "nbPrior", "nbInsert", "nbDelete", "nbEdit", "nbRefresh"}));
+    bar->button(TableEditor::Edit)->click();
+    QCOMPARE(window->examples()->state(), State::Edit);
+    QCOMPARE(enabled(), QStringList({"nbFirst", "nbPrior", "nbInsert", "nbDelete", "nbPost", "nbCancel"}));
+    bar->button(TableEditor::Cancel)->click();
+    QCOMPARE(window->examples()->state(), State::Browse);
+    QCOMPARE(enabled(), QStringList({"nbFirst", "nbPrior", "nbInsert", "nbDelete", "nbEdit", "nbRefresh"}));
+}
+
+void TestEditorWindow::deleteAsks_data()
+{
+    QTest::addColumn<bool>("fromGrid");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("rowsAfter");
+    const QStringList all{"1:Введение", "2:Первообразная", "3:Таблица"};
+    const QStringList without2{"1:Введение", "3:Таблица"};
+    QTest::newRow("navigator OK") << false << int(QMessageBox::Ok) << without2;
+    QTest::newRow("navigator Cancel") << false << int(QMessageBox::Cancel) << all;
+    QTest::newRow("Ctrl+Delete OK") << true << int(QMessageBox::Ok) << without2;
+    QTest::newRow("Ctrl+Delete Cancel") << true << int(QMessageBox::Cancel) << all;
+}
+
+void TestEditorWindow::deleteAsks()
+{
+    QFETCH(bool, fromGrid);
+    QFETCH(int, answer);
+    QFETCH(QStringList, rowsAfter);
+    ContentFixture fixture;
+    auto window = open(fixture);
+    QVERIFY(window);
+    auto* grid = window->findChild<DbGrid*>("DBGrid1");
+    auto* bar = window->findChild<DbNavigator*>("sDBNavigator2");
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, 2));
+    QCOMPARE(window->lectures()->currentRow(), 1);
+
+    cbtest::MessageBoxWatcher watcher;
+    watcher.setAnswer(QMessageBox::StandardButton(answer));
+    if (fromGrid)
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    else
+        bar->button(TableEditor::Delete)->click();
+    QCOMPARE(watcher.texts(), QStringList{"Delete record?"});
+    QCOMPARE(fixture.fileRows(), rowsAfter);
+    QCOMPARE(window->lectures()->rowCount(), rowsAfter.size());
+}
+
+void TestEditorWindow::newRowLeftUnchangedIsDropped()
+{
+    ContentFixture fixture;
+    auto window = open(fixture);
+    QVERIFY(window);
+    auto* grid = window->findChild<DbGrid*>("DBGrid1");
+    auto* bar = window->findChild<DbNavigator*>("sDBNavigator2");
+    TableEditor* table = window->lectures();
+
+    bar->button(TableEditor::Insert)->click();
+    QCOMPARE(table->state(), State::Insert);
+    QCOMPARE(grid->model()->rowCount(), 4);
+    QCOMPARE(grid->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("*"));
+    QCOMPARE(grid->currentIndex().row(), 0);
+
+    // A click on another row leaves the new row: nothing was typed, so it goes.
+    const QModelIndex target = grid->model()->index(2, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(target).center());
+    QTRY_COMPARE(table->state(), State::Browse);
+    QCOMPARE(grid->model()->rowCount(), 3);
+    QCOMPARE(fixture.fileRows().size(), 3);
+
+    // Down on the last row appends a row; Up leaves it again.
+    grid->setFocus();
+    bar->button(TableEditor::Last)->click();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(table->state(), State::Insert);
+    QCOMPARE(table->currentRow(), 3);
+    QTest::keyClick(grid, Qt::Key_Up);
+    QTRY_COMPARE(table->state(), State::Browse);
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->currentRow(), 2);
+}
+
+void TestEditorWindow::textTypedIntoKey()
+{
+    ContentFixture fixture;
+    auto window = open(fixture);
+    QVERIFY(window);
+    auto* grid = window->findChild<DbGrid*>("DBGrid1");
+    auto* bar = window->findChild<DbNavigator*>("sDBNavigator2");
+    TableEditor* table = window->lectures();
+
+    QLineEdit* editor = typeInto(grid, 1, QStringLiteral("Key"), QStringLiteral("abc"));
+    QVERIFY(editor);
+    cbtest::MessageBoxWatcher watcher;
+    // Post takes the text still in the cell editor.
+    bar->button(TableEditor::Post)->click();
+    QCOMPARE(watcher.texts().size(), 1);
+    QVERIFY2(watcher.texts().constFirst().contains(QLatin1String("'abc' is not a valid integer value for field 'Key'")),
+             qPrintable(watcher.texts().constFirst()));
+    QCOMPARE(table->state(), State::Edit);
+    QCOMPARE(grid->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("I"));
+    QCOMPARE(grid->model()->index(1, 0).data().toString(), QStringLiteral("abc"));
+
+    // Moving away fails the same way and the grid stays on the row.
+    watcher.clear();
+    const QModelIndex other = grid->model()->index(0, 2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(other).center());
+    QTRY_COMPARE(watcher.texts().size(), 1);
+    QTRY_COMPARE(grid->currentIndex().row(), 1);
+    QCOMPARE(table->currentRow(), 1);
+    QCOMPARE(table->state(), State::Edit);
+
+    // Corrected, the row posts.
+    QVERIFY(typeInto(grid, 1, QStringLiteral("Key"), QStringLiteral("20")));
+    bar->button(TableEditor::Post)->click();
+    QCOMPARE(table->state(), State::Browse);
+    QCOMPARE(fixture.fileRows(), QStringList({"1:Введение", "3:Таблица", "20:Первообразная"}));
+}
+
+void TestEditorWindow::duplicateKeyInGrid()
+{
+    ContentFixture fixture;
+    auto window = open(fixture, EditorBuild::Examples);
+    QVERIFY(window);
+    auto* grid = window->findChild<DbGrid*>("DBGrid3");
+    auto* bar = window->findChild<DbNavigator*>("sDBNavigator3");
+    TableEditor* table = window->examples();
+
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QCOMPARE(table->state(), State::Insert);
+    QVERIFY(typeInto(grid, 0, QStringLiteral("Key"), QStringLiteral("2")));
+    cbtest::MessageBoxWatcher watcher;
+    bar->button(TableEditor::Post)->click();
+    QCOMPARE(watcher.texts().size(), 1);
+    QVERIFY2(watcher.texts().constFirst().contains(QLatin1String("UNIQUE")), qPrintable(watcher.texts().constFirst()));
+    QCOMPARE(table->state(), State::Insert);
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(fixture.fileRows(QStringLiteral("Primer"), QStringLiteral("Tema")).size(), 2);
+
+    // Escape gives the row up.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QCOMPARE(table->state(), State::Browse);
+    QCOMPARE(table->rowCount(), 2);
+}
+
+void TestEditorWindow::editInsertDeleteReachFile()
+{
+    ContentFixture fixture;
+    auto window = open(fixture);
+    QVERIFY(window);
+    auto* grid = window->findChild<DbGrid*>("DBGrid1");
+    auto* bar = window->findChild<DbNavigator*>("sDBNavigator2");
+    TableEditor* table = window->lectures();
+    cbtest::MessageBoxWatcher watcher;
+
+    // Edit: Tab goes on to the next cell; moving to another row posts.
+    QLineEdit* editor = typeInto(grid, 2, QStringLiteral("Name"), QStringLiteral("Таблица интегралов"));
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTRY_COMPARE(grid->currentIndex().column(), 3);
+    bar->button(TableEditor::First)->click();
+    QCOMPARE(table->state(), State::Browse);
+    QCOMPARE(fixture.fileRows().at(2), QStringLiteral("3:Таблица интегралов"));
+
+    // Insert, type, post.
+    bar->button(TableEditor::Insert)->click();
+    QVERIFY(typeInto(grid, 0, QStringLiteral("Key"), QStringLiteral("4")));
+    QVERIFY(typeInto(grid, 0, QStringLiteral("Parent"), QStringLiteral("1")));
+    QVERIFY(typeInto(grid, 0, QStringLiteral("Name"), QStringLiteral("Определённый интеграл")));
+    QVERIFY(typeInto(grid, 0, QStringLiteral("put"), QStringLiteral("opr")));
+    bar->button(TableEditor::Post)->click();
+    QCOMPARE(table->state(), State::Browse);
+    QCOMPARE(grid->currentIndex().row(), table->currentRow());
+    QCOMPARE(grid->model()->index(table->currentRow(), 0).data().toInt(), 4);
+
+    // Delete the first row.
+    bar->button(TableEditor::First)->click();
+    bar->button(TableEditor::Delete)->click();
+    QVERIFY(watcher.texts().contains(QStringLiteral("Delete record?")));
+    QCOMPARE(watcher.texts().size(), 1);
+
+    // A fresh reader of the file, as the main program is at its next start, sees all three.
+    cb::db::Connection reader;
+    QString error;
+    QVERIFY(reader.connect(fixture.path, &error));
+    cb::db::Dataset lectures(&reader, QStringLiteral("Lekci"), cb::schema::contentTableFields());
+    QVERIFY2(lectures.open(&error), qPrintable(error));
+    QCOMPARE(lectures.rowCount(), 3);
+    QVERIFY(!lectures.locate(QStringLiteral("Key"), 1));
+    QVERIFY(lectures.locate(QStringLiteral("Key"), 4));
+    QCOMPARE(lectures.fieldText(QStringLiteral("Name")), QStringLiteral("Определённый интеграл"));
+    QCOMPARE(lectures.fieldText(QStringLiteral("Parent")), QStringLiteral("1"));
+    QVERIFY(lectures.locate(QStringLiteral("Key"), 3));
+    QCOMPARE(lectures.fieldText(QStringLiteral("Name")), QStringLiteral("Таблица интегралов"));
+}
+
+void TestEditorWindow::closingPostsPendingRow()
+{
+    ContentFixture fixture;
+    auto window = open(fixture, EditorBuild::Labs);
+    QVERIFY(window);
+    auto* grid = window->findChild<DbGrid*>("DBGrid2");
+    cbtest::MessageBoxWatcher watcher;
+
+    // A wrong value keeps the window open with the row in editing.
+    QVERIFY(typeInto(grid, 0, QStringLiteral("Parent"), QStringLiteral("x")));
+    QVERIFY(!window->close());
+    QVERIFY(window->isVisible());
+    QCOMPARE(watcher.texts().size(), 1);
+    QCOMPARE(window->labs()->state(), State::Edit);
+
+    // A good one is posted as the window closes.
+    QVERIFY(typeInto(grid, 0, QStringLiteral("Name"), QStringLiteral("Введение в курс")));
+    QVERIFY(typeInto(grid, 0, QStringLiteral("Parent"), QStringLiteral("0")));
+    QVERIFY(window->close());
+    QCOMPARE(fixture.fileRows(QStringLiteral("Lab")).at(0), QStringLiteral("1:Введение в курс"));
+}
+
+QTEST_MAIN(TestEditorWindow)
+#include "tst_editorwindow.moc"

@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+namespace cb::editor {
+
+// "Delete record?" with OK and Cancel; true only for OK.
+bool confirmDelete(QWidget* parent);
+
+} // namespace cb::editor
