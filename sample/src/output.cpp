@@ -111,6 +111,21 @@ bool questionFileBytes(const QList<Question>& questions, QByteArray* out, QStrin
     return true;
 }
 
+namespace {
+
+// "Text: formula": the formula after the colon is kept on one line, so that a line break
+// never splits it.
+QString promptHtml(const QString& prompt)
+{
+    const int colon = prompt.indexOf(QStringLiteral(": "));
+    if (colon < 0)
+        return toHtml(prompt);
+    return toHtml(prompt.left(colon + 2)) + QStringLiteral("<span style=\"white-space:nowrap\">")
+        + toHtml(prompt.mid(colon + 2)) + QStringLiteral("</span>");
+}
+
+} // namespace
+
 bool renderQuestion(const Question& q, QImage* out, QString* error)
 {
     static const QString letters = QStringLiteral("ABCDE");
@@ -130,7 +145,7 @@ bool renderQuestion(const Question& q, QImage* out, QString* error)
     QString html = QStringLiteral("<p style=\"margin-bottom:8px\"><b>%1.</b> %2</p>"
                                   "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">")
                        .arg(q.number)
-                       .arg(toHtml(q.prompt));
+                       .arg(promptHtml(q.prompt));
     for (int k = 0; k < 5; ++k) {
         if (k % perRow == 0)
             html += QStringLiteral("<tr>");
