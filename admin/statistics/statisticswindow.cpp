@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -36,6 +37,7 @@ constexpr GridColumn kShownColumns[] = {{StatisticsModel::FIO, 32},
                                         {StatisticsModel::Ocenka, 10},
                                         {StatisticsModel::Data, 18}};
 constexpr int kHiddenColumns[] = {StatisticsModel::Spec, StatisticsModel::Kurs};
+constexpr int kDesignedWidth = 546;
 
 const char kSpreadsheetType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 } // namespace
@@ -46,7 +48,7 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
 {
     setObjectName(QStringLiteral("TForm11"));
     setWindowTitle(QStringLiteral("Form11"));
-    setDesignedWindow(this, 192, 114, 546, 500);
+    setDesignedWindow(this, 192, 114, kDesignedWidth, 500);
 
     m_model = new StatisticsModel(this);
     m_model->setObjectName(QStringLiteral("ADOTable3"));
@@ -158,13 +160,27 @@ void StatisticsWindow::applyColumnLayout()
 {
     const QFontMetrics metrics = m_grid->fontMetrics();
     const QFontMetrics titleMetrics = m_grid->horizontalHeader()->fontMetrics();
-    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    const int character = qMax(1, metrics.averageCharWidth());
+    QVector<int> widths;
+    int total = 0;
     for (const GridColumn& c : kShownColumns) {
-        m_grid->setColumnHidden(c.column, false);
         const QString title = m_model->headerData(c.column, Qt::Horizontal).toString();
         // The designed width, never so narrow that the title is cut.
-        const int width = qMax(c.widthInCharacters * digit + 6, titleMetrics.horizontalAdvance(title) + 12);
-        m_grid->setColumnWidth(c.column, width);
+        const int width = qMax(c.widthInCharacters * character + 6, titleMetrics.horizontalAdvance(title) + 12);
+        widths << width;
+        total += width;
+    }
+    // At the designed window size every column is in sight: where the font is wider than the one
+    // the widths were made for, the name column gives up the difference, down to a floor.
+    const int available = kDesignedWidth - 2 * m_grid->frameWidth()
+        - m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    if (total > available) {
+        const int floor = 16 * character + 6;
+        widths[0] = qMax(floor, widths[0] - (total - available));
+    }
+    for (int i = 0; i < widths.size(); ++i) {
+        m_grid->setColumnHidden(kShownColumns[i].column, false);
+        m_grid->setColumnWidth(kShownColumns[i].column, widths.at(i));
     }
     for (int column : kHiddenColumns)
         m_grid->setColumnHidden(column, true);
