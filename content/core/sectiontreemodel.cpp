@@ -2,6 +2,7 @@
 
 #include "database.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cb {
@@ -86,8 +87,9 @@ void SectionTreeModel::rebuild()
     beginResetModel();
     m_nodes.clear();
     m_topLevel.clear();
-    m_rowsByParent.clear();
+    m_byParent.clear();
     m_rowByKey.clear();
+    m_rowByKeyBuilt = false;
     m_keys.clear();
     m_hasKey.clear();
     m_keyColumn = m_parentColumn = m_listColumn = -1;
@@ -96,12 +98,12 @@ void SectionTreeModel::rebuild()
         m_parentColumn = m_dataset->fieldIndex(m_parentField);
         m_listColumn = m_dataset->fieldIndex(m_listField);
         buildIndex();
-        const QVector<int> rows = m_rowsByParent.value(0);
-        m_topLevel.reserve(rows.size());
-        m_nodes.reserve(size_t(rows.size()));
-        for (int row : rows) {
+        const auto [begin, end] = rowsWithParent(0);
+        m_topLevel.reserve(int(end - begin));
+        m_nodes.reserve(size_t(end - begin));
+        for (auto entry = begin; entry != end; ++entry) {
             m_topLevel.append(int(m_nodes.size()));
-            m_nodes.push_back(Node{row, -1, int(m_topLevel.size() - 1)});
+            m_nodes.push_back(Node{entry->row, -1, int(m_topLevel.size() - 1)});
         }
     }
     ++m_buildCount;
@@ -115,17 +117,28 @@ void SectionTreeModel::buildIndex()
     const int rows = m_dataset->rowCount();
     m_keys.resize(rows);
     m_hasKey.resize(rows);
-    m_rowByKey.reserve(rows);
+    m_byParent.reserve(size_t(rows));
     for (int row = 0; row < rows; ++row) {
         qint64 key = 0;
         m_hasKey[row] = wholeNumber(m_dataset->value(row, m_keyColumn), &key);
         m_keys[row] = key;
-        if (m_hasKey[row] && !m_rowByKey.contains(key))
-            m_rowByKey.insert(key, row);
         qint64 parent = 0;
         if (wholeNumber(m_dataset->value(row, m_parentColumn), &parent))
-            m_rowsByParent[parent].append(row);
+            m_byParent.push_back(ParentEntry{parent, row});
     }
+    std::sort(m_byParent.begin(), m_byParent.end());
+}
+
+std::pair<const SectionTreeModel::ParentEntry*, const SectionTreeModel::ParentEntry*>
+SectionTreeModel::rowsWithParent(qint64 parent) const
+{
+    const ParentEntry* first = m_byParent.data();
+    const ParentEntry* last = first + m_byParent.size();
+    const auto lower = std::lower_bound(first, last, ParentEntry{parent, -1});
+    auto upper = lower;
+    while (upper != last && upper->parent == parent)
+        ++upper;
+    return {lower, upper};
 }
 
 const QVector<int>& SectionTreeModel::childrenOf(int id) const
@@ -144,8 +157,8 @@ void SectionTreeModel::loadChildren(int id) const
     const int row = m_nodes[size_t(id)].row;
     if (!m_hasKey.value(row))
         return;
-    const auto found = m_rowsByParent.constFind(m_keys[row]);
-    if (found == m_rowsByParent.constEnd())
+    const auto [begin, end] = rowsWithParent(m_keys[row]);
+    if (begin == end)
         return;
 
     // Keys on the way up from this node: a child with one of them would repeat its own subtree.
@@ -157,8 +170,9 @@ void SectionTreeModel::loadChildren(int id) const
     }
 
     QVector<int> children;
-    children.reserve(found->size());
-    for (int childRow : *found) {
+    children.reserve(int(end - begin));
+    for (auto entry = begin; entry != end; ++entry) {
+        const int childRow = entry->row;
         if (m_hasKey[childRow] && ancestorKeys.contains(m_keys[childRow]))
             continue;
         const int childId = int(m_nodes.size());
@@ -264,6 +278,14 @@ bool SectionTreeModel::selectNode(const QModelIndex& index)
     const int row = tableRow(index);
     if (row < 0 || !m_dataset || !m_dataset->isOpen() || !m_hasKey.value(row))
         return false;
+    if (!m_rowByKeyBuilt) {
+        m_rowByKey.reserve(m_keys.size());
+        for (int r = 0; r < m_keys.size(); ++r) {
+            if (m_hasKey[r] && !m_rowByKey.contains(m_keys[r]))
+                m_rowByKey.insert(m_keys[r], r);
+        }
+        m_rowByKeyBuilt = true;
+    }
     const auto found = m_rowByKey.constFind(m_keys[row]);
     if (found == m_rowByKey.constEnd())
         return false;

@@ -88,11 +88,24 @@ private:
     int m_parentColumn = -1;
     int m_listColumn = -1;
 
-    // Built once per opening of the query.
-    QHash<qint64, QVector<int>> m_rowsByParent;  // parent value -> table rows, in table order
-    QHash<qint64, int> m_rowByKey;               // key value -> first table row with it
-    QVector<qint64> m_keys;                      // key of each row (valid where m_hasKey)
+    // Built once per opening of the query: the rows ordered by parent value (then by table
+    // order), so that the children of a key are one run found by binary search.
+    struct ParentEntry
+    {
+        qint64 parent;
+        int row;
+        bool operator<(const ParentEntry& other) const
+        {
+            return parent < other.parent || (parent == other.parent && row < other.row);
+        }
+    };
+    std::pair<const ParentEntry*, const ParentEntry*> rowsWithParent(qint64 parent) const;
+    std::vector<ParentEntry> m_byParent;
+    QVector<qint64> m_keys;  // key of each row (valid where m_hasKey)
     QVector<bool> m_hasKey;
+    // Key value -> first table row with it; made at the first selection.
+    mutable QHash<qint64, int> m_rowByKey;
+    mutable bool m_rowByKeyBuilt = false;
 
     mutable std::vector<Node> m_nodes;
     mutable QVector<int> m_topLevel;

@@ -19,7 +19,9 @@ SectionTreeView::SectionTreeView(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
     header()->setStretchLastSection(false);
+    // The column widens to the captions in view (not all rows), so long captions scroll sideways.
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setResizeContentsPrecision(0);
 }
 
 void SectionTreeView::mouseMoveEvent(QMouseEvent* event)
