@@ -25,6 +25,7 @@ private slots:
     void layout_data();
     void layout();
     void resizingKeepsControls();
+    void reconnectingReopensTables();
     void startFailsWithoutWindow_data();
     void startFailsWithoutWindow();
     void navigatorFollowsState();
@@ -180,6 +181,20 @@ void TestEditorWindow::resizingKeepsControls()
     QTRY_COMPARE(window->size(), QSize(1000, 800));
     QCOMPARE(grid->geometry(), gridBefore);
     QCOMPARE(bar->geometry(), barBefore);
+}
+
+void TestEditorWindow::reconnectingReopensTables()
+{
+    ContentFixture fixture;
+    auto window = open(fixture, EditorBuild::Labs);
+    QVERIFY(window);
+    auto* grid = window->findChild<DbGrid*>("DBGrid2");
+    QString error;
+    QVERIFY2(window->FormCreate(&error), qPrintable(error));
+    QVERIFY(window->labs()->isOpen());
+    QCOMPARE(grid->model(), window->labs()->model());
+    QCOMPARE(grid->model()->rowCount(), 3);
+    QCOMPARE(grid->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
 }
 
 void TestEditorWindow::startFailsWithoutWindow_data()

@@ -31,6 +31,7 @@ private slots:
     void cancelRestoresRow();
     void missingTableFails();
     void readerHoldingTheFileSeesPostedRows();
+    void refreshReadsOtherProgramsRows();
 
 private:
     void set(const QString& field, const QVariant& value);
@@ -330,6 +331,22 @@ void TestTableEditor::readerHoldingTheFileSeesPostedRows()
     QVERIFY(again.locate(QStringLiteral("Key"), 4));
     QCOMPARE(again.fieldText(QStringLiteral("Name")), QStringLiteral("Новый раздел"));
     QCOMPARE(again.fieldText(QStringLiteral("put")), QStringLiteral("new"));
+}
+
+void TestTableEditor::refreshReadsOtherProgramsRows()
+{
+    QString error;
+    QVERIFY(m_table->last(&error));
+    cb::db::Connection other;
+    QVERIFY(other.connect(m_fixture->path, &error));
+    QVERIFY2(other.insertRow(QStringLiteral("Lekci"), {"Key", "Parent", "Name", "HasChildren", "put"},
+                             {0, 0, QStringLiteral("Предисловие"), 0, QStringLiteral("pre")}, &error),
+             qPrintable(error));
+    // Read once at opening: the new row appears only when the table is read again.
+    QCOMPARE(m_table->rowCount(), 3);
+    QVERIFY2(m_table->refresh(&error), qPrintable(error));
+    QCOMPARE(m_table->rowCount(), 4);
+    QCOMPARE(cell(QStringLiteral("Key")).toInt(), 3);  // still on the same row
 }
 
 QTEST_GUILESS_MAIN(TestTableEditor)
