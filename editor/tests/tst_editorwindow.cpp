@@ -118,9 +118,9 @@ void TestEditorWindow::layout()
     // Every build opens all three tables.
     QVERIFY(window->lectures()->isOpen() && window->labs()->isOpen() && window->examples()->isOpen());
 
-    for (const QString& spec : controls) {
-        const QString name = spec.section(QLatin1Char('='), 0, 0);
-        const QStringList v = spec.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    for (const QString& entry : controls) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        const QStringList v = entry.section(QLatin1Char('='), 1).split(QLatin1Char(','));
         auto* control = window->findChild<QWidget*>(name);
         QVERIFY2(control, qPrintable(name));
         QCOMPARE(control->geometry(), QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt()));
