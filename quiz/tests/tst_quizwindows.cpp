@@ -254,6 +254,25 @@ private slots:
         QVERIFY(boxes.texts().isEmpty());
     }
 
+    // The test window stays white under a skin that colours every window.
+    void testWindowWhiteUnderSkin()
+    {
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        QVERIFY(inst.writeQuestions(QByteArray()));
+        QFile skin(inst.anchors().skinFile());
+        QVERIFY(skin.open(QIODevice::WriteOnly));
+        skin.write("#TForm1, #TForm3, #TForm4 { background-color: #e8edf4; }");
+        skin.close();
+        cbtest::MessageBoxWatcher boxes;
+        QuizProgram program(inst.anchors());
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("#e8edf4")));
+        const QImage shot = program.testWindow()->grab().toImage();
+        qApp->setStyleSheet(QString());
+        QCOMPARE(shot.pixelColor(600, 300), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(10, 460), QColor(Qt::white));
+    }
+
     // Without the results database and the question file the program still starts; each
     // failure is reported, and storing fails while the results window stays.
     void startWithoutFiles()

@@ -56,11 +56,13 @@ ResultsWindow::ResultsWindow(const TestEngine& engine, ResultsDatabase& results,
     m_button2 = new QPushButton(QStringLiteral("Багдарламадан ныгу"), this);
     m_button2->setObjectName(QStringLiteral("Button2"));
     m_button2->setGeometry(448, 368, 129, 33);
-    // Captions are long for the designed button widths: a slightly smaller font keeps them whole.
+    // Captions are long for the designed button widths: a slightly smaller font and narrow side
+    // padding keep them whole, also under the skin.
     for (QPushButton* b : {m_button1, m_button2}) {
         QFont f = b->font();
         f.setPixelSize(11);
         b->setFont(f);
+        b->setStyleSheet(QStringLiteral("QPushButton { padding-left: 2px; padding-right: 2px; }"));
     }
     connect(m_button1, &QPushButton::clicked, this, &ResultsWindow::Button1Click);
     connect(m_button2, &QPushButton::clicked, this, &ResultsWindow::Button2Click);

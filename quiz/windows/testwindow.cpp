@@ -30,10 +30,12 @@ TestWindow::TestWindow(const Anchors& anchors, TestEngine& engine, QWidget* pare
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         place = screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2);
     setFixedWindow(this, place.x(), place.y(), kWidth, kHeight);
+    // White whatever the skin gives the other windows.
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
+    setStyleSheet(QStringLiteral("#TForm3 { background-color: white; }"));
 
     m_banner = new QLabel(QStringLiteral("Тестті бастау батырмасын басыныз"), this);
     m_banner->setObjectName(QStringLiteral("sLabel2"));
