@@ -38,11 +38,21 @@ bool StatisticsModel::reload(const db::Connection& connection, QString* error)
         clear();
         return false;
     }
+    return true;
+}
+
+int StatisticsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant StatisticsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
     static const char* const titles[ColumnCount] = {"ФИО",          "Spec",   "Kurs", "Правильных",
                                                     "Неправильных", "Оценка", "Дата"};
-    for (int c = 0; c < ColumnCount; ++c)
-        setHeaderData(c, Qt::Horizontal, QString::fromUtf8(titles[c]));
-    return true;
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+        return QString::fromUtf8(titles[section]);
+    return QSqlQueryModel::headerData(section, orientation, role);
 }
 
 QVariant StatisticsModel::data(const QModelIndex& index, int role) const

@@ -22,6 +22,9 @@ public:
     // holds the database's text.
     bool reload(const db::Connection& connection, QString* error = nullptr);
 
+    // The seven columns and their titles are there even while nothing is read.
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     // Fetches until row is loaded or the table ends.

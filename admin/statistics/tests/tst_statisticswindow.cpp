@@ -218,6 +218,9 @@ void StatisticsWindowTest::failureIsShownOnceAndTheNextActivationRetries()
     QTRY_COMPARE(texts.size(), 1);
     QVERIFY2(texts.constFirst().contains(m_anchors->resultsDatabase()), qPrintable(texts.constFirst()));
     QCOMPARE(w.model()->rowCount(), 0);
+    // The empty grid keeps its titled columns.
+    QCOMPARE(w.model()->headerData(StatisticsModel::Data, Qt::Horizontal).toString(), QStringLiteral("Дата"));
+    QVERIFY(!w.grid()->isColumnHidden(StatisticsModel::FIO) && w.grid()->isColumnHidden(StatisticsModel::Spec));
     // Coming back from its own error box does not read (and fail) again.
     QTRY_VERIFY(QApplication::activeWindow() == &w);
     QTest::qWait(500);
