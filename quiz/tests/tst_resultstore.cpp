@@ -10,28 +10,6 @@ using cb::quiz::ResultRow;
 using cb::quiz::ResultsDatabase;
 
 namespace {
-// Reads Statistics through a connection of its own, as another program would.
-QList<QVariantList> statisticsRows(const QString& path)
-{
-    QList<QVariantList> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery q(QStringLiteral("select FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data, typeof(Spec), "
-                                   "typeof(Kurs) from Statistics order by rowid"),
-                    db);
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < 9; ++i)
-                row << q.value(i);
-            rows << row;
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return rows;
-}
-
 void execute(const QString& path, const QString& sql)
 {
     {
@@ -71,16 +49,16 @@ private slots:
         const QString fio = QStringLiteral("Айгүл Серікова\r\n");
         QVERIFY2(results.store({fio, count, grade, QDate(2026, 3, 7)}, &error), qPrintable(error));
 
-        const auto rows = statisticsRows(inst.anchors().resultsDatabase());
+        const auto rows = quiztest::statisticsRows(inst.anchors().resultsDatabase());
         QCOMPARE(rows.size(), 1);
         const QVariantList& r = rows.first();
         QCOMPARE(r.at(0).toString(), fio);
-        QCOMPARE(r.at(7).toString(), QStringLiteral("null"));  // Spec
-        QCOMPARE(r.at(8).toString(), QStringLiteral("null"));  // Kurs
-        QCOMPARE(r.at(3).toInt(), count);
-        QCOMPARE(r.at(4).toInt(), 50 - count);
-        QCOMPARE(r.at(5).toInt(), grade);
-        QCOMPARE(r.at(6).toString(), QStringLiteral("2026-03-07"));
+        QCOMPARE(r.at(1).toInt(), count);
+        QCOMPARE(r.at(2).toInt(), 50 - count);
+        QCOMPARE(r.at(3).toInt(), grade);
+        QCOMPARE(r.at(4).toString(), QStringLiteral("2026-03-07"));
+        QVERIFY(r.at(5).isNull());  // Spec
+        QVERIFY(r.at(6).isNull());  // Kurs
     }
 
     // The row is read back as a date by the layer the statistics window uses.
@@ -133,7 +111,7 @@ private slots:
         else
             QVERIFY2(error.contains(openError), qPrintable(error));
         execute(inst.anchors().resultsDatabase(), QStringLiteral("drop trigger if exists refuse"));
-        QCOMPARE(statisticsRows(inst.anchors().resultsDatabase()).size(), 0);
+        QCOMPARE(quiztest::statisticsRows(inst.anchors().resultsDatabase()).size(), 0);
     }
 
     void missingDatabase()
