@@ -8,9 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryFile>
 
+#ifdef COURSEBOOK_SQLITE3_API
 #include <sqlite3.h>
+#endif
 #include <xlsxwriter.h>
 
 #include <array>
@@ -120,10 +124,10 @@ bool parseDate(const unsigned char* p, int bytes, lxw_datetime* out, bool* hasTi
     return true;
 }
 
-int digitCount(sqlite3_int64 value)
+int digitCount(qint64 value)
 {
     int count = value < 0 ? 2 : 1;
-    sqlite3_uint64 rest = value < 0 ? 0 - static_cast<sqlite3_uint64>(value) : static_cast<sqlite3_uint64>(value);
+    quint64 rest = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
     while (rest >= 10) {
         rest /= 10;
         ++count;
@@ -151,44 +155,181 @@ struct Formats
     lxw_format* dateTime;  // a date with a time of day
 };
 
+enum class ValueType { Null, Integer, Real, Text };
+
+// Streams the rows of Statistics field by field, keeping no more than the current row.
+class RowReader
+{
+public:
+    enum class Step { Row, Done, Failed };
+    virtual ~RowReader() = default;
+    virtual Step step(QString* error) = 0;
+    virtual ValueType type(int col) = 0;
+    virtual qint64 integer(int col) = 0;
+    virtual double real(int col) = 0;
+    // The field as UTF-8 text, NUL-terminated; valid until the next step.
+    virtual const char* text(int col, int* bytes) = 0;
+};
+
+// Through Qt's SQL layer: a forward-only query.
+class QueryRowReader : public RowReader
+{
+public:
+    bool start(const db::Connection& connection, QString* error)
+    {
+        m_query = QSqlQuery(connection.database());
+        m_query.setForwardOnly(true);
+        if (!m_query.exec(QString::fromLatin1(kSelect))) {
+            setError(error, errorText(m_query.lastError()));
+            return false;
+        }
+        return true;
+    }
+    Step step(QString* error) override
+    {
+        if (m_query.next()) {
+            for (int c = 0; c < StatisticsExport::columnCount; ++c)
+                m_values[c] = m_query.value(c);
+            return Step::Row;
+        }
+        if (m_query.lastError().isValid()) {
+            setError(error, errorText(m_query.lastError()));
+            return Step::Failed;
+        }
+        return Step::Done;
+    }
+    ValueType type(int col) override
+    {
+        const QVariant& v = m_values[col];
+        if (v.isNull())
+            return ValueType::Null;
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::ULongLong:
+        case QMetaType::UInt:
+            return ValueType::Integer;
+        case QMetaType::Double:
+            return ValueType::Real;
+        default:
+            return ValueType::Text;
+        }
+    }
+    qint64 integer(int col) override { return m_values[col].toLongLong(); }
+    double real(int col) override { return m_values[col].toDouble(); }
+    const char* text(int col, int* bytes) override
+    {
+        const QVariant& v = m_values[col];
+        m_text[col] = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        *bytes = m_text[col].size();
+        return m_text[col].constData();
+    }
+
+private:
+    static QString errorText(const QSqlError& e) { return e.databaseText().isEmpty() ? e.text() : e.databaseText(); }
+
+    QSqlQuery m_query;
+    std::array<QVariant, StatisticsExport::columnCount> m_values;
+    std::array<QByteArray, StatisticsExport::columnCount> m_text;
+};
+
+#ifdef COURSEBOOK_SQLITE3_API
+// Straight through SQLite on the connection's own handle: no value is copied or converted that
+// the cell does not need.
+class SqliteRowReader : public RowReader
+{
+public:
+    ~SqliteRowReader() override { sqlite3_finalize(m_statement); }
+    // False, without an error, when the connection gives no SQLite handle.
+    bool start(const db::Connection& connection, QString* error)
+    {
+        const QVariant handle = connection.database().driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return false;
+        m_handle = *static_cast<sqlite3* const*>(handle.constData());
+        if (!m_handle)
+            return false;
+        if (sqlite3_prepare_v2(m_handle, kSelect, -1, &m_statement, nullptr) != SQLITE_OK) {
+            setError(error, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+            m_failed = true;
+            return false;
+        }
+        return true;
+    }
+    bool failed() const { return m_failed; }
+    Step step(QString* error) override
+    {
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW)
+            return Step::Row;
+        if (result == SQLITE_DONE)
+            return Step::Done;
+        setError(error, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+        return Step::Failed;
+    }
+    ValueType type(int col) override
+    {
+        switch (sqlite3_column_type(m_statement, col)) {
+        case SQLITE_NULL: return ValueType::Null;
+        case SQLITE_INTEGER: return ValueType::Integer;
+        case SQLITE_FLOAT: return ValueType::Real;
+        default: return ValueType::Text;
+        }
+    }
+    qint64 integer(int col) override { return sqlite3_column_int64(m_statement, col); }
+    double real(int col) override { return sqlite3_column_double(m_statement, col); }
+    const char* text(int col, int* bytes) override
+    {
+        const unsigned char* t = sqlite3_column_text(m_statement, col);
+        *bytes = sqlite3_column_bytes(m_statement, col);
+        return reinterpret_cast<const char*>(t);
+    }
+
+private:
+    sqlite3* m_handle = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+    bool m_failed = false;
+};
+#endif
+
 // Writes one field of the current row into its cell; *width gets the characters it shows.
 // Text, and any value that is not what its column holds, goes in as the text stored.
-lxw_error writeCell(sqlite3_stmt* statement, int col, lxw_worksheet* sheet, lxw_row_t row,
-                    const Formats& formats, int* width)
+lxw_error writeCell(RowReader& reader, int col, lxw_worksheet* sheet, lxw_row_t row, const Formats& formats,
+                    int* width)
 {
     const lxw_col_t sheetCol = static_cast<lxw_col_t>(col);
-    const int type = sqlite3_column_type(statement, col);
-    if (type == SQLITE_NULL)
+    const ValueType type = reader.type(col);
+    if (type == ValueType::Null)
         return worksheet_write_blank(sheet, row, sheetCol, formats.cell);
-    if (kKinds[col] == ColumnKind::Number && type == SQLITE_INTEGER) {
-        const sqlite3_int64 whole = sqlite3_column_int64(statement, col);
+    if (kKinds[col] == ColumnKind::Number && type == ValueType::Integer) {
+        const qint64 whole = reader.integer(col);
         *width = digitCount(whole);
         return worksheet_write_number(sheet, row, sheetCol, static_cast<double>(whole), formats.cell);
     }
 
-    const unsigned char* text = sqlite3_column_text(statement, col);
-    const int bytes = sqlite3_column_bytes(statement, col);
+    int bytes = 0;
+    const char* text = reader.text(col, &bytes);
     if (!text)
         return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    const auto* utf8 = reinterpret_cast<const unsigned char*>(text);
     if (kKinds[col] == ColumnKind::Number) {
         double number = 0;
-        if (type == SQLITE_FLOAT || (type == SQLITE_TEXT && parseNumber(text, bytes, &number))) {
-            if (type == SQLITE_FLOAT)
-                number = sqlite3_column_double(statement, col);
+        if (type == ValueType::Real || (type == ValueType::Text && parseNumber(utf8, bytes, &number))) {
+            if (type == ValueType::Real)
+                number = reader.real(col);
             *width = bytes;
             return worksheet_write_number(sheet, row, sheetCol, number, formats.cell);
         }
-    } else if (kKinds[col] == ColumnKind::Date && type == SQLITE_TEXT) {
+    } else if (kKinds[col] == ColumnKind::Date && type == ValueType::Text) {
         lxw_datetime date;
         bool hasTime = false;
-        if (parseDate(text, bytes, &date, &hasTime)) {
+        if (parseDate(utf8, bytes, &date, &hasTime)) {
             *width = hasTime ? 16 : 10;
-            return worksheet_write_datetime(sheet, row, sheetCol, &date,
-                                            hasTime ? formats.dateTime : formats.date);
+            return worksheet_write_datetime(sheet, row, sheetCol, &date, hasTime ? formats.dateTime : formats.date);
         }
     }
-    *width = longestLine(text, bytes);
-    return worksheet_write_string(sheet, row, sheetCol, reinterpret_cast<const char*>(text), formats.cell);
+    *width = longestLine(utf8, bytes);
+    return worksheet_write_string(sheet, row, sheetCol, text, formats.cell);
 }
 
 QString lxwText(lxw_error code)
@@ -200,19 +341,6 @@ struct WorkbookDeleter
 {
     void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
 };
-
-struct StatementDeleter
-{
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-
-sqlite3* sqliteHandle(const db::Connection& connection)
-{
-    const QVariant handle = connection.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 } // namespace
 
@@ -242,18 +370,22 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
         return false;
     if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), error))
         return false;
-    sqlite3* handle = sqliteHandle(connection);
-    if (!handle) {
-        setError(error, QStringLiteral("'%1': the database driver gives no SQLite handle.").arg(databasePath));
-        return false;
+    std::unique_ptr<RowReader> reader;
+#ifdef COURSEBOOK_SQLITE3_API
+    {
+        auto direct = std::make_unique<SqliteRowReader>();
+        if (direct->start(connection, error))
+            reader = std::move(direct);
+        else if (direct->failed())
+            return false;
     }
-    sqlite3_stmt* rawStatement = nullptr;
-    if (sqlite3_prepare_v2(handle, kSelect, -1, &rawStatement, nullptr) != SQLITE_OK) {
-        setError(error, QString::fromUtf8(sqlite3_errmsg(handle)));
-        sqlite3_finalize(rawStatement);
-        return false;
+#endif
+    if (!reader) {
+        auto query = std::make_unique<QueryRowReader>();
+        if (!query->start(connection, error))
+            return false;
+        reader = std::move(query);
     }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(rawStatement);
 
     // The workbook is written under a temporary name beside the target and renamed when complete.
     QTemporaryFile partial(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName())));
@@ -291,8 +423,8 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
     const Formats formats{cellFormat, dateFormat, dateTimeFormat};
     std::array<int, columnCount> widest{};  // characters of each column's longest value
     qint64 row = 0;
-    int step;
-    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    RowReader::Step step;
+    while ((step = reader->step(error)) == RowReader::Step::Row) {
         if (row >= maxRows) {
             setError(error, QStringLiteral("The table has more than %1 rows, more than one sheet holds.")
                                 .arg(maxRows));
@@ -301,7 +433,7 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
         const lxw_row_t sheetRow = static_cast<lxw_row_t>(row);
         for (int col = 0; col < columnCount; ++col) {
             int width = 0;
-            const lxw_error result = writeCell(statement.get(), col, sheet, sheetRow, formats, &width);
+            const lxw_error result = writeCell(*reader, col, sheet, sheetRow, formats, &width);
             widest[col] = std::max(widest[col], width);
             if (result != LXW_NO_ERROR) {
                 setError(error, QStringLiteral("Row %1, field '%2': %3")
@@ -314,11 +446,9 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
         if (progress && row % kProgressEvery == 0)
             progress(row);
     }
-    if (step != SQLITE_DONE) {
-        setError(error, QString::fromUtf8(sqlite3_errmsg(handle)));
+    if (step == RowReader::Step::Failed)
         return false;
-    }
-    statement.reset();
+    reader.reset();
 
     for (int col = 0; col < columnCount; ++col) {
         if (widest[col] == 0)
