@@ -3,10 +3,42 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 #include <QToolTip>
 
 namespace cb {
+
+namespace {
+// Row heights of wrapped captions, from the width the list has now.
+class WrappingDelegate : public QStyledItemDelegate
+{
+public:
+    explicit WrappingDelegate(QTreeView* view)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int width = m_view->viewport()->width() - 8;
+        if (width <= 0)
+            return size;
+        const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap,
+                                                           index.data().toString());
+        size.setHeight(std::max(size.height(), text.height() + 6));
+        return size;
+    }
+
+private:
+    QTreeView* m_view;
+};
+} // namespace
 
 SectionTreeView::SectionTreeView(QWidget* parent)
     : QTreeView(parent)
@@ -58,6 +90,9 @@ PageListView::PageListView(const QStringList& captions, bool editable, QWidget* 
     setIndentation(19);
     setRootIsDecorated(false);
     setWordWrap(true);
+    setUniformRowHeights(false);
+    setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new WrappingDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(editable ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
                              : QAbstractItemView::NoEditTriggers);
@@ -80,6 +115,14 @@ bool PageListView::selectedCaption(QString* caption) const
         return false;
     *caption = selected.first().data().toString();
     return true;
+}
+
+void PageListView::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    // Long captions wrap: their heights follow the list's width.
+    if (event->size().width() != event->oldSize().width())
+        scheduleDelayedItemsLayout();
 }
 
 void PageListView::mouseReleaseEvent(QMouseEvent* event)
