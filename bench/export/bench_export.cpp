@@ -29,6 +29,16 @@
 
 namespace {
 
+// Processor time of this process so far, user and system, in milliseconds: unlike wall time it
+// does not grow when other programs share the processor.
+qint64 cpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
 long peakKilobytes()
 {
     rusage usage{};
@@ -84,6 +94,7 @@ bool generate(const QString& path, qint64 rows)
 int exportOnce(const QString& database, const QString& workbook)
 {
     const long before = peakKilobytes();
+    const qint64 cpuBefore = cpuMilliseconds();
     QElapsedTimer timer;
     timer.start();
     QString error;
@@ -93,14 +104,16 @@ int exportOnce(const QString& database, const QString& workbook)
         return 1;
     }
     const qint64 ms = timer.elapsed();
-    std::printf("%lld %lld %ld %ld %lld\n", static_cast<long long>(rows), static_cast<long long>(ms), before,
-                peakKilobytes(), static_cast<long long>(QFileInfo(workbook).size()));
+    const qint64 cpu = cpuMilliseconds() - cpuBefore;
+    std::printf("%lld %lld %ld %ld %lld %lld\n", static_cast<long long>(rows), static_cast<long long>(ms), before,
+                peakKilobytes(), static_cast<long long>(QFileInfo(workbook).size()), static_cast<long long>(cpu));
     return 0;
 }
 
 struct Run
 {
     qint64 ms;
+    qint64 cpuMs;
     long baseKb;
     long peakKb;
     qint64 bytes;
@@ -127,23 +140,29 @@ bool measure(qint64 rows, int runs)
             return false;
         }
         const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-        if (f.size() != 5 || f.at(0).toLongLong() != rows) {
+        if (f.size() != 6 || f.at(0).toLongLong() != rows) {
             std::fprintf(stderr, "unexpected output\n");
             return false;
         }
-        results.push_back({f.at(1).toLongLong(), f.at(2).toLong(), f.at(3).toLong(), f.at(4).toLongLong()});
+        results.push_back({f.at(1).toLongLong(), f.at(5).toLongLong(), f.at(2).toLong(), f.at(3).toLong(),
+                           f.at(4).toLongLong()});
         QFile::remove(workbook);
     }
     std::sort(results.begin(), results.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
     const Run& median = results.at(results.size() / 2);
+    std::vector<qint64> cpu;
     long peak = 0;
-    for (const Run& r : results)
+    for (const Run& r : results) {
         peak = std::max(peak, r.peakKb);
-    std::printf("%9lld rows: %7lld ms (median of %d; min %lld, max %lld), peak memory %6.1f MB "
-                "(process before export %5.1f MB), workbook %6.1f MB\n",
+        cpu.push_back(r.cpuMs);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%9lld rows: wall %6lld ms (median of %d; min %lld, max %lld), processor %6lld ms (median), "
+                "peak memory %5.1f MB (process before export %4.1f MB), workbook %5.1f MB\n",
                 static_cast<long long>(rows), static_cast<long long>(median.ms), runs,
                 static_cast<long long>(results.front().ms), static_cast<long long>(results.back().ms),
-                peak / 1024.0, median.baseKb / 1024.0, median.bytes / 1048576.0);
+                static_cast<long long>(cpu.at(cpu.size() / 2)), peak / 1024.0, median.baseKb / 1024.0,
+                median.bytes / 1048576.0);
     std::fflush(stdout);
     return true;
 }
