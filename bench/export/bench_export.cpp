@@ -6,9 +6,12 @@
 //   bench_export --export DB XLSX  one export in this process (used by the above)
 //
 // Goals: 100,000 rows in under one second; 1,000,000 rows with peak memory under 100 MB.
+// Also shown: how long the grid's model takes to open each table, and how many rows it fetched.
 
+#include "database.h"
 #include "schema.h"
 #include "statisticsexport.h"
+#include "statisticsmodel.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -129,6 +132,25 @@ bool measure(qint64 rows, int runs)
         return false;
     std::fprintf(stderr, "generated %lld rows in %lld ms\n", static_cast<long long>(rows),
                  static_cast<long long>(timer.elapsed()));
+    // The grid's model: reading the table for the grid fetches only the first rows.
+    {
+        cb::db::Connection connection;
+        QString error;
+        if (!connection.connect(database, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+        cb::StatisticsModel model;
+        QElapsedTimer gridTimer;
+        gridTimer.start();
+        if (!model.reload(connection, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+        std::printf("%9lld rows: grid model opened in %lld ms with %d rows fetched\n",
+                    static_cast<long long>(rows), static_cast<long long>(gridTimer.elapsed()), model.rowCount());
+        model.clear();
+    }
     std::vector<Run> results;
     for (int i = 0; i < runs; ++i) {
         const QString workbook = dir.filePath(QStringLiteral("out%1.xlsx").arg(i));
