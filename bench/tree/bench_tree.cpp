@@ -2,7 +2,7 @@
 // the section tree to them and measures (medians of several runs):
 //   - show top level: building the tree when the query opens, plus laying out and painting the view;
 //   - expand: expanding one node and painting it;
-//   - memory: resident size of the query, of the tree's index and of the fully expanded tree.
+//   - memory: heap in use for the query, of the tree's index and of the fully expanded tree.
 #include "database.h"
 #include "schema.h"
 #include "sectiontreemodel.h"
@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -24,16 +26,11 @@ using namespace cb;
 
 namespace {
 
+// Heap bytes in use, in KB (glibc); freed blocks that the allocator keeps do not count.
 long residentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);  // small blocks and mapped large ones
 }
 
 double median(std::vector<double> v)
@@ -167,7 +164,7 @@ void run(const QString& folder, Shape shape, const char* name, qint64 n, bool me
                 name, static_cast<long long>(n), median(openMs), median(showMs), topRows, median(buildMs), median(expandMs),
                 children);
     if (memory)
-        std::printf("%-9s %7lld rows: memory: query %6ld KB, tree index %6ld KB, all %d nodes made %6ld KB\n", name,
+        std::printf("%-9s %7lld rows: heap: query %6ld KB, tree index %6ld KB, all %d nodes made %6ld KB\n", name,
                     static_cast<long long>(n), datasetKb, indexKb, nodes, expandedKb);
 }
 
