@@ -32,6 +32,7 @@ private slots:
     void findBarOpensOnceLoaded_data();
     void findBarOpensOnceLoaded();
     void findBarFindsText();
+    void ctrlFInPageOpensFindBar();
     void printsShownPage();
     void doubledSeparatorsReadAsOne();
 
@@ -204,6 +205,20 @@ void PageViewTest::findBarFindsText()
     QTRY_COMPARE(status->text(), QStringLiteral("1/2"));
     QTest::keyClick(m_view->findEdit(), Qt::Key_Return);
     QTRY_COMPARE(status->text(), QStringLiteral("2/2"));
+}
+
+void PageViewTest::ctrlFInPageOpensFindBar()
+{
+    m_view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    const QString page = m_dir.filePath(QStringLiteral("keys.htm"));
+    QVERIFY(cbtest::writePage(page, QStringLiteral("Keys"), QStringLiteral("интеграл")));
+    QVERIFY(load(page));
+    m_view->webView()->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() && m_view->webView()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(m_view->findBarVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_view->findEdit()));
 }
 
 void PageViewTest::printsShownPage()
