@@ -1,12 +1,23 @@
 #include "skin.h"
 
+#include "windowgeometry.h"
+
 #include <QApplication>
 #include <QFile>
+#include <QFont>
 
 namespace cb {
 
+namespace {
+void installDesignFonts()
+{
+    QApplication::setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11));
+}
+} // namespace
+
 bool applySkin(const QString& skinFile)
 {
+    installDesignFonts();
     QFile file(skinFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
