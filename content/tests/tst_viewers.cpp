@@ -47,6 +47,7 @@ private slots:
     void listClickOpensPageUnderCurrentFolder_data();
     void listClickOpensPageUnderCurrentFolder();
     void clickWithoutSelectionOpensNothing();
+    void editedCaptionOpensPageOfNewName_data();
     void editedCaptionOpensPageOfNewName();
     void supplementaryStartsWithItsStartPage();
 
@@ -387,18 +388,30 @@ void ViewersTest::clickWithoutSelectionOpensNothing()
     QVERIFY(!viewer.pageView()->pageRequested());
 }
 
+void ViewersTest::editedCaptionOpensPageOfNewName_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("supplementary") << "supplementary";
+    QTest::newRow("independent work, early edition") << "independent early";
+}
+
 void ViewersTest::editedCaptionOpensPageOfNewName()
 {
+    QFETCH(QString, window);
     const QString edited = QStringLiteral("Жаңа атау №8");
     QVERIFY(cbtest::writePage(curPage(edited), edited));
-    SupplementaryViewer viewer(anchors(), editions::standard());
-    viewer.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-    const QModelIndex second = viewer.list()->model()->index(1, 0);
-    QVERIFY(viewer.list()->model()->setData(second, edited));
-    clickRow(viewer.list(), second);
-    QCOMPARE(viewer.pageView()->requestedPath(), curPage(edited));
-    QVERIFY(waitLoaded(viewer.pageView(), edited));
+    std::unique_ptr<PageListViewer> viewer;
+    if (window == QLatin1String("supplementary"))
+        viewer = std::make_unique<SupplementaryViewer>(anchors(), editions::standard());
+    else
+        viewer = std::make_unique<IndependentWorkViewer>(anchors(), editions::early());
+    viewer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
+    const QModelIndex second = viewer->list()->model()->index(1, 0);
+    QVERIFY(viewer->list()->model()->setData(second, edited));
+    clickRow(viewer->list(), second);
+    QCOMPARE(viewer->pageView()->requestedPath(), curPage(edited));
+    QVERIFY(waitLoaded(viewer->pageView(), edited));
 }
 
 void ViewersTest::supplementaryStartsWithItsStartPage()
