@@ -65,6 +65,8 @@ private slots:
     void fourStages();
     void fixedSizes_data();
     void fixedSizes();
+    void tabOrder_data();
+    void tabOrder();
     void titleTexts_data();
     void titleTexts();
     void startFailsWithoutContentDatabase_data();
@@ -168,6 +170,41 @@ void TestShellFlow::fixedSizes()
     QCOMPARE(w->size(), size);
     QCOMPARE(w->minimumSize(), w->maximumSize());
     w->hide();
+}
+
+void TestShellFlow::tabOrder_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("title: exit is not reached by Tab") << "TForm2" << QStringList{"BitBtn3", "BitBtn1"};
+    QTest::newRow("hub") << "TForm3" << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"};
+    QTest::newRow("main menu") << "TForm4" << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5"};
+}
+
+void TestShellFlow::tabOrder()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, order);
+    QTemporaryDir dir;
+    makeInstallation(dir);
+    Coursebook app(anchorsIn(dir), editions::standard());
+    QVERIFY(app.start());
+    QWidget* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == window)
+            w = top;
+    }
+    QVERIFY(w);
+    // The widgets the Tab key stops at, in the window's focus chain.
+    QStringList chain;
+    QWidget* first = button(w, qPrintable(order.first()));
+    QWidget* next = first;
+    do {
+        if (next->focusPolicy() & Qt::TabFocus)
+            chain << next->objectName();
+        next = next->nextInFocusChain();
+    } while (next != first);
+    QCOMPARE(chain, order);
 }
 
 void TestShellFlow::titleTexts_data()

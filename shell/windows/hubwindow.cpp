@@ -2,16 +2,15 @@
 
 #include "adminsigninwindow.h"
 #include "mainmenuwindow.h"
-#include "picturebutton.h"
 #include "registrationwindow.h"
 #include "shellwindows.h"
 #include "statisticswindow.h"
 #include "windowflow.h"
 #include "windowgeometry.h"
+#include "windowparts.h"
 
 #include <QEvent>
-#include <QFrame>
-#include <QVBoxLayout>
+#include <QPushButton>
 
 namespace cb {
 
@@ -23,24 +22,16 @@ HubWindow::HubWindow(const ShellWindows& windows, QWidget* parent)
     setWindowTitle(QStringLiteral("Тіркелу"));
     setFixedWindow(this, 229, 149, 412, 259);
 
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("sPanel1"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
-
-    const QFont font = pixelFont(QStringLiteral("Georgia"), 16, true, true);
-    auto* b1 = makePictureButton(panel, QStringLiteral("BitBtn1"), QStringLiteral("Тіркелу"),
-                                 QStyle::SP_FileDialogNewFolder, QRect(81, 19, 211, 33), font, {}, true);
-    auto* b2 = makePictureButton(panel, QStringLiteral("BitBtn2"), QStringLiteral("Статистика"),
-                                 QStyle::SP_FileDialogDetailedView, QRect(82, 60, 211, 33), font, {}, true);
-    auto* b3 = makePictureButton(panel, QStringLiteral("BitBtn3"), QStringLiteral("Кері"),
-                                 QStyle::SP_ArrowBack, QRect(82, 100, 210, 33), font, {}, true);
-    auto* b5 = makePictureButton(panel, QStringLiteral("BitBtn5"), QStringLiteral("Жумысты бастау"),
-                                 QStyle::SP_MediaPlay, QRect(82, 141, 209, 32), font, {}, false);
-    auto* b4 = makePictureButton(panel, QStringLiteral("BitBtn4"), QStringLiteral("Шыгу"),
-                                 QStyle::SP_DialogCloseButton, QRect(100, 183, 177, 33), font, {}, true);
+    // In tab order.
+    const auto buttons = makePictureButtons(
+        addFillingPanel(this),
+        {{"BitBtn1", QStringLiteral("Тіркелу"), QStyle::SP_FileDialogNewFolder, {81, 19, 211, 33}, true},
+         {"BitBtn2", QStringLiteral("Статистика"), QStyle::SP_FileDialogDetailedView, {82, 60, 211, 33}, true},
+         {"BitBtn3", QStringLiteral("Кері"), QStyle::SP_ArrowBack, {82, 100, 210, 33}, true},
+         {"BitBtn4", QStringLiteral("Шыгу"), QStyle::SP_DialogCloseButton, {100, 183, 177, 33}, true},
+         {"BitBtn5", QStringLiteral("Жумысты бастау"), QStyle::SP_MediaPlay, {82, 141, 209, 32}, false}},
+        pixelFont(QStringLiteral("Georgia"), 16, true, true));
+    QPushButton *b1 = buttons[0], *b2 = buttons[1], *b3 = buttons[2], *b4 = buttons[3], *b5 = buttons[4];
     setTabOrder(b1, b2);
     setTabOrder(b2, b3);
     setTabOrder(b3, b4);

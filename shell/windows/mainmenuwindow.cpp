@@ -4,7 +4,6 @@
 #include "edition.h"
 #include "hubwindow.h"
 #include "independentworkviewer.h"
-#include "picturebutton.h"
 #include "programstart.h"
 #include "registrationwindow.h"
 #include "shellwindows.h"
@@ -13,11 +12,11 @@
 #include "titlewindow.h"
 #include "windowflow.h"
 #include "windowgeometry.h"
+#include "windowparts.h"
 
 #include <QCloseEvent>
 #include <QEvent>
-#include <QFrame>
-#include <QVBoxLayout>
+#include <QPushButton>
 
 namespace cb {
 
@@ -29,22 +28,15 @@ MainMenuWindow::MainMenuWindow(const Edition& edition, const ShellWindows& windo
     setWindowTitle(QStringLiteral("Жумысты бастау"));
     setFixedWindow(this, 355, 130, 313, 257);
 
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("sPanel1"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
-
-    const QFont font = pixelFont(QStringLiteral("Georgia"), 13, true, true);
-    auto* b1 = makePictureButton(panel, QStringLiteral("BitBtn1"), QStringLiteral("Теориялык болім"),
-                                 QStyle::SP_FileDialogContentsView, QRect(24, 24, 249, 33), font, {}, true);
-    auto* b3 = makePictureButton(panel, QStringLiteral("BitBtn3"), QStringLiteral("Тестілеу"),
-                                 QStyle::SP_DialogApplyButton, QRect(24, 72, 249, 33), font, {}, true);
-    auto* b5 = makePictureButton(panel, QStringLiteral("BitBtn5"), QStringLiteral("Косымша"),
-                                 QStyle::SP_FileDialogInfoView, QRect(24, 112, 249, 33), font, {}, true);
-    auto* b2 = makePictureButton(panel, QStringLiteral("BitBtn2"), edition.mainMenu.independentWorkButton,
-                                 QStyle::SP_FileIcon, QRect(24, 152, 249, 33), font, {}, true);
+    // In tab order.
+    const auto buttons = makePictureButtons(
+        addFillingPanel(this),
+        {{"BitBtn1", QStringLiteral("Теориялык болім"), QStyle::SP_FileDialogContentsView, {24, 24, 249, 33}, true},
+         {"BitBtn2", edition.mainMenu.independentWorkButton, QStyle::SP_FileIcon, {24, 152, 249, 33}, true},
+         {"BitBtn3", QStringLiteral("Тестілеу"), QStyle::SP_DialogApplyButton, {24, 72, 249, 33}, true},
+         {"BitBtn5", QStringLiteral("Косымша"), QStyle::SP_FileDialogInfoView, {24, 112, 249, 33}, true}},
+        pixelFont(QStringLiteral("Georgia"), 13, true, true));
+    QPushButton *b1 = buttons[0], *b2 = buttons[1], *b3 = buttons[2], *b5 = buttons[3];
     setTabOrder(b1, b2);
     setTabOrder(b2, b3);
     setTabOrder(b3, b5);

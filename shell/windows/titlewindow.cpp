@@ -2,16 +2,16 @@
 
 #include "aboutwindow.h"
 #include "edition.h"
-#include "picturebutton.h"
 #include "registrationwindow.h"
 #include "shellwindows.h"
 #include "windowflow.h"
 #include "windowgeometry.h"
+#include "windowparts.h"
 
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QPushButton>
 
 namespace cb {
 
@@ -23,12 +23,7 @@ TitleWindow::TitleWindow(const Edition& edition, const ShellWindows& windows, QW
     setWindowTitle(QString());
     setFixedWindow(this, 192, 108, 485, 586);
 
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("sPanel1"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
+    QFrame* panel = addFillingPanel(this);
 
     auto* title = new QLabel(edition.title.label, panel);
     title->setObjectName(QStringLiteral("Label1"));
@@ -38,17 +33,13 @@ TitleWindow::TitleWindow(const Edition& edition, const ShellWindows& windows, QW
     title->setFont(pixelFont(QStringLiteral("Times New Roman"), 35, true, true));
     title->setStyleSheet(QStringLiteral("QLabel#Label1 { color: black; }"));
 
-    const QFont buttonFont = pixelFont(QStringLiteral("Times New Roman"), 27, true, true);
-    const QString navy = QStringLiteral("#000080");
-    auto* registerButton = makePictureButton(panel, QStringLiteral("BitBtn1"), QStringLiteral("Тіркелу"),
-                                             QStyle::SP_FileDialogNewFolder, QRect(112, 272, 249, 73),
-                                             buttonFont, navy, true);
-    auto* aboutButton = makePictureButton(panel, QStringLiteral("BitBtn3"), edition.title.aboutButton,
-                                          QStyle::SP_MessageBoxInformation, QRect(112, 360, 249, 73),
-                                          buttonFont, navy, true);
-    auto* exitButton = makePictureButton(panel, QStringLiteral("BitBtn4"), edition.title.exitButton,
-                                         QStyle::SP_DialogCloseButton, QRect(112, 448, 249, 65), buttonFont,
-                                         navy, true);
+    const auto buttons = makePictureButtons(
+        panel,
+        {{"BitBtn3", edition.title.aboutButton, QStyle::SP_MessageBoxInformation, {112, 360, 249, 73}, true},
+         {"BitBtn1", QStringLiteral("Тіркелу"), QStyle::SP_FileDialogNewFolder, {112, 272, 249, 73}, true},
+         {"BitBtn4", edition.title.exitButton, QStyle::SP_DialogCloseButton, {112, 448, 249, 65}, true}},
+        pixelFont(QStringLiteral("Times New Roman"), 27, true, true), QStringLiteral("#000080"));
+    QPushButton *aboutButton = buttons[0], *registerButton = buttons[1], *exitButton = buttons[2];
     exitButton->setFocusPolicy(Qt::ClickFocus);  // not reachable with the Tab key
     setTabOrder(aboutButton, registerButton);
 
