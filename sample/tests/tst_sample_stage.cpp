@@ -1,6 +1,7 @@
 #include "course.h"
 #include "edition.h"
 #include "output.h"
+#include "questionfile.h"
 #include "schema.h"
 
 #include <QCryptographicHash>
@@ -111,6 +112,18 @@ private slots:
                 QCOMPARE(lines.at(first + 2 + k), toPlain(q.options.at(k)));
             QCOMPARE(lines.at(first + 6), QString::number(q.key + 1));
         }
+
+        // The test program's own reader sees the same 50 blocks, and then the end of the file.
+        cb::quiz::QuestionFile file;
+        QVERIFY(file.open(kStage + QStringLiteral("/test.txt")));
+        for (const Question& q : m_course.questions) {
+            QVERIFY(!file.atEnd());
+            const cb::quiz::QuestionBlock block = file.readBlock();
+            QCOMPARE(block.title, QStringLiteral("Сурак №%1").arg(q.number));
+            QCOMPARE(block.key, QString::number(q.key + 1));
+            QCOMPARE(block.choices[0], toPlain(q.options.at(0)));
+        }
+        QVERIFY(file.atEnd());
     }
 
     void picturesShowTheirQuestions()
