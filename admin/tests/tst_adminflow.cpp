@@ -7,6 +7,7 @@
 #include "coursebook.h"
 #include "edition.h"
 #include "hubwindow.h"
+#include "files.h"
 #include "messageboxwatcher.h"
 #include "registrationwindow.h"
 #include "schema.h"
@@ -23,18 +24,8 @@
 using namespace cb;
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
+using cbtest::readAll;
+using cbtest::writeAll;
 
 template <typename T = QAbstractButton>
 T* child(QWidget* w, const char* name)

@@ -2,6 +2,7 @@
 #include "adminwindow.h"
 #include "anchors.h"
 #include "edition.h"
+#include "files.h"
 #include "messageboxwatcher.h"
 #include "passwordfile.h"
 #include "windowflow.h"
@@ -21,18 +22,8 @@ namespace {
 const QString kWrong = QStringLiteral("Пароль не верный");
 const QString kDiffer = QStringLiteral("Пароль введен не верно");
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
+using cbtest::readAll;
+using cbtest::writeAll;
 
 QLineEdit* box(QWidget* w, const char* name)
 {

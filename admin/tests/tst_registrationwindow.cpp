@@ -1,6 +1,7 @@
 #include "anchors.h"
 #include "codec.h"
 #include "edition.h"
+#include "files.h"
 #include "messageboxwatcher.h"
 #include "registrationwindow.h"
 #include "userfiles.h"
@@ -26,18 +27,8 @@ QByteArray cp1251(const QString& text)
     return bytes;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
+using cbtest::readAll;
+using cbtest::writeAll;
 
 // A temporary installation: root with Data/Users.db (empty) and an old Users.log.
 struct Installation
