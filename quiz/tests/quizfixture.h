@@ -38,6 +38,24 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// A temporary folder whose test.txt is written anew for each case.
+class QuestionFileFolder
+{
+public:
+    QString write(const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("test.txt"));
+        QFile::remove(path);
+        writeBytes(path, bytes);
+        return path;
+    }
+    // A path in the folder where nothing lies.
+    QString missing(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // The rows of Statistics as (FIO, Prav, NePrav, Ocenka, Data as stored, Spec, Kurs), read through
 // a connection of its own as another program would. Empty when the table cannot be read.
 inline QList<QVariantList> statisticsRows(const QString& path)

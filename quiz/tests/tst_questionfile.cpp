@@ -11,14 +11,8 @@ class TestQuestionFile : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString file(const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("test.txt"));
-        QFile::remove(path);
-        quiztest::writeBytes(path, bytes);
-        return path;
-    }
+    quiztest::QuestionFileFolder m_files;
+    QString file(const QByteArray& bytes) { return m_files.write(bytes); }
 
 private slots:
     void lines_data()
@@ -114,7 +108,7 @@ private slots:
     {
         QuestionFile f;
         QString error;
-        QVERIFY(!f.open(m_dir.filePath(QStringLiteral("nothing.txt")), &error));
+        QVERIFY(!f.open(m_files.missing(QStringLiteral("nothing.txt")), &error));
         QVERIFY(error.contains(QStringLiteral("nothing.txt")));
         QVERIFY(!f.isOpen());
         QVERIFY(f.atEnd());

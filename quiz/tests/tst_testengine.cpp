@@ -10,14 +10,8 @@ class TestTestEngine : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString file(const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("test.txt"));
-        QFile::remove(path);
-        quiztest::writeBytes(path, bytes);
-        return path;
-    }
+    quiztest::QuestionFileFolder m_files;
+    QString file(const QByteArray& bytes) { return m_files.write(bytes); }
 
 private slots:
     void grade_data()
@@ -148,7 +142,7 @@ private slots:
     {
         TestEngine engine;
         QString error;
-        QVERIFY(!engine.openQuestionFile(m_dir.filePath(QStringLiteral("missing.txt")), &error));
+        QVERIFY(!engine.openQuestionFile(m_files.missing(QStringLiteral("missing.txt")), &error));
         QVERIFY(!error.isEmpty());
         error.clear();
         QCOMPARE(engine.step(1, &error), TestEngine::Step::FileError);
