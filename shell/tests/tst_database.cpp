@@ -20,6 +20,22 @@ void exec(db::Connection& c, const QString& sql)
     QVERIFY2(q.exec(sql), qPrintable(sql));
 }
 
+// A content database in a temporary folder, connected, with the given rows of Lekci.
+struct ContentDatabase
+{
+    explicit ContentDatabase(const QStringList& lectures = {})
+    {
+        QVERIFY(schema::ensureContentDatabase(path));
+        QVERIFY(connection.connect(path));
+        for (const QString& row : lectures)
+            exec(connection, QStringLiteral("insert into Lekci values ") + row);
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
+    db::Connection connection;
+};
+
 QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
@@ -138,15 +154,10 @@ void TestDatabase::schemaCheckNamesTableAndField()
 
 void TestDatabase::datasetReadsWholeResultOnce()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
-    QVERIFY(schema::ensureContentDatabase(path));
-    db::Connection writer;
-    QVERIFY(writer.connect(path));
-    exec(writer, "insert into Lekci values (1, 0, 'Кіріспе', 0, 'intro')");
-
+    ContentDatabase content({"(1, 0, 'Кіріспе', 0, 'intro')"});
+    db::Connection& writer = content.connection;
     db::Connection reader;
-    QVERIFY(reader.connect(path));
+    QVERIFY(reader.connect(content.path));
     db::Dataset lectures(&reader, QStringLiteral("Lekci"), schema::contentTableFields());
     QVERIFY(lectures.open());
     exec(writer, "insert into Lekci values (2, 0, 'Екінші', 0, 'two')");
@@ -159,13 +170,8 @@ void TestDatabase::datasetReadsWholeResultOnce()
 
 void TestDatabase::cursorAndFieldsByName()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
-    QVERIFY(schema::ensureContentDatabase(path));
-    db::Connection c;
-    QVERIFY(c.connect(path));
-    exec(c, "insert into Lekci values (1, 0, 'Бір', 1, 'one')");
-    exec(c, "insert into Lekci values (2, 1, 'Екі', 0, NULL)");
+    ContentDatabase content({"(1, 0, 'Бір', 1, 'one')", "(2, 1, 'Екі', 0, NULL)"});
+    db::Connection& c = content.connection;
     db::Dataset lectures(&c, QStringLiteral("Lekci"), schema::contentTableFields());
 
     QString error;
@@ -194,14 +200,8 @@ void TestDatabase::cursorAndFieldsByName()
 
 void TestDatabase::locateComparesNumbers()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
-    QVERIFY(schema::ensureContentDatabase(path));
-    db::Connection c;
-    QVERIFY(c.connect(path));
-    exec(c, "insert into Lekci values (10, 0, 'a', 0, 'a')");
-    exec(c, "insert into Lekci values (20, 0, 'b', 0, 'b')");
-    db::Dataset lectures(&c, QStringLiteral("Lekci"), schema::contentTableFields());
+    ContentDatabase content({"(10, 0, 'a', 0, 'a')", "(20, 0, 'b', 0, 'b')"});
+    db::Dataset lectures(&content.connection, QStringLiteral("Lekci"), schema::contentTableFields());
     QVERIFY(lectures.open());
     QVERIFY(lectures.locate(QStringLiteral("key"), 20));
     QCOMPARE(lectures.currentRow(), 1);

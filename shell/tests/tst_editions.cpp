@@ -4,6 +4,7 @@
 #include "database.h"
 #include "edition.h"
 #include "messageboxwatcher.h"
+#include "toplevel.h"
 #include "schema.h"
 
 #include <QAbstractButton>
@@ -20,14 +21,7 @@
 using namespace cb;
 
 namespace {
-QWidget* topLevel(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == name)
-            return w;
-    }
-    return nullptr;
-}
+using cbtest::topLevel;
 
 // The text a control shows: "" names the window's caption, "TreeView1#k" the k-th list entry.
 QString shownText(QWidget* window, const QString& control)

@@ -5,6 +5,7 @@
 #include "hubwindow.h"
 #include "mainmenuwindow.h"
 #include "messageboxwatcher.h"
+#include "toplevel.h"
 #include "registrationwindow.h"
 #include "schema.h"
 #include "titlewindow.h"
@@ -36,6 +37,8 @@ void makeInstallation(const QTemporaryDir& dir, bool questionFile = true)
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
 }
+
+using cbtest::topLevel;
 
 Anchors anchorsIn(const QTemporaryDir& dir)
 {
@@ -155,11 +158,7 @@ void TestShellFlow::fixedSizes()
     makeInstallation(dir);
     Coursebook app(anchorsIn(dir), editions::standard());
     QVERIFY(app.start());
-    QWidget* w = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == window)
-            w = top;
-    }
+    QWidget* w = topLevel(window);
     QVERIFY(w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -189,11 +188,7 @@ void TestShellFlow::tabOrder()
     makeInstallation(dir);
     Coursebook app(anchorsIn(dir), editions::standard());
     QVERIFY(app.start());
-    QWidget* w = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == window)
-            w = top;
-    }
+    QWidget* w = topLevel(window);
     QVERIFY(w);
     // The widgets the Tab key stops at, in the window's focus chain.
     QStringList chain;
