@@ -29,8 +29,8 @@ QString normaliseLineBreaks(QString text)
 
 bool looksLikeHash(const QByteArray& content)
 {
-    return content.startsWith(kHashPrefix) && content.size() < crypto_pwhash_STRBYTES
-           && !content.contains('\0') && !content.contains('\n') && !content.contains('\r');
+    return content.startsWith(kHashPrefix) && content.size() < crypto_pwhash_STRBYTES &&
+           !content.contains('\0') && !content.contains('\n') && !content.contains('\r');
 }
 } // namespace
 
@@ -70,10 +70,8 @@ bool StoredPassword::matches(const QString& typed) const
     if (!sodiumReady())
         return false;
     const QByteArray password = typed.toUtf8();
-    const QByteArray hash = m_hash;  // zero-terminated copy
-    return crypto_pwhash_str_verify(hash.constData(), password.constData(),
-                                    quint64(password.size()))
-           == 0;
+    const QByteArray hash = m_hash; // zero-terminated copy
+    return crypto_pwhash_str_verify(hash.constData(), password.constData(), quint64(password.size())) == 0;
 }
 
 void StoredPassword::clear()
@@ -98,9 +96,8 @@ bool savePassword(const QString& path, const QString& password, QString* error)
     const QByteArray bytes = password.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(hash, bytes.constData(), quint64(bytes.size()),
-                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13)
-        != 0) {
+                              crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0) {
         *error = QStringLiteral("Cannot hash the password: out of memory.");
         return false;
     }
@@ -108,8 +105,8 @@ bool savePassword(const QString& path, const QString& password, QString* error)
 
     QSaveFile file(path);
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly)
-        || file.write(content) != content.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) ||
+        file.write(content) != content.size() || !file.commit()) {
         *error = QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString());
         return false;
     }

@@ -8,8 +8,8 @@ namespace {
 constexpr int kNameLength = 50;
 
 // A short string field of `capacity` characters: length byte, text, zero fill.
-bool putShortString(QByteArray* record, int offset, int capacity, const QString& text,
-                    const char* field, QString* error)
+bool putShortString(QByteArray* record, int offset, int capacity, const QString& text, const char* field,
+                    QString* error)
 {
     QByteArray bytes;
     if (!codec::encode(text.left(capacity), &bytes)) {
@@ -25,8 +25,8 @@ bool putShortString(QByteArray* record, int offset, int capacity, const QString&
 }
 } // namespace
 
-UserRecord UserRecord::student(const QString& firstName, const QString& surname,
-                               const QString& specialty, quint8 course)
+UserRecord UserRecord::student(const QString& firstName, const QString& surname, const QString& specialty,
+                               quint8 course)
 {
     UserRecord r;
     r.fullName = surname + QLatin1Char(' ') + firstName;
@@ -38,10 +38,10 @@ UserRecord UserRecord::student(const QString& firstName, const QString& surname,
 bool UserRecord::encode(QByteArray* out, QString* error) const
 {
     QByteArray record(kSize, '\0');
-    if (!putShortString(&record, 0, 20, login, "Login", error)
-        || !putShortString(&record, 21, 20, password, "Password", error)
-        || !putShortString(&record, 42, kNameLength, fullName, "FullName", error)
-        || !putShortString(&record, 93, 20, specialty, "Specialty", error))
+    if (!putShortString(&record, 0, 20, login, "Login", error) ||
+        !putShortString(&record, 21, 20, password, "Password", error) ||
+        !putShortString(&record, 42, kNameLength, fullName, "FullName", error) ||
+        !putShortString(&record, 93, 20, specialty, "Specialty", error))
         return false;
     record[114] = char(course);
     if (!putShortString(&record, 115, 3, privileged, "Privileged", error))

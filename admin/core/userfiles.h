@@ -27,8 +27,8 @@ struct UserRecord
 
     // A student as the registration window records one: empty login and password, FullName =
     // surname + " " + first name, not privileged.
-    static UserRecord student(const QString& firstName, const QString& surname,
-                              const QString& specialty, quint8 course);
+    static UserRecord student(const QString& firstName, const QString& surname, const QString& specialty,
+                              quint8 course);
 
     // The record's 119 bytes. Texts longer than their field are cut. Returns false with *error
     // set when a text holds a character that Windows-1251 lacks.

@@ -83,8 +83,8 @@ bool parseDate(const unsigned char* p, int bytes, lxw_datetime* out, bool* hasTi
 {
     lxw_datetime dt{};
     int year = 0, month = 0, day = 0;
-    if (bytes < 10 || !digits(p, 4, &year) || p[4] != '-' || !digits(p + 5, 2, &month) || p[7] != '-'
-        || !digits(p + 8, 2, &day))
+    if (bytes < 10 || !digits(p, 4, &year) || p[4] != '-' || !digits(p + 5, 2, &month) || p[7] != '-' ||
+        !digits(p + 8, 2, &day))
         return false;
     if (year < 1900 || !QDate::isValid(year, month, day))
         return false;
@@ -94,8 +94,8 @@ bool parseDate(const unsigned char* p, int bytes, lxw_datetime* out, bool* hasTi
     *hasTime = false;
     if (bytes > 10) {
         int hour = 0, minute = 0, second = 0;
-        if ((p[10] != 'T' && p[10] != ' ') || bytes < 16 || !digits(p + 11, 2, &hour) || p[13] != ':'
-            || !digits(p + 14, 2, &minute) || hour > 23 || minute > 59)
+        if ((p[10] != 'T' && p[10] != ' ') || bytes < 16 || !digits(p + 11, 2, &hour) || p[13] != ':' ||
+            !digits(p + 14, 2, &minute) || hour > 23 || minute > 59)
             return false;
         double seconds = 0;
         if (bytes > 16) {
@@ -150,9 +150,9 @@ bool parseNumber(const unsigned char* text, int bytes, double* value)
 
 struct Formats
 {
-    lxw_format* cell;      // every cell: the font
-    lxw_format* date;      // a date: the font and the short date format
-    lxw_format* dateTime;  // a date with a time of day
+    lxw_format* cell;     // every cell: the font
+    lxw_format* date;     // a date: the font and the short date format
+    lxw_format* dateTime; // a date with a time of day
 };
 
 enum class ValueType { Null, Integer, Real, Text };
@@ -226,7 +226,10 @@ public:
     }
 
 private:
-    static QString errorText(const QSqlError& e) { return e.databaseText().isEmpty() ? e.text() : e.databaseText(); }
+    static QString errorText(const QSqlError& e)
+    {
+        return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    }
 
     QSqlQuery m_query;
     std::array<QVariant, StatisticsExport::columnCount> m_values;
@@ -270,10 +273,14 @@ public:
     ValueType type(int col) override
     {
         switch (sqlite3_column_type(m_statement, col)) {
-        case SQLITE_NULL: return ValueType::Null;
-        case SQLITE_INTEGER: return ValueType::Integer;
-        case SQLITE_FLOAT: return ValueType::Real;
-        default: return ValueType::Text;
+        case SQLITE_NULL:
+            return ValueType::Null;
+        case SQLITE_INTEGER:
+            return ValueType::Integer;
+        case SQLITE_FLOAT:
+            return ValueType::Real;
+        default:
+            return ValueType::Text;
         }
     }
     qint64 integer(int col) override { return sqlite3_column_int64(m_statement, col); }
@@ -325,7 +332,8 @@ lxw_error writeCell(RowReader& reader, int col, lxw_worksheet* sheet, lxw_row_t 
         bool hasTime = false;
         if (parseDate(utf8, bytes, &date, &hasTime)) {
             *width = hasTime ? 16 : 10;
-            return worksheet_write_datetime(sheet, row, sheetCol, &date, hasTime ? formats.dateTime : formats.date);
+            return worksheet_write_datetime(sheet, row, sheetCol, &date,
+                                            hasTime ? formats.dateTime : formats.date);
         }
     }
     *width = longestLine(utf8, bytes);
@@ -388,9 +396,11 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
     }
 
     // The workbook is written under a temporary name beside the target and renamed when complete.
-    QTemporaryFile partial(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName())));
+    QTemporaryFile partial(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName())));
     if (!partial.open()) {
-        setError(error, QStringLiteral("Cannot create a file in '%1': %2").arg(target.absolutePath(), partial.errorString()));
+        setError(error, QStringLiteral("Cannot create a file in '%1': %2")
+                            .arg(target.absolutePath(), partial.errorString()));
         return false;
     }
     partial.close();
@@ -400,7 +410,8 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmpdir.data();
-    std::unique_ptr<lxw_workbook, WorkbookDeleter> workbook(workbook_new_opt(partialName.constData(), &options));
+    std::unique_ptr<lxw_workbook, WorkbookDeleter> workbook(
+        workbook_new_opt(partialName.constData(), &options));
     if (!workbook) {
         setError(error, QStringLiteral("Cannot start the workbook '%1'.").arg(workbookPath));
         return false;
@@ -421,13 +432,14 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
     format_set_num_format_index(dateTimeFormat, kShortDateTimeFormat);
 
     const Formats formats{cellFormat, dateFormat, dateTimeFormat};
-    std::array<int, columnCount> widest{};  // characters of each column's longest value
+    std::array<int, columnCount> widest{}; // characters of each column's longest value
     qint64 row = 0;
     RowReader::Step step;
     while ((step = reader->step(error)) == RowReader::Step::Row) {
         if (row >= maxRows) {
-            setError(error, QStringLiteral("The table has more than %1 rows, more than one sheet holds.")
-                                .arg(maxRows));
+            setError(
+                error,
+                QStringLiteral("The table has more than %1 rows, more than one sheet holds.").arg(maxRows));
             return false;
         }
         const lxw_row_t sheetRow = static_cast<lxw_row_t>(row);
@@ -452,7 +464,7 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
 
     for (int col = 0; col < columnCount; ++col) {
         if (widest[col] == 0)
-            continue;  // nothing in it: the column keeps the sheet's default width
+            continue; // nothing in it: the column keeps the sheet's default width
         // Arial at 10 pt is about as wide per character as the digit width the sheet counts in,
         // plus a margin on both sides.
         const double width = std::min(kMaxColumnWidth, widest[col] * 1.1 + 1.5);
@@ -462,14 +474,17 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
 
     const lxw_error closed = workbook_close(workbook.release());
     if (closed != LXW_NO_ERROR) {
-        setError(error, QStringLiteral("Cannot write the workbook '%1': %2").arg(workbookPath, lxwText(closed)));
+        setError(error,
+                 QStringLiteral("Cannot write the workbook '%1': %2").arg(workbookPath, lxwText(closed)));
         return false;
     }
     // A plain rename, which never replaces a file; the temporary file object would otherwise
     // remove the renamed file when it goes.
     QFile written(partial.fileName());
     if (!written.rename(workbookPath)) {
-        setError(error, QStringLiteral("Cannot write the workbook '%1': %2").arg(workbookPath, written.errorString()));
+        setError(
+            error,
+            QStringLiteral("Cannot write the workbook '%1': %2").arg(workbookPath, written.errorString()));
         return false;
     }
     partial.setAutoRemove(false);

@@ -13,8 +13,7 @@ namespace cb {
 
 StatisticsModel::StatisticsModel(QObject* parent)
     : QSqlQueryModel(parent)
-{
-}
+{}
 
 bool StatisticsModel::reload(const db::Connection& connection, QString* error)
 {

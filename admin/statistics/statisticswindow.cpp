@@ -149,7 +149,8 @@ void StatisticsWindow::FormActivate()
         showError(this, error);
         return;
     }
-    const int visibleRows = m_grid->viewport()->height() / qMax(1, m_grid->verticalHeader()->defaultSectionSize()) + 1;
+    const int visibleRows =
+        m_grid->viewport()->height() / qMax(1, m_grid->verticalHeader()->defaultSectionSize()) + 1;
     m_model->fetchUpTo(qMax(currentRow, firstVisible + visibleRows));
     if (currentRow >= 0 && currentRow < m_model->rowCount())
         m_grid->setCurrentIndex(m_model->index(currentRow, currentColumn));
@@ -166,14 +167,15 @@ void StatisticsWindow::applyColumnLayout()
     for (const GridColumn& c : kShownColumns) {
         const QString title = m_model->headerData(c.column, Qt::Horizontal).toString();
         // The designed width, never so narrow that the title is cut.
-        const int width = qMax(c.widthInCharacters * character + 6, titleMetrics.horizontalAdvance(title) + 12);
+        const int width =
+            qMax(c.widthInCharacters * character + 6, titleMetrics.horizontalAdvance(title) + 12);
         widths << width;
         total += width;
     }
     // At the designed window size every column is in sight: where the font is wider than the one
     // the widths were made for, the name column gives up the difference, down to a floor.
-    const int available = kDesignedWidth - 2 * m_grid->frameWidth()
-        - m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    const int available = kDesignedWidth - 2 * m_grid->frameWidth() -
+                          m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
     if (total > available) {
         const int floor = 16 * character + 6;
         widths[0] = qMax(floor, widths[0] - (total - available));
@@ -189,8 +191,8 @@ void StatisticsWindow::applyColumnLayout()
 void StatisticsWindow::sButton1Click()
 {
     const QString folder = m_exportFolder.isEmpty()
-        ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
-        : m_exportFolder;
+                               ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+                               : m_exportFolder;
     const QString path = StatisticsExport::newWorkbookPath(folder, QDateTime::currentDateTime());
 
     QString error;
@@ -207,7 +209,8 @@ void StatisticsWindow::sButton1Click()
         return;
     }
     m_lastWorkbook = path;
-    const bool opened = m_opener ? m_opener(QUrl::fromLocalFile(path)) : openInDesktop(QUrl::fromLocalFile(path));
+    const bool opened =
+        m_opener ? m_opener(QUrl::fromLocalFile(path)) : openInDesktop(QUrl::fromLocalFile(path));
     if (!opened) {
         showNotice(this, QStringLiteral("Не удалось открыть книгу в программе электронных таблиц.\n"
                                         "Книга сохранена в файле:\n%1")
@@ -227,8 +230,8 @@ bool StatisticsWindow::openInDesktop(const QUrl& url)
         if (!query.waitForFinished(5000)) {
             query.kill();
             query.waitForFinished(1000);
-        } else if (query.exitStatus() == QProcess::NormalExit
-                   && query.readAllStandardOutput().trimmed().isEmpty()) {
+        } else if (query.exitStatus() == QProcess::NormalExit &&
+                   query.readAllStandardOutput().trimmed().isEmpty()) {
             return false;
         }
     }

@@ -65,8 +65,8 @@ private:
     QString m_lastWorkbook;
     // Coming back from one of the window's own message boxes does not read the table again (a
     // failing read would otherwise report itself over and over).
-    bool m_focusOnOwnBox = false;   // the last window that took the focus was one of our boxes
-    bool m_backFromOwnBox = false;  // the focus came back to this window from such a box
+    bool m_focusOnOwnBox = false;  // the last window that took the focus was one of our boxes
+    bool m_backFromOwnBox = false; // the focus came back to this window from such a box
 };
 
 } // namespace cb

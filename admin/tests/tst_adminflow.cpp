@@ -6,8 +6,8 @@
 #include "codec.h"
 #include "coursebook.h"
 #include "edition.h"
-#include "hubwindow.h"
 #include "files.h"
+#include "hubwindow.h"
 #include "messageboxwatcher.h"
 #include "registrationwindow.h"
 #include "schema.h"
@@ -27,8 +27,7 @@ namespace {
 using cbtest::readAll;
 using cbtest::writeAll;
 
-template <typename T = QAbstractButton>
-T* child(QWidget* w, const char* name)
+template <typename T = QAbstractButton> T* child(QWidget* w, const char* name)
 {
     auto* c = w->findChild<T*>(QLatin1String(name));
     if (!c)
@@ -104,10 +103,9 @@ void TestAdminFlow::registerThenAdminister()
         child<QLineEdit>(d, "Edit2")->setText(QStringLiteral("first"));
         static_cast<QDialog*>(d)->accept();
     });
-    whenShown(QStringLiteral("TForm7"), [](QWidget* signIn) {
-        QTest::mouseClick(child(signIn, "Button1"), Qt::LeftButton);
-    });
-    QTest::mouseClick(child(w.hub, "BitBtn3"), Qt::LeftButton);  // returns when sign-in closes
+    whenShown(QStringLiteral("TForm7"),
+              [](QWidget* signIn) { QTest::mouseClick(child(signIn, "Button1"), Qt::LeftButton); });
+    QTest::mouseClick(child(w.hub, "BitBtn3"), Qt::LeftButton); // returns when sign-in closes
     QTRY_VERIFY(w.admin->isVisible());
     QVERIFY(!w.adminSignIn->isVisible());
     QVERIFY(readAll(QStringLiteral("pas.log")).startsWith("$argon2id$"));

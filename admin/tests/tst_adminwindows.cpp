@@ -46,7 +46,9 @@ class SetupAnswerer : public QObject
 {
 public:
     SetupAnswerer(QString password, QString repeated, bool accept = true)
-        : m_password(std::move(password)), m_repeated(std::move(repeated)), m_accept(accept)
+        : m_password(std::move(password))
+        , m_repeated(std::move(repeated))
+        , m_accept(accept)
     {
         connect(&m_timer, &QTimer::timeout, this, &SetupAnswerer::poll);
         m_timer.start(10);
@@ -101,20 +103,27 @@ private slots:
 
 void TestAdminWindows::signIn_data()
 {
-    QTest::addColumn<QByteArray>("plain");   // pas.log in the old plain form; null: a hash of "pw1"
+    QTest::addColumn<QByteArray>("plain"); // pas.log in the old plain form; null: a hash of "pw1"
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("accepted");
     const QByteArray hashed;
-    QTest::newRow("hash, right password") << hashed << QStringLiteral("Kepla") << QStringLiteral("pw1") << true;
-    QTest::newRow("hash, wrong password") << hashed << QStringLiteral("Kepla") << QStringLiteral("pw2") << false;
+    QTest::newRow("hash, right password")
+        << hashed << QStringLiteral("Kepla") << QStringLiteral("pw1") << true;
+    QTest::newRow("hash, wrong password")
+        << hashed << QStringLiteral("Kepla") << QStringLiteral("pw2") << false;
     QTest::newRow("hash, empty password") << hashed << QStringLiteral("Kepla") << QString() << false;
-    QTest::newRow("other name refused") << hashed << QStringLiteral("Admin") << QStringLiteral("pw1") << false;
+    QTest::newRow("other name refused")
+        << hashed << QStringLiteral("Admin") << QStringLiteral("pw1") << false;
     QTest::newRow("empty name refused") << hashed << QString() << QStringLiteral("pw1") << false;
-    QTest::newRow("name in other case refused") << hashed << QStringLiteral("kepla") << QStringLiteral("pw1") << false;
-    QTest::newRow("plain file") << QByteArray("pw1") << QStringLiteral("Kepla") << QStringLiteral("pw1") << true;
-    QTest::newRow("plain file, other name") << QByteArray("pw1") << QStringLiteral("X") << QStringLiteral("pw1") << false;
-    QTest::newRow("plain file ending in CR LF") << QByteArray("pw1\r\n") << QStringLiteral("Kepla") << QStringLiteral("pw1") << false;
+    QTest::newRow("name in other case refused")
+        << hashed << QStringLiteral("kepla") << QStringLiteral("pw1") << false;
+    QTest::newRow("plain file") << QByteArray("pw1") << QStringLiteral("Kepla") << QStringLiteral("pw1")
+                                << true;
+    QTest::newRow("plain file, other name")
+        << QByteArray("pw1") << QStringLiteral("X") << QStringLiteral("pw1") << false;
+    QTest::newRow("plain file ending in CR LF")
+        << QByteArray("pw1\r\n") << QStringLiteral("Kepla") << QStringLiteral("pw1") << false;
     QTest::newRow("empty plain file") << QByteArray("") << QStringLiteral("Kepla") << QString() << true;
 }
 
@@ -193,8 +202,7 @@ void TestAdminWindows::setUp_data()
     QTest::newRow("cancelled") << QStringLiteral("Kepla") << QStringLiteral("a") << QStringLiteral("a")
                                << false << QStringList() << false;
     QTest::newRow("other name gets no set-up") << QStringLiteral("Admin") << QStringLiteral("a")
-                                               << QStringLiteral("a") << true << QStringList{kWrong}
-                                               << false;
+                                               << QStringLiteral("a") << true << QStringList{kWrong} << false;
 }
 
 void TestAdminWindows::setUp()
@@ -211,7 +219,7 @@ void TestAdminWindows::setUp()
     QSignalSpy spy(&w, &AdminSignInWindow::signedIn);
     cbtest::MessageBoxWatcher watcher;
     w.show();
-    w.FormActivate();  // no pas.log: no error
+    w.FormActivate(); // no pas.log: no error
     QVERIFY(watcher.texts().isEmpty());
     box(&w, "Edit1")->setText(name);
 
@@ -265,7 +273,7 @@ void TestAdminWindows::activationReloads()
     cbtest::MessageBoxWatcher watcher;
     showModeless(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QCoreApplication::processEvents();  // the reload queued by showing
+    QCoreApplication::processEvents(); // the reload queued by showing
     box(&w, "Edit2")->setText(QStringLiteral("first"));
     QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
@@ -281,7 +289,7 @@ void TestAdminWindows::activationReloads()
 
     showModeless(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QCoreApplication::processEvents();  // the reload queued by showing
+    QCoreApplication::processEvents(); // the reload queued by showing
     box(&w, "Edit2")->setText(QStringLiteral("first"));
     QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
@@ -310,7 +318,7 @@ void TestAdminWindows::passwordChange()
     QFETCH(bool, saved);
 
     Folder f;
-    writeAll(f.pas(), "old");  // an old plain file
+    writeAll(f.pas(), "old"); // an old plain file
     AdminWindow w(f.anchors, editions::standard());
     w.show();
     QCOMPARE(box(&w, "Edit1")->echoMode(), QLineEdit::Password);
@@ -355,8 +363,8 @@ void TestAdminWindows::editorStarts()
     writeAll(program, "#!/bin/sh\npwd > started.txt\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QTest::mouseClick(button(&w, "Button2"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(readAll(f.dir.filePath(QStringLiteral("started.txt"))).startsWith(
-                                 QDir(f.dir.path()).canonicalPath().toUtf8()),
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(f.dir.filePath(QStringLiteral("started.txt")))
+                                 .startsWith(QDir(f.dir.path()).canonicalPath().toUtf8()),
                              5000);
     QVERIFY(watcher.texts().isEmpty());
     QDir::setCurrent(previous);
@@ -369,8 +377,8 @@ void TestAdminWindows::layout_data()
     QTest::addColumn<QString>("changeLabel");
     QTest::newRow("coursebook") << false << QStringLiteral("Дарістерді редактiрлеу")
                                 << QStringLiteral("Пароль ауыстыру");
-    QTest::newRow("coursebook-early") << true << QStringLiteral("Редактор лекций")
-                                      << QStringLiteral("Смена пароля");
+    QTest::newRow("coursebook-early")
+        << true << QStringLiteral("Редактор лекций") << QStringLiteral("Смена пароля");
 }
 
 void TestAdminWindows::layout()

@@ -55,8 +55,8 @@ void TestPasswordFile::hashRoundTrip()
     const QByteArray content = readAll(path);
     QVERIFY(content.startsWith("$argon2id$"));
     QVERIFY(!content.contains(QStringLiteral("Құпия сөз 1").toUtf8()));
-    const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-                                            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("pas.log")});
 
@@ -82,13 +82,13 @@ void TestPasswordFile::plainFile_data()
     QTest::newRow("same text") << QByteArray("Parol12") << QStringLiteral("Parol12") << true;
     QTest::newRow("other case") << QByteArray("Parol12") << QStringLiteral("parol12") << false;
     QTest::newRow("prefix only") << QByteArray("Parol12") << QStringLiteral("Parol1") << false;
-    QTest::newRow("Cyrillic, code page 1251") << cp1251(QStringLiteral("Пароль"))
-                                              << QStringLiteral("Пароль") << true;
+    QTest::newRow("Cyrillic, code page 1251")
+        << cp1251(QStringLiteral("Пароль")) << QStringLiteral("Пароль") << true;
     QTest::newRow("ending in CR LF") << QByteArray("Parol12\r\n") << QStringLiteral("Parol12") << false;
     QTest::newRow("empty file, empty password") << QByteArray() << QString() << true;
     QTest::newRow("empty file, a password") << QByteArray() << QStringLiteral("x") << false;
-    QTest::newRow("hash prefix but no hash") << QByteArray("$argon2id$junk\n")
-                                             << QStringLiteral("$argon2id$junk") << false;
+    QTest::newRow("hash prefix but no hash")
+        << QByteArray("$argon2id$junk\n") << QStringLiteral("$argon2id$junk") << false;
 }
 
 void TestPasswordFile::plainFile()
@@ -151,8 +151,8 @@ void TestPasswordFile::saveFailureKeepsOldFile()
 {
     QTemporaryDir dir;
     QString error;
-    QVERIFY(!savePassword(dir.filePath(QStringLiteral("no such folder/pas.log")),
-                          QStringLiteral("x"), &error));
+    QVERIFY(
+        !savePassword(dir.filePath(QStringLiteral("no such folder/pas.log")), QStringLiteral("x"), &error));
     QVERIFY(error.contains(QStringLiteral("pas.log")));
 
     // A read-only folder: the old file stays as it was.

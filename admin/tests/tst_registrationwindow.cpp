@@ -83,8 +83,8 @@ void TestRegistrationWindow::step_data()
     QTest::addColumn<QString>("firstName");
     QTest::addColumn<QString>("surname");
     QTest::addColumn<QString>("course");
-    QTest::addColumn<QString>("identity");   // Users.log afterwards
-    QTest::addColumn<QString>("fullName");   // the appended record's FullName; empty: none
+    QTest::addColumn<QString>("identity"); // Users.log afterwards
+    QTest::addColumn<QString>("fullName"); // the appended record's FullName; empty: none
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("registered");
 
@@ -92,28 +92,24 @@ void TestRegistrationWindow::step_data()
     QTest::newRow("yes") << true << true << QStringLiteral("Ерлан") << QStringLiteral("Омаров")
                          << QStringLiteral("7") << QStringLiteral("Ерлан Омаров")
                          << QStringLiteral("Омаров Ерлан") << QStringList{kQuestion} << true;
-    QTest::newRow("no: identity only") << true << false << QStringLiteral("Ерлан")
-                                       << QStringLiteral("Омаров") << QStringLiteral("7")
-                                       << QStringLiteral("Ерлан Омаров") << QString()
-                                       << QStringList{kQuestion} << true;
+    QTest::newRow("no: identity only")
+        << true << false << QStringLiteral("Ерлан") << QStringLiteral("Омаров") << QStringLiteral("7")
+        << QStringLiteral("Ерлан Омаров") << QString() << QStringList{kQuestion} << true;
     QTest::newRow("yes with empty course: nothing written")
         << true << true << QStringLiteral("Ерлан") << QStringLiteral("Омаров") << QString() << old
-        << QString() << QStringList{kQuestion, QStringLiteral("'' is not a valid integer value")}
-        << false;
-    QTest::newRow("no with empty course") << true << false << QStringLiteral("Ерлан")
-                                          << QStringLiteral("Омаров") << QString()
-                                          << QStringLiteral("Ерлан Омаров") << QString()
-                                          << QStringList{kQuestion} << true;
-    QTest::newRow("empty first name") << true << true << QString() << QStringLiteral("Омаров")
-                                      << QStringLiteral("1") << old << QStringLiteral("Омаров ")
-                                      << QStringList{kQuestion, QStringLiteral("Пароль введен не верно")}
-                                      << true;
+        << QString() << QStringList{kQuestion, QStringLiteral("'' is not a valid integer value")} << false;
+    QTest::newRow("no with empty course")
+        << true << false << QStringLiteral("Ерлан") << QStringLiteral("Омаров") << QString()
+        << QStringLiteral("Ерлан Омаров") << QString() << QStringList{kQuestion} << true;
+    QTest::newRow("empty first name")
+        << true << true << QString() << QStringLiteral("Омаров") << QStringLiteral("1") << old
+        << QStringLiteral("Омаров ") << QStringList{kQuestion, QStringLiteral("Пароль введен не верно")}
+        << true;
     QTest::newRow("empty surname") << true << true << QStringLiteral("Ерлан") << QString()
                                    << QStringLiteral("2") << QStringLiteral("Ерлан ")
                                    << QStringLiteral(" Ерлан") << QStringList{kQuestion} << true;
-    QTest::newRow("no users file") << false << true << QStringLiteral("Ерлан")
-                                   << QStringLiteral("Омаров") << QStringLiteral("7") << old
-                                   << QString()
+    QTest::newRow("no users file") << false << true << QStringLiteral("Ерлан") << QStringLiteral("Омаров")
+                                   << QStringLiteral("7") << old << QString()
                                    << QStringList{kQuestion, QStringLiteral("Ошибка открытия файла БД.")}
                                    << false;
 }
@@ -157,8 +153,7 @@ void TestRegistrationWindow::step()
         QCOMPARE(users.size(), 0);
     } else {
         QCOMPARE(users.size(), 119);
-        QCOMPARE(users.mid(42, 1 + fullName.size()),
-                 char(fullName.size()) + cp1251(fullName));
+        QCOMPARE(users.mid(42, 1 + fullName.size()), char(fullName.size()) + cp1251(fullName));
         QCOMPARE(users.mid(93, 7), QByteArray("\x06") + cp1251(QStringLiteral("Физика")));
         QCOMPARE(int(users.at(114)), course.toInt());
         QCOMPARE(users.mid(115), QByteArray("\x02No\x00", 4));
@@ -275,9 +270,9 @@ void TestRegistrationWindow::layoutAndTabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{QStringLiteral("Edit2"), QStringLiteral("MaskEdit3"),
-                                 QStringLiteral("Button1"), QStringLiteral("Button2"),
-                                 QStringLiteral("Edit3")}));
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("Edit2"), QStringLiteral("MaskEdit3"), QStringLiteral("Button1"),
+                          QStringLiteral("Button2"), QStringLiteral("Edit3")}));
 }
 
 void TestRegistrationWindow::editionTexts_data()

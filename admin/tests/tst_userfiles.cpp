@@ -46,8 +46,8 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-const QString k30a = QStringLiteral("Абвгдежзийклмнопрстуфхцчшщъыэю");  // 30 letters
-const QString k30b = QStringLiteral("Жаксылыкова-Нурмагамбетовааааа");  // 30 letters
+const QString k30a = QStringLiteral("Абвгдежзийклмнопрстуфхцчшщъыэю"); // 30 letters
+const QString k30b = QStringLiteral("Жаксылыкова-Нурмагамбетовааааа"); // 30 letters
 } // namespace
 
 class TestUserFiles : public QObject
@@ -79,20 +79,20 @@ void TestUserFiles::record_data()
     QTest::addColumn<QString>("storedSpecialty");
 
     QVERIFY(k30a.size() == 30 && k30b.size() == 30);
-    QTest::newRow("30 + 30 characters") << k30a << k30b << QStringLiteral("Математика") << 1
-                                        << (k30b + QLatin1Char(' ') + k30a).left(50)
-                                        << QStringLiteral("Математика");
+    QTest::newRow("30 + 30 characters")
+        << k30a << k30b << QStringLiteral("Математика") << 1 << (k30b + QLatin1Char(' ') + k30a).left(50)
+        << QStringLiteral("Математика");
     QTest::newRow("25-character specialty")
         << QStringLiteral("Айгуль") << QStringLiteral("Серикова")
-        << QStringLiteral("Прикладная математика 123") << 2
-        << QStringLiteral("Серикова Айгуль") << QStringLiteral("Прикладная математик");
+        << QStringLiteral("Прикладная математика 123") << 2 << QStringLiteral("Серикова Айгуль")
+        << QStringLiteral("Прикладная математик");
     QTest::newRow("course 7") << QStringLiteral("Ерлан") << QStringLiteral("Омаров")
-                              << QStringLiteral("Физика") << 7
-                              << QStringLiteral("Омаров Ерлан") << QStringLiteral("Физика");
+                              << QStringLiteral("Физика") << 7 << QStringLiteral("Омаров Ерлан")
+                              << QStringLiteral("Физика");
     QTest::newRow("empty surname") << QStringLiteral("Ерлан") << QString() << QString() << 0
                                    << QStringLiteral(" Ерлан") << QString();
-    QTest::newRow("empty first name") << QString() << QStringLiteral("Омаров") << QString() << 3
-                                      << QStringLiteral("Омаров ") << QString();
+    QTest::newRow("empty first name")
+        << QString() << QStringLiteral("Омаров") << QString() << 3 << QStringLiteral("Омаров ") << QString();
 }
 
 void TestUserFiles::record()
@@ -109,8 +109,8 @@ void TestUserFiles::record()
     QVERIFY2(UserRecord::student(firstName, surname, specialty, quint8(course)).encode(&bytes, &error),
              qPrintable(error));
     QCOMPARE(bytes.size(), 119);
-    QCOMPARE(field(bytes, 0, 20), QByteArray(21, '\0'));   // Login
-    QCOMPARE(field(bytes, 21, 20), QByteArray(21, '\0'));  // Password
+    QCOMPARE(field(bytes, 0, 20), QByteArray(21, '\0'));  // Login
+    QCOMPARE(field(bytes, 21, 20), QByteArray(21, '\0')); // Password
     QCOMPARE(field(bytes, 42, 50), shortString(fullName, 50));
     QCOMPARE(field(bytes, 93, 20), shortString(storedSpecialty, 20));
     QCOMPARE(int(quint8(bytes.at(114))), course);
@@ -125,8 +125,14 @@ void TestUserFiles::recordFixedBytes()
     QVERIFY(UserRecord::student(QStringLiteral("Ab"), QStringLiteral("Cd"), QStringLiteral("Ef"), 9)
                 .encode(&bytes, &error));
     QByteArray expected(119, '\0');
-    expected.replace(42, 6, QByteArray("\x05" "Cd Ab", 6));
-    expected.replace(93, 3, QByteArray("\x02" "Ef", 3));
+    expected.replace(42, 6,
+                     QByteArray("\x05"
+                                "Cd Ab",
+                                6));
+    expected.replace(93, 3,
+                     QByteArray("\x02"
+                                "Ef",
+                                3));
     expected[114] = 9;
     expected.replace(115, 3, QByteArray("\x02No", 3));
     QCOMPARE(bytes, expected);
@@ -151,8 +157,7 @@ void TestUserFiles::course_data()
     QTest::newRow("digit") << QStringLiteral("7") << true << 7 << QString();
     QTest::newRow("zero") << QStringLiteral("0") << true << 0 << QString();
     QTest::newRow("low byte kept") << QStringLiteral("300") << true << 44 << QString();
-    QTest::newRow("empty") << QString() << false << 0
-                           << QStringLiteral("'' is not a valid integer value");
+    QTest::newRow("empty") << QString() << false << 0 << QStringLiteral("'' is not a valid integer value");
     QTest::newRow("not a number") << QStringLiteral("x") << false << 0
                                   << QStringLiteral("'x' is not a valid integer value");
 }
@@ -177,12 +182,11 @@ void TestUserFiles::identity_data()
     QTest::addColumn<QString>("firstName");
     QTest::addColumn<QString>("surname");
     QTest::addColumn<QString>("identity");
-    QTest::newRow("30 + 30 characters") << k30a << k30b
-                                        << (k30a + QLatin1Char(' ') + k30b).left(50);
+    QTest::newRow("30 + 30 characters") << k30a << k30b << (k30a + QLatin1Char(' ') + k30b).left(50);
     QTest::newRow("plain") << QStringLiteral("Ерлан") << QStringLiteral("Омаров")
                            << QStringLiteral("Ерлан Омаров");
-    QTest::newRow("empty surname keeps the space") << QStringLiteral("Ерлан") << QString()
-                                                   << QStringLiteral("Ерлан ");
+    QTest::newRow("empty surname keeps the space")
+        << QStringLiteral("Ерлан") << QString() << QStringLiteral("Ерлан ");
 }
 
 void TestUserFiles::identity()
@@ -240,9 +244,9 @@ void TestUserFiles::append()
 
     QByteArray record;
     QString error;
-    QVERIFY(UserRecord::student(QStringLiteral("Ерлан"), QStringLiteral("Омаров"),
-                                QStringLiteral("Физика"), 2)
-                .encode(&record, &error));
+    QVERIFY(
+        UserRecord::student(QStringLiteral("Ерлан"), QStringLiteral("Омаров"), QStringLiteral("Физика"), 2)
+            .encode(&record, &error));
     UsersFile users;
     QVERIFY(users.open(path));
     for (int i = 0; i < appends; ++i)

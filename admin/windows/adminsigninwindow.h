@@ -42,10 +42,10 @@ private:
     bool setUpPassword();
 
     Anchors m_anchors;
-    QLineEdit* m_name = nullptr;      // Edit1
-    QLineEdit* m_password = nullptr;  // Edit2
-    QPushButton* m_ok = nullptr;      // Button1
-    StoredPassword m_stored;          // the password as last loaded
+    QLineEdit* m_name = nullptr;     // Edit1
+    QLineEdit* m_password = nullptr; // Edit2
+    QPushButton* m_ok = nullptr;     // Button1
+    StoredPassword m_stored;         // the password as last loaded
     bool m_fileMissing = false;
     bool m_loadErrorShown = false;
     bool m_inActivate = false;

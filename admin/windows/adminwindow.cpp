@@ -89,8 +89,8 @@ void AdminWindow::FormActivate()
     m_inActivate = true;
     StoredPassword stored;
     QString error;
-    if (stored.load(m_anchors.passwordFile(), &error) == StoredPassword::Load::Unreadable
-        && !m_loadErrorShown) {
+    if (stored.load(m_anchors.passwordFile(), &error) == StoredPassword::Load::Unreadable &&
+        !m_loadErrorShown) {
         m_loadErrorShown = true;
         showError(this, error);
     }

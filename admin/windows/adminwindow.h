@@ -30,8 +30,8 @@ protected:
 
 private:
     Anchors m_anchors;
-    QLineEdit* m_newPassword = nullptr;  // Edit1
-    QLineEdit* m_repeated = nullptr;     // Edit2
+    QLineEdit* m_newPassword = nullptr; // Edit1
+    QLineEdit* m_repeated = nullptr;    // Edit2
     bool m_loadErrorShown = false;
     bool m_inActivate = false;
 };

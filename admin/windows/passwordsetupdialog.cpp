@@ -39,7 +39,13 @@ PasswordSetupDialog::PasswordSetupDialog(QWidget* parent)
     layout->addWidget(buttons);
 }
 
-QString PasswordSetupDialog::password() const { return m_password->text(); }
-QString PasswordSetupDialog::repeated() const { return m_repeated->text(); }
+QString PasswordSetupDialog::password() const
+{
+    return m_password->text();
+}
+QString PasswordSetupDialog::repeated() const
+{
+    return m_repeated->text();
+}
 
 } // namespace cb

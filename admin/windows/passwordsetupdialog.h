@@ -17,8 +17,8 @@ public:
     QString repeated() const;
 
 private:
-    QLineEdit* m_password = nullptr;  // Edit1
-    QLineEdit* m_repeated = nullptr;  // Edit2
+    QLineEdit* m_password = nullptr; // Edit1
+    QLineEdit* m_repeated = nullptr; // Edit2
 };
 
 } // namespace cb

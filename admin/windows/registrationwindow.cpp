@@ -119,8 +119,14 @@ void RegistrationWindow::FormCreate()
     m_course->clear();
 }
 
-void RegistrationWindow::setCourseText(const QString& text) { m_course->setText(text); }
-QString RegistrationWindow::courseText() const { return m_course->text(); }
+void RegistrationWindow::setCourseText(const QString& text)
+{
+    m_course->setText(text);
+}
+QString RegistrationWindow::courseText() const
+{
+    return m_course->text();
+}
 
 void RegistrationWindow::showRefused(const QString& characters)
 {
@@ -150,8 +156,8 @@ void RegistrationWindow::Button1Click()
             showError(this, error);
             return;
         }
-        const UserRecord r = UserRecord::student(m_firstName->text(), m_surname->text(),
-                                                 m_specialty->text(), course);
+        const UserRecord r =
+            UserRecord::student(m_firstName->text(), m_surname->text(), m_specialty->text(), course);
         if (!r.encode(&record, &error)) {
             showError(this, error);
             return;
@@ -178,6 +184,9 @@ void RegistrationWindow::Button1Click()
     hide();
 }
 
-void RegistrationWindow::Button2Click() { hide(); }
+void RegistrationWindow::Button2Click()
+{
+    hide();
+}
 
 } // namespace cb

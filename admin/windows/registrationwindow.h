@@ -39,11 +39,11 @@ private:
     void showRefused(const QString& characters);
 
     Anchors m_anchors;
-    QLineEdit* m_firstName = nullptr;  // Edit1
-    QLineEdit* m_surname = nullptr;    // Edit3
-    QLineEdit* m_specialty = nullptr;  // Edit2
-    QLineEdit* m_course = nullptr;     // MaskEdit3
-    QLabel* m_hint = nullptr;          // refused characters
+    QLineEdit* m_firstName = nullptr; // Edit1
+    QLineEdit* m_surname = nullptr;   // Edit3
+    QLineEdit* m_specialty = nullptr; // Edit2
+    QLineEdit* m_course = nullptr;    // MaskEdit3
+    QLabel* m_hint = nullptr;         // refused characters
     QTimer m_hintTimer;
 };
 

@@ -38,8 +38,8 @@ qint64 cpuMilliseconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
 long peakKilobytes()
@@ -77,7 +77,8 @@ bool generate(const QString& path, qint64 rows)
             const int grade = prav > 45 ? 5 : prav > 30 ? 4 : prav >= 15 ? 3 : 2;
             q.bindValue(0, QStringLiteral("%1 %2").arg(QString::fromUtf8(first[i % 6]),
                                                        QString::fromUtf8(last[(i / 6) % 5])));
-            q.bindValue(1, i % 10 == 0 ? QVariant(QStringLiteral("Математика")) : QVariant(QMetaType(QMetaType::QString)));
+            q.bindValue(1, i % 10 == 0 ? QVariant(QStringLiteral("Математика"))
+                                       : QVariant(QMetaType(QMetaType::QString)));
             q.bindValue(2, i % 10 == 0 ? QVariant(1 + int(i % 4)) : QVariant(QMetaType(QMetaType::Int)));
             q.bindValue(3, prav);
             q.bindValue(4, 50 - prav);
@@ -108,8 +109,9 @@ int exportOnce(const QString& database, const QString& workbook)
     }
     const qint64 ms = timer.elapsed();
     const qint64 cpu = cpuMilliseconds() - cpuBefore;
-    std::printf("%lld %lld %ld %ld %lld %lld\n", static_cast<long long>(rows), static_cast<long long>(ms), before,
-                peakKilobytes(), static_cast<long long>(QFileInfo(workbook).size()), static_cast<long long>(cpu));
+    std::printf("%lld %lld %ld %ld %lld %lld\n", static_cast<long long>(rows), static_cast<long long>(ms),
+                before, peakKilobytes(), static_cast<long long>(QFileInfo(workbook).size()),
+                static_cast<long long>(cpu));
     return 0;
 }
 
@@ -148,7 +150,8 @@ bool measure(qint64 rows, int runs)
             return false;
         }
         std::printf("%9lld rows: grid model opened in %lld ms with %d rows fetched\n",
-                    static_cast<long long>(rows), static_cast<long long>(gridTimer.elapsed()), model.rowCount());
+                    static_cast<long long>(rows), static_cast<long long>(gridTimer.elapsed()),
+                    model.rowCount());
         model.clear();
     }
     std::vector<Run> results;

@@ -18,7 +18,7 @@ namespace {
 
 long long monotonicNs()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
@@ -54,8 +54,8 @@ int main(int argc, char* argv[])
     const QString root = dir.path();
     QDir().mkpath(root + QStringLiteral("/Data"));
     QDir().mkpath(root + QStringLiteral("/html"));
-    if (!cb::schema::ensureContentDatabase(root + QStringLiteral("/MDB.mdb"))
-        || !cb::schema::ensureResultsDatabase(root + QStringLiteral("/Data/Base.mdb"))) {
+    if (!cb::schema::ensureContentDatabase(root + QStringLiteral("/MDB.mdb")) ||
+        !cb::schema::ensureResultsDatabase(root + QStringLiteral("/Data/Base.mdb"))) {
         std::printf("could not create the installation\n");
         return 1;
     }
@@ -71,11 +71,13 @@ int main(int argc, char* argv[])
         bare.push_back(measure(here + QStringLiteral("bench_startup_bare"), {}, root));
         coursebook.push_back(measure(here + QStringLiteral("bench_startup_coursebook"), {root}, root));
     }
-    if (std::count(bare.begin(), bare.end(), -1.0) || std::count(coursebook.begin(), coursebook.end(), -1.0)) {
+    if (std::count(bare.begin(), bare.end(), -1.0) ||
+        std::count(coursebook.begin(), coursebook.end(), -1.0)) {
         std::printf("a measured program failed\n");
         return 1;
     }
-    std::printf("first paint after start (median of %d): bare Qt window %.1f ms, coursebook title window %.1f ms\n",
-                runs, median(bare), median(coursebook));
+    std::printf(
+        "first paint after start (median of %d): bare Qt window %.1f ms, coursebook title window %.1f ms\n",
+        runs, median(bare), median(coursebook));
     return 0;
 }

@@ -23,12 +23,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->window() == m_window) {
+        if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
             m_done = true;
             // Report once the paint has been handled.
             QTimer::singleShot(0, qApp, [] {
-                timespec now {};
+                timespec now{};
                 clock_gettime(CLOCK_MONOTONIC, &now);
                 std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
                 std::fflush(stdout);

@@ -30,7 +30,7 @@ namespace {
 long residentKb()
 {
     const struct mallinfo2 info = mallinfo2();
-    return long((info.uordblks + info.hblkhd) / 1024);  // small blocks and mapped large ones
+    return long((info.uordblks + info.hblkhd) / 1024); // small blocks and mapped large ones
 }
 
 double median(std::vector<double> v)
@@ -48,7 +48,7 @@ qint64 parentOf(Shape shape, qint64 key, qint64 n)
     case Shape::Flat:
         return 0;
     case Shape::Wide:
-        return key == 1 ? 0 : 1;  // one section holds all the others
+        return key == 1 ? 0 : 1; // one section holds all the others
     case Shape::Balanced: {
         // 1 % top level, 9 % second level (10 each), the rest third level (10 each).
         const qint64 top = std::max<qint64>(1, n / 100);
@@ -74,7 +74,8 @@ bool generate(const QString& path, Shape shape, qint64 n)
         db.setDatabaseName(path);
         ok = db.open() && db.transaction();
         QSqlQuery q(db);
-        ok = ok && q.prepare(QStringLiteral("insert into Lekci (Key, Parent, Name, HasChildren, put) values (?, ?, ?, ?, ?)"));
+        ok = ok && q.prepare(QStringLiteral(
+                       "insert into Lekci (Key, Parent, Name, HasChildren, put) values (?, ?, ?, ?, ?)"));
         std::vector<bool> hasChildren(size_t(n + 1), false);
         for (qint64 key = 1; key <= n; ++key)
             hasChildren[size_t(parentOf(shape, key, n))] = true;
@@ -141,7 +142,7 @@ void run(const QString& folder, Shape shape, const char* name, qint64 n, bool me
         timer.restart();
         model.setDataset(&dataset);
         buildMs.push_back(timer.nsecsElapsed() / 1e6);
-        view.repaint();  // lays out and paints the visible rows
+        view.repaint(); // lays out and paints the visible rows
         showMs.push_back(timer.nsecsElapsed() / 1e6);
         const long afterBuild = residentKb();
         topRows = model.rowCount();
@@ -160,12 +161,13 @@ void run(const QString& folder, Shape shape, const char* name, qint64 n, bool me
             expandedKb = residentKb() - afterBuild;
         }
     }
-    std::printf("%-9s %7lld rows: read %7.1f ms | show top level %6.2f ms (%d rows; tree built in %.2f ms) | expand %6.2f ms (%d children)\n",
-                name, static_cast<long long>(n), median(openMs), median(showMs), topRows, median(buildMs), median(expandMs),
-                children);
+    std::printf("%-9s %7lld rows: read %7.1f ms | show top level %6.2f ms (%d rows; tree built in %.2f ms) | "
+                "expand %6.2f ms (%d children)\n",
+                name, static_cast<long long>(n), median(openMs), median(showMs), topRows, median(buildMs),
+                median(expandMs), children);
     if (memory)
-        std::printf("%-9s %7lld rows: heap: query %6ld KB, tree index %6ld KB, all %d nodes made %6ld KB\n", name,
-                    static_cast<long long>(n), datasetKb, indexKb, nodes, expandedKb);
+        std::printf("%-9s %7lld rows: heap: query %6ld KB, tree index %6ld KB, all %d nodes made %6ld KB\n",
+                    name, static_cast<long long>(n), datasetKb, indexKb, nodes, expandedKb);
 }
 
 } // namespace

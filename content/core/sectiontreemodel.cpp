@@ -30,8 +30,7 @@ bool wholeNumber(const QVariant& v, qint64* out)
 
 SectionTreeModel::SectionTreeModel(QObject* parent)
     : QAbstractItemModel(parent)
-{
-}
+{}
 
 SectionTreeModel::~SectionTreeModel() = default;
 

@@ -11,7 +11,6 @@
 
 namespace cb {
 
-
 // A tree of sections over a self-referencing table: the top level holds the rows whose parent
 // field is 0, the children of a node are the rows whose parent field equals the node's key
 // (both compared as numbers). Captions come from the caption field, expand marks from the
@@ -66,17 +65,17 @@ public:
 private:
     struct Node
     {
-        int row;           // table row
-        int parent;        // node id of the parent, -1 at the top level
-        int position;      // place among its parent's children
+        int row;      // table row
+        int parent;   // node id of the parent, -1 at the top level
+        int position; // place among its parent's children
         bool loaded = false;
-        QVector<int> children;  // node ids
+        QVector<int> children; // node ids
     };
 
     void rebuild();
     void buildIndex();
     void loadChildren(int nodeId) const;
-    const QVector<int>& childrenOf(int nodeId) const;  // -1: top level
+    const QVector<int>& childrenOf(int nodeId) const; // -1: top level
     int nodeId(const QModelIndex& index) const;
 
     QPointer<db::Dataset> m_dataset;
@@ -101,7 +100,7 @@ private:
     };
     std::pair<const ParentEntry*, const ParentEntry*> rowsWithParent(qint64 parent) const;
     std::vector<ParentEntry> m_byParent;
-    QVector<qint64> m_keys;  // key of each row (valid where m_hasKey)
+    QVector<qint64> m_keys; // key of each row (valid where m_hasKey)
     QVector<bool> m_hasKey;
     // Key value -> first table row with it; made at the first selection.
     mutable QHash<qint64, int> m_rowByKey;

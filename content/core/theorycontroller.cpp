@@ -20,13 +20,21 @@ TheoryController::TheoryController(Anchors anchors, db::Dataset* lectures, db::D
     , m_lectures(lectures)
     , m_labs(labs)
     , m_tree(tree)
-{
-}
+{}
 
-QString TheoryController::glossaryPage() { return QStringLiteral("Глоссарий"); }
-QString TheoryController::examQuestionsPage() { return QStringLiteral("Перечень вопросов к экзамену"); }
+QString TheoryController::glossaryPage()
+{
+    return QStringLiteral("Глоссарий");
+}
+QString TheoryController::examQuestionsPage()
+{
+    return QStringLiteral("Перечень вопросов к экзамену");
+}
 // Two blanks inside and one at the end: the page file bears exactly this name.
-QString TheoryController::bibliographyPage() { return QStringLiteral("Список  литературы "); }
+QString TheoryController::bibliographyPage()
+{
+    return QStringLiteral("Список  литературы ");
+}
 
 db::Dataset* TheoryController::query(quint8 selector) const
 {

@@ -34,9 +34,10 @@ bool writeContentTable(const QString& path, const QString& table, const QVector<
         for (const SectionRow& r : rows) {
             if (!ok)
                 break;
-            q.prepare(QStringLiteral("insert into \"%1\" (Key, Parent, Name, HasChildren%2) values (?, ?, ?, ?%3)")
-                          .arg(table, withPut ? QStringLiteral(", put") : QString(),
-                               withPut ? QStringLiteral(", ?") : QString()));
+            q.prepare(
+                QStringLiteral("insert into \"%1\" (Key, Parent, Name, HasChildren%2) values (?, ?, ?, ?%3)")
+                    .arg(table, withPut ? QStringLiteral(", put") : QString(),
+                         withPut ? QStringLiteral(", ?") : QString()));
             q.addBindValue(r.key);
             q.addBindValue(r.parent);
             q.addBindValue(r.name);
@@ -60,9 +61,10 @@ bool writePage(const QString& path, const QString& title, const QString& body)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
-                                        "<body><h1>%1</h1><p>%2</p></body></html>")
-                             .arg(title, body);
+    const QString html =
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                       "<body><h1>%1</h1><p>%2</p></body></html>")
+            .arg(title, body);
     return file.write(html.toUtf8()) > 0;
 }
 

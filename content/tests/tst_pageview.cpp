@@ -129,7 +129,7 @@ void PageViewTest::pageAskedForBeforeShowingLoadsWhenShown()
     QVERIFY(cbtest::writePage(a, QStringLiteral("Early")));
     PageView hidden;
     hidden.navigate(a);
-    QVERIFY(!hidden.webView());  // the engine starts only when the view is shown
+    QVERIFY(!hidden.webView()); // the engine starts only when the view is shown
     QCOMPARE(hidden.requestedPath(), a);
     QSignalSpy finished(&hidden, &PageView::loadFinished);
     hidden.show();
@@ -146,12 +146,14 @@ void PageViewTest::localPagesDoNotReachNetwork()
     const QString path = m_dir.filePath(QStringLiteral("net.htm"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("<html><head><title>Net</title><link rel=stylesheet href=\"%1s.css\">"
-                              "<script src=\"%1j.js\"></script></head><body><img src=\"%1i.png\">"
-                              "<iframe src=\"%1f.htm\"></iframe>"
-                              "<script>fetch('%1x').catch(function(){});"
-                              "setTimeout(function() { location.href = '%1away'; }, 50);</script></body></html>")
-                   .arg(base).toUtf8());
+    file.write(
+        QStringLiteral("<html><head><title>Net</title><link rel=stylesheet href=\"%1s.css\">"
+                       "<script src=\"%1j.js\"></script></head><body><img src=\"%1i.png\">"
+                       "<iframe src=\"%1f.htm\"></iframe>"
+                       "<script>fetch('%1x').catch(function(){});"
+                       "setTimeout(function() { location.href = '%1away'; }, 50);</script></body></html>")
+            .arg(base)
+            .toUtf8());
     file.close();
     QSignalSpy connections(&server, &QTcpServer::newConnection);
     load(path);
@@ -181,7 +183,7 @@ void PageViewTest::findBarOpensOnceLoaded()
     if (state == QLatin1String("loading"))
         m_view->navigate(page);
 
-    m_view->find();  // returns at once in every state
+    m_view->find(); // returns at once in every state
     if (state == QLatin1String("loading")) {
         QVERIFY(!m_view->findBarVisible());
         QVERIFY(m_view->findPending());

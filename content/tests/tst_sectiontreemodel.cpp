@@ -105,7 +105,7 @@ QModelIndex SectionTreeModelTest::find(const QString& caption, const QModelIndex
 int SectionTreeModelTest::countNodes(const QModelIndex& parent, int depth, int maxDepth) const
 {
     if (depth > maxDepth)
-        return -1000000;  // deeper than the table has rows: the tree repeats itself
+        return -1000000; // deeper than the table has rows: the tree repeats itself
     int count = 0;
     for (int row = 0; row < m_model->rowCount(parent); ++row)
         count += 1 + countNodes(m_model->index(row, 0, parent), depth + 1, maxDepth);
@@ -114,10 +114,11 @@ int SectionTreeModelTest::countNodes(const QModelIndex& parent, int depth, int m
 
 void SectionTreeModelTest::levelsFollowParentKeys()
 {
-    QCOMPARE(captions(), (QStringList{QStringLiteral("Кіріспе"), QStringLiteral("Екінші"), QStringLiteral("Бос"),
-                                      QStringLiteral("Белгісіз")}));
+    QCOMPARE(captions(), (QStringList{QStringLiteral("Кіріспе"), QStringLiteral("Екінші"),
+                                      QStringLiteral("Бос"), QStringLiteral("Белгісіз")}));
     const QModelIndex intro = find(QStringLiteral("Кіріспе"));
-    QCOMPARE(captions(intro), (QStringList{QStringLiteral("1.1 Алгашкы функция"), QStringLiteral("1.2 Интеграл")}));
+    QCOMPARE(captions(intro),
+             (QStringList{QStringLiteral("1.1 Алгашкы функция"), QStringLiteral("1.2 Интеграл")}));
     const QModelIndex integral = find(QStringLiteral("1.2 Интеграл"), intro);
     QCOMPARE(captions(integral), QStringList{QStringLiteral("1.2.1 Касиеттері")});
     QCOMPARE(m_model->parent(find(QStringLiteral("1.2.1 Касиеттері"), integral)), integral);
@@ -143,7 +144,7 @@ void SectionTreeModelTest::buildingAndExpandingKeepCurrentRow()
 {
     QVERIFY(m_lectures->setCurrentRow(4));
     QSignalSpy moved(m_lectures.get(), &Dataset::currentRowChanged);
-    m_model->setListFieldName(QStringLiteral("put"));  // forces a rebuild
+    m_model->setListFieldName(QStringLiteral("put")); // forces a rebuild
     m_model->setListFieldName(QStringLiteral("Name"));
     QCOMPARE(countNodes({}, 0, 10), 8);
     QCOMPARE(m_lectures->currentRow(), 4);
@@ -185,15 +186,24 @@ void SectionTreeModelTest::rebindingRebuildsOnlyOnChange_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("rebuilds");
-    QTest::newRow("same query") << "dataset" << "" << false;
-    QTest::newRow("same key field") << "key" << "Key" << false;
-    QTest::newRow("same parent field") << "parent" << "Parent" << false;
-    QTest::newRow("same caption field") << "list" << "Name" << false;
-    QTest::newRow("other key field") << "key" << "KEY" << true;
-    QTest::newRow("other parent field") << "parent" << "Key" << true;
-    QTest::newRow("other caption field") << "list" << "put" << true;
-    QTest::newRow("children flag field") << "flag" << "put" << false;
-    QTest::newRow("other query") << "dataset" << "labs" << true;
+    QTest::newRow("same query") << "dataset"
+                                << "" << false;
+    QTest::newRow("same key field") << "key"
+                                    << "Key" << false;
+    QTest::newRow("same parent field") << "parent"
+                                       << "Parent" << false;
+    QTest::newRow("same caption field") << "list"
+                                        << "Name" << false;
+    QTest::newRow("other key field") << "key"
+                                     << "KEY" << true;
+    QTest::newRow("other parent field") << "parent"
+                                        << "Key" << true;
+    QTest::newRow("other caption field") << "list"
+                                         << "put" << true;
+    QTest::newRow("children flag field") << "flag"
+                                         << "put" << false;
+    QTest::newRow("other query") << "dataset"
+                                 << "labs" << true;
 }
 
 void SectionTreeModelTest::rebindingRebuildsOnlyOnChange()

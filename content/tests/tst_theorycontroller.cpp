@@ -35,7 +35,10 @@ private slots:
     void sectionNameOfBrowsedQuery();
 
 private:
-    QString page(const QString& name) const { return m_prog + QStringLiteral("html/") + name + QStringLiteral(".htm"); }
+    QString page(const QString& name) const
+    {
+        return m_prog + QStringLiteral("html/") + name + QStringLiteral(".htm");
+    }
     QModelIndex nodeOf(const QString& caption) const;
 
     QTemporaryDir m_dir;
@@ -54,22 +57,26 @@ void TheoryControllerTest::init()
     const QString db = m_dir.filePath(QStringLiteral("root/MDB.mdb"));
     QDir().mkpath(m_dir.filePath(QStringLiteral("root")));
     QFile::remove(db);
-    QVERIFY(cbtest::writeContentTable(db, QStringLiteral("Lekci"),
-                                      {{1, 0, QStringLiteral("Кіріспе"), true, QStringLiteral("Лекция №1. Кіріспе")},
-                                       {2, 1, QStringLiteral("Бетсіз"), false, QVariant()},
-                                       {3, 1, QStringLiteral("Бос бет"), false, QStringLiteral("")},
-                                       {4, 1, QStringLiteral("Екінші"), false, QStringLiteral("  a b.c. ")}}));
+    QVERIFY(cbtest::writeContentTable(
+        db, QStringLiteral("Lekci"),
+        {{1, 0, QStringLiteral("Кіріспе"), true, QStringLiteral("Лекция №1. Кіріспе")},
+         {2, 1, QStringLiteral("Бетсіз"), false, QVariant()},
+         {3, 1, QStringLiteral("Бос бет"), false, QStringLiteral("")},
+         {4, 1, QStringLiteral("Екінші"), false, QStringLiteral("  a b.c. ")}}));
     QVERIFY(cbtest::writeContentTable(db, QStringLiteral("Lab"),
                                       {{1, 0, QStringLiteral("Зертхана"), false, QStringLiteral("Lab 1")}}));
     m_connection = std::make_unique<Connection>();
     QVERIFY(m_connection->connect(db));
-    m_lectures = std::make_unique<Dataset>(m_connection.get(), QStringLiteral("Lekci"), cb::schema::contentTableFields());
-    m_labs = std::make_unique<Dataset>(m_connection.get(), QStringLiteral("Lab"), cb::schema::contentTableFields());
+    m_lectures = std::make_unique<Dataset>(m_connection.get(), QStringLiteral("Lekci"),
+                                           cb::schema::contentTableFields());
+    m_labs = std::make_unique<Dataset>(m_connection.get(), QStringLiteral("Lab"),
+                                       cb::schema::contentTableFields());
     m_tree = std::make_unique<SectionTreeModel>();
     m_tree->setDataset(m_lectures.get());
     QVERIFY(m_lectures->open());
     // The program runs from another current folder than its own.
-    const cb::Anchors anchors(m_dir.filePath(QStringLiteral("root")), m_prog, m_dir.filePath(QStringLiteral("cur")));
+    const cb::Anchors anchors(m_dir.filePath(QStringLiteral("root")), m_prog,
+                              m_dir.filePath(QStringLiteral("cur")));
     m_controller = std::make_unique<TheoryController>(anchors, m_lectures.get(), m_labs.get(), m_tree.get());
 }
 
@@ -98,35 +105,40 @@ QModelIndex TheoryControllerTest::nodeOf(const QString& caption) const
 void TheoryControllerTest::fileCaption_data()
 {
     QTest::addColumn<QList<int>>("selectors");
-    QTest::addColumn<QString>("table");       // what the tree shows afterwards
-    QTest::addColumn<QStringList>("pages");   // page names asked for, in order
-    QTest::addColumn<int>("lectureRow");      // lectures query's row afterwards
+    QTest::addColumn<QString>("table");     // what the tree shows afterwards
+    QTest::addColumn<QStringList>("pages"); // page names asked for, in order
+    QTest::addColumn<int>("lectureRow");    // lectures query's row afterwards
     QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("rebuilds");       // a closed query is bound empty, then built on opening
+    QTest::addColumn<int>("rebuilds"); // a closed query is bound empty, then built on opening
     QTest::addColumn<QString>("panel");
 
     const QString first = QStringLiteral("Лекция №1. Кіріспе");
-    QTest::newRow("0") << QList<int>{0} << "Lekci" << QStringList{} << 3 << int(BrowsingMode::Lectures) << 0 << "";
-    QTest::newRow("1") << QList<int>{1} << "Lekci" << QStringList{first} << 0 << int(BrowsingMode::Lectures) << 0
-                       << "Лекции";
+    QTest::newRow("0") << QList<int>{0} << "Lekci" << QStringList{} << 3 << int(BrowsingMode::Lectures) << 0
+                       << "";
+    QTest::newRow("1") << QList<int>{1} << "Lekci" << QStringList{first} << 0 << int(BrowsingMode::Lectures)
+                       << 0 << "Лекции";
     QTest::newRow("1 twice") << QList<int>{1, 1} << "Lekci" << QStringList{first, first} << 0
                              << int(BrowsingMode::Lectures) << 0 << "Лекции";
     QTest::newRow("2") << QList<int>{2} << "Lab" << QStringList{QStringLiteral("Lab 1")} << 3
                        << int(BrowsingMode::Labs) << 2 << "Лабораторные";
-    QTest::newRow("2 then 1") << QList<int>{2, 1} << "Lekci" << QStringList{QStringLiteral("Lab 1"), first} << 0
-                              << int(BrowsingMode::Lectures) << 3 << "Лекции";
+    QTest::newRow("2 then 1") << QList<int>{2, 1} << "Lekci" << QStringList{QStringLiteral("Lab 1"), first}
+                              << 0 << int(BrowsingMode::Lectures) << 3 << "Лекции";
     QTest::newRow("3") << QList<int>{3} << "Lekci" << QStringList{QStringLiteral("Глоссарий")} << 3
                        << int(BrowsingMode::None) << 0 << "";
-    QTest::newRow("4") << QList<int>{4} << "Lekci" << QStringList{QStringLiteral("Перечень вопросов к экзамену")} << 3
+    QTest::newRow("4") << QList<int>{4} << "Lekci"
+                       << QStringList{QStringLiteral("Перечень вопросов к экзамену")} << 3
                        << int(BrowsingMode::Lectures) << 0 << "";
     QTest::newRow("2 then 5") << QList<int>{2, 5} << "Lab"
-                              << QStringList{QStringLiteral("Lab 1"), QStringLiteral("Список  литературы ")} << 3
-                              << int(BrowsingMode::Labs) << 2 << "Лабораторные";
+                              << QStringList{QStringLiteral("Lab 1"), QStringLiteral("Список  литературы ")}
+                              << 3 << int(BrowsingMode::Labs) << 2 << "Лабораторные";
     QTest::newRow("3 then 4") << QList<int>{3, 4} << "Lekci"
-                              << QStringList{QStringLiteral("Глоссарий"), QStringLiteral("Перечень вопросов к экзамену")}
+                              << QStringList{QStringLiteral("Глоссарий"),
+                                             QStringLiteral("Перечень вопросов к экзамену")}
                               << 3 << int(BrowsingMode::None) << 0 << "";
-    QTest::newRow("6") << QList<int>{6} << "Lekci" << QStringList{} << 3 << int(BrowsingMode::Lectures) << 0 << "";
-    QTest::newRow("255") << QList<int>{255} << "Lekci" << QStringList{} << 3 << int(BrowsingMode::Lectures) << 0 << "";
+    QTest::newRow("6") << QList<int>{6} << "Lekci" << QStringList{} << 3 << int(BrowsingMode::Lectures) << 0
+                       << "";
+    QTest::newRow("255") << QList<int>{255} << "Lekci" << QStringList{} << 3 << int(BrowsingMode::Lectures)
+                         << 0 << "";
 }
 
 void TheoryControllerTest::fileCaption()
@@ -182,11 +194,15 @@ void TheoryControllerTest::ownCopyFindsClosedLabsQuery()
 void TheoryControllerTest::selectionShowsSectionPage_data()
 {
     QTest::addColumn<QString>("section");
-    QTest::addColumn<QString>("page");  // empty: nothing asked for
-    QTest::newRow("blanks, sign and full stops") << "Кіріспе" << "Лекция №1. Кіріспе";
-    QTest::newRow("put used unchanged") << "Екінші" << "  a b.c. ";
-    QTest::newRow("NULL put") << "Бетсіз" << "";
-    QTest::newRow("empty put") << "Бос бет" << "";
+    QTest::addColumn<QString>("page"); // empty: nothing asked for
+    QTest::newRow("blanks, sign and full stops") << "Кіріспе"
+                                                 << "Лекция №1. Кіріспе";
+    QTest::newRow("put used unchanged") << "Екінші"
+                                        << "  a b.c. ";
+    QTest::newRow("NULL put") << "Бетсіз"
+                              << "";
+    QTest::newRow("empty put") << "Бос бет"
+                               << "";
 }
 
 void TheoryControllerTest::selectionShowsSectionPage()
@@ -229,12 +245,14 @@ void TheoryControllerTest::treeChangeFollowsBrowsingMode()
 void TheoryControllerTest::tableWithoutPageColumnFails()
 {
     const QString path = m_dir.filePath(QStringLiteral("noput.mdb"));
-    QVERIFY(cbtest::writeContentTable(path, QStringLiteral("T"), {{1, 0, QStringLiteral("A"), false, {}}}, false));
+    QVERIFY(cbtest::writeContentTable(path, QStringLiteral("T"), {{1, 0, QStringLiteral("A"), false, {}}},
+                                      false));
     Connection connection;
     QVERIFY(connection.connect(path));
     Dataset table(&connection, QStringLiteral("T"));
     QVERIFY(table.open());
-    TheoryController controller(cb::Anchors(m_dir.path(), m_prog, m_dir.path()), &table, nullptr, m_tree.get());
+    TheoryController controller(cb::Anchors(m_dir.path(), m_prog, m_dir.path()), &table, nullptr,
+                                m_tree.get());
     QSignalSpy requested(&controller, &TheoryController::pageRequested);
     QString error;
     QVERIFY(!controller.fileCaption(1, true, &error));

@@ -75,16 +75,19 @@ void ViewersTest::initTestCase()
     QVERIFY(m_dir.isValid());
     QDir().mkpath(m_dir.filePath(QStringLiteral("root")));
     const QString db = anchors().contentDatabase();
-    QVERIFY(cbtest::writeContentTable(db, QStringLiteral("Lekci"),
-                                      {{1, 0, QStringLiteral("1 Алгашкы функция"), true, QStringLiteral("Лекция №1. Алгашкы")},
-                                       {2, 1, QStringLiteral("1.1 Касиеттері"), false, QStringLiteral("Лекция 1.1")},
-                                       {3, 0, QStringLiteral("2 Интеграл"), false, QStringLiteral("Лекция 2")},
-                                       {4, 0, QStringLiteral("3 Бетсіз"), false, QVariant()}}));
-    QVERIFY(cbtest::writeContentTable(db, QStringLiteral("Lab"), {{1, 0, QStringLiteral("Зертхана"), false, QStringLiteral("Lab")}}));
+    QVERIFY(cbtest::writeContentTable(
+        db, QStringLiteral("Lekci"),
+        {{1, 0, QStringLiteral("1 Алгашкы функция"), true, QStringLiteral("Лекция №1. Алгашкы")},
+         {2, 1, QStringLiteral("1.1 Касиеттері"), false, QStringLiteral("Лекция 1.1")},
+         {3, 0, QStringLiteral("2 Интеграл"), false, QStringLiteral("Лекция 2")},
+         {4, 0, QStringLiteral("3 Бетсіз"), false, QVariant()}}));
+    QVERIFY(cbtest::writeContentTable(db, QStringLiteral("Lab"),
+                                      {{1, 0, QStringLiteral("Зертхана"), false, QStringLiteral("Lab")}}));
     for (const QString& name : {QStringLiteral("Лекция №1. Алгашкы"), QStringLiteral("Лекция 1.1"),
                                 QStringLiteral("Лекция 2"), QStringLiteral("Косымша 1")})
         QVERIFY(cbtest::writePage(progPage(name), name, QStringLiteral("интеграл")));
-    for (const QString& name : editions::standard().independentWork.items + editions::standard().supplementary.items)
+    for (const QString& name :
+         editions::standard().independentWork.items + editions::standard().supplementary.items)
         QVERIFY(cbtest::writePage(curPage(name), name));
 }
 
@@ -97,8 +100,8 @@ bool ViewersTest::waitLoaded(PageView* view, const QString& title)
             return true;
         QTest::qWait(20);
     }
-    qWarning("page shows \"%s\", not \"%s\"", qPrintable(view->webView() ? view->webView()->title() : QString()),
-             qPrintable(title));
+    qWarning("page shows \"%s\", not \"%s\"",
+             qPrintable(view->webView() ? view->webView()->title() : QString()), qPrintable(title));
     return false;
 }
 
@@ -127,8 +130,8 @@ void ViewersTest::theoryViewerDesign()
         texts << viewer.findChild<QMenu*>(QString::fromLatin1(name))->title();
     for (const char* name : {"N2", "N3", "N4", "N6", "N7", "N8", "N9"})
         texts << viewer.findChild<QAction*>(QString::fromLatin1(name))->text();
-    QCOMPARE(texts, (QStringList{"Файл", "Правка", "Предварительный просмотр", "Печать", "Выход", "Назад", "Вперед",
-                                 "Обновить", "Поиск"}));
+    QCOMPARE(texts, (QStringList{"Файл", "Правка", "Предварительный просмотр", "Печать", "Выход", "Назад",
+                                 "Вперед", "Обновить", "Поиск"}));
     QVERIFY(viewer.findChild<SectionTreeView*>(QStringLiteral("DTADOTree2")));
     QVERIFY(viewer.findChild<PageView*>(QStringLiteral("WebBrowser1")));
     QCOMPARE(viewer.findChild<QSplitter*>(QStringLiteral("sSplitter1")) != nullptr, early);
@@ -158,8 +161,10 @@ void ViewersTest::resizingChangesOnlyPageView()
     std::unique_ptr<ViewerWindow> viewer;
     int panelWidth = 0;
     if (window.startsWith(QLatin1String("theory"))) {
-        viewer = std::make_unique<TheoryViewer>(anchors(), editionOf(window.endsWith(QLatin1String("early"))
-                                                                         ? QStringLiteral("early") : QString()), nullptr);
+        viewer = std::make_unique<TheoryViewer>(
+            anchors(),
+            editionOf(window.endsWith(QLatin1String("early")) ? QStringLiteral("early") : QString()),
+            nullptr);
         panelWidth = 239;
     } else if (window == QLatin1String("independent")) {
         viewer = std::make_unique<IndependentWorkViewer>(anchors(), editions::standard());
@@ -253,7 +258,7 @@ void ViewersTest::theorySearchMovesFocusToFindBar()
 
     viewer.FileCaption(1);
     viewer.tree()->setFocus();
-    viewer.N9Click();  // the page is still loading: the bar waits for it
+    viewer.N9Click(); // the page is still loading: the bar waits for it
     QVERIFY(!viewer.pageView()->findBarVisible());
     QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
     QTRY_VERIFY(viewer.pageView()->findBarVisible());
@@ -280,7 +285,7 @@ void ViewersTest::theoryPrintPreviewOpensOverPage()
         }
     });
     closer.start(500);
-    viewer.N2Click();  // returns when the preview is closed
+    viewer.N2Click(); // returns when the preview is closed
     QVERIFY(seen);
     QVERIFY(watcher.texts().isEmpty());
 }
@@ -309,10 +314,22 @@ void ViewersTest::fixedListDesign_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("editable");
     QTest::addColumn<bool>("buttons");
-    QTest::newRow("independent work") << "independent" << "standard" << "TForm9" << "Озындык жумыс" << false << false;
-    QTest::newRow("independent work, early") << "independent" << "early" << "TForm9" << "Озындык жумыс" << true << true;
-    QTest::newRow("supplementary") << "supplementary" << "standard" << "TForm10" << "Косымша" << true << true;
-    QTest::newRow("supplementary, early") << "supplementary" << "early" << "TForm10" << "Косымша" << true << true;
+    QTest::newRow("independent work") << "independent"
+                                      << "standard"
+                                      << "TForm9"
+                                      << "Озындык жумыс" << false << false;
+    QTest::newRow("independent work, early") << "independent"
+                                             << "early"
+                                             << "TForm9"
+                                             << "Озындык жумыс" << true << true;
+    QTest::newRow("supplementary") << "supplementary"
+                                   << "standard"
+                                   << "TForm10"
+                                   << "Косымша" << true << true;
+    QTest::newRow("supplementary, early") << "supplementary"
+                                          << "early"
+                                          << "TForm10"
+                                          << "Косымша" << true << true;
 }
 
 void ViewersTest::fixedListDesign()
@@ -338,7 +355,8 @@ void ViewersTest::fixedListDesign()
     QCOMPARE(viewer->list()->captions(), independent ? e.independentWork.items : e.supplementary.items);
     QCOMPARE(viewer->list()->indentation(), 19);
     QCOMPARE(viewer->list()->editTriggers() != QAbstractItemView::NoEditTriggers, editable);
-    QCOMPARE(bool(viewer->list()->model()->flags(viewer->list()->model()->index(0, 0)) & Qt::ItemIsEditable), editable);
+    QCOMPARE(bool(viewer->list()->model()->flags(viewer->list()->model()->index(0, 0)) & Qt::ItemIsEditable),
+             editable);
     QCOMPARE(viewer->findChild<QSplitter*>(QStringLiteral("sSplitter1")) != nullptr, buttons);
     QCOMPARE(viewer->findChild<QPushButton*>(QStringLiteral("sButton1")) != nullptr, buttons);
     QStringList texts;
@@ -346,7 +364,8 @@ void ViewersTest::fixedListDesign()
         texts << viewer->findChild<QMenu*>(QString::fromLatin1(name))->title();
     for (const char* name : {"N2", "N3", "N4", "N6", "N7", "N8", "N9"})
         texts << viewer->findChild<QAction*>(QString::fromLatin1(name))->text();
-    QCOMPARE(texts, (QStringList{menu.n1, menu.n5, menu.n2, menu.n3, menu.n4, menu.n6, menu.n7, menu.n8, menu.n9}));
+    QCOMPARE(texts,
+             (QStringList{menu.n1, menu.n5, menu.n2, menu.n3, menu.n4, menu.n6, menu.n7, menu.n8, menu.n9}));
     QCOMPARE(menu.n5, QStringLiteral("Вид"));
 }
 
@@ -373,8 +392,9 @@ void ViewersTest::listClickOpensPageUnderCurrentFolder()
     QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
     const QString caption = viewer->list()->captions().at(entry);
     clickRow(viewer->list(), viewer->list()->model()->index(entry, 0));
-    QCOMPARE(viewer->pageView()->requestedPath(),
-             m_dir.filePath(QStringLiteral("cur")) + QStringLiteral("/html/") + caption + QStringLiteral(".htm"));
+    QCOMPARE(viewer->pageView()->requestedPath(), m_dir.filePath(QStringLiteral("cur")) +
+                                                      QStringLiteral("/html/") + caption +
+                                                      QStringLiteral(".htm"));
     QVERIFY(waitLoaded(viewer->pageView(), caption));
 }
 

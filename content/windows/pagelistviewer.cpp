@@ -19,7 +19,7 @@ void PageListViewer::TreeView1Click()
 {
     QString caption;
     if (!m_list->selectedCaption(&caption))
-        return;  // no entry selected: nothing to open
+        return; // no entry selected: nothing to open
     pageView()->navigate(m_anchors.currentPage(caption));
 }
 

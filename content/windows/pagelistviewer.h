@@ -13,8 +13,8 @@ class PageListViewer : public ViewerWindow
 {
     Q_OBJECT
 public:
-    PageListViewer(const Design& design, const Anchors& anchors, const QStringList& captions,
-                   bool editable, QWidget* parent = nullptr);
+    PageListViewer(const Design& design, const Anchors& anchors, const QStringList& captions, bool editable,
+                   QWidget* parent = nullptr);
 
     void TreeView1Click();
     PageListView* list() const { return m_list; }

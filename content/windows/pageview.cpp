@@ -48,8 +48,7 @@ public:
         : QLineEdit(parent)
         , m_view(view)
         , m_findNext(std::move(findNext))
-    {
-    }
+    {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -117,13 +116,14 @@ PageView::PageView(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addStretch(1);  // stands for the view until the engine starts
+    layout->addStretch(1); // stands for the view until the engine starts
 
     m_findBar = new QWidget(this);
     m_findBar->setObjectName(QStringLiteral("FindBar"));
     auto* bar = new QHBoxLayout(m_findBar);
     bar->setContentsMargins(4, 2, 4, 2);
-    m_findEdit = new FindEdit(this, [this](bool backward) { findNext(backward); }, m_findBar);
+    m_findEdit = new FindEdit(
+        this, [this](bool backward) { findNext(backward); }, m_findBar);
     m_findEdit->setObjectName(QStringLiteral("FindEdit"));
     m_findEdit->setClearButtonEnabled(true);
     auto* previous = new QToolButton(m_findBar);
@@ -168,7 +168,7 @@ void PageView::ensureEngine()
     m_view->setObjectName(QStringLiteral("WebEngineView"));
     m_view->setPage(new QWebEnginePage(localProfile(), m_view));
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    delete layout->takeAt(0);  // the stretch that stood for the view
+    delete layout->takeAt(0); // the stretch that stood for the view
     layout->insertWidget(0, m_view, 1);
     connect(m_view, &QWebEngineView::loadStarted, this, &PageView::onLoadStarted);
     connect(m_view, &QWebEngineView::loadFinished, this, &PageView::onLoadFinished);
@@ -178,9 +178,8 @@ void PageView::ensureEngine()
                 if (m_findEdit->text().isEmpty())
                     m_findStatus->clear();
                 else
-                    m_findStatus->setText(QStringLiteral("%1/%2")
-                                              .arg(result.activeMatch())
-                                              .arg(result.numberOfMatches()));
+                    m_findStatus->setText(
+                        QStringLiteral("%1/%2").arg(result.activeMatch()).arg(result.numberOfMatches()));
             });
     if (!m_pendingUrl.isEmpty()) {
         const QUrl url = m_pendingUrl;
@@ -274,7 +273,7 @@ void PageView::closeFindBar()
     m_findBar->hide();
     m_findStatus->clear();
     if (m_view) {
-        m_view->findText(QString());  // clears the marks
+        m_view->findText(QString()); // clears the marks
         m_view->setFocus();
     }
 }

@@ -7,8 +7,8 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
-#include <algorithm>
 #include <QToolTip>
+#include <algorithm>
 
 namespace cb {
 
@@ -20,8 +20,7 @@ public:
     explicit WrappingDelegate(QTreeView* view)
         : QStyledItemDelegate(view)
         , m_view(view)
-    {
-    }
+    {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -46,7 +45,7 @@ SectionTreeView::SectionTreeView(QWidget* parent)
     setObjectName(QStringLiteral("DTADOTree2"));
     setHeaderHidden(true);
     setRootIsDecorated(true);
-    setUniformRowHeights(true);  // keeps large levels quick to lay out
+    setUniformRowHeights(true); // keeps large levels quick to lay out
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);

@@ -29,7 +29,10 @@ SupplementaryViewer::SupplementaryViewer(const Anchors& anchors, const Edition& 
     FormCreate();
 }
 
-QString SupplementaryViewer::startPageName() { return QStringLiteral("Косымша 1"); }
+QString SupplementaryViewer::startPageName()
+{
+    return QStringLiteral("Косымша 1");
+}
 
 void SupplementaryViewer::FormCreate()
 {

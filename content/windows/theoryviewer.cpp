@@ -64,8 +64,14 @@ void TheoryViewer::fileCaption(quint8 selector, bool openQuery)
         showError(this, error);
 }
 
-void TheoryViewer::mainMenuFileCaption(quint8 selector) { fileCaption(selector, true); }
-void TheoryViewer::FileCaption(quint8 selector) { fileCaption(selector, false); }
+void TheoryViewer::mainMenuFileCaption(quint8 selector)
+{
+    fileCaption(selector, true);
+}
+void TheoryViewer::FileCaption(quint8 selector)
+{
+    fileCaption(selector, false);
+}
 
 void TheoryViewer::Webput(quint8 selector)
 {

@@ -126,14 +126,41 @@ void ViewerWindow::setListWidget(QWidget* widget)
     m_listPanel->layout()->addWidget(widget);
 }
 
-void ViewerWindow::N2Click() { m_pageView->printPreview(); }
-void ViewerWindow::N3Click() { m_pageView->print(); }
-void ViewerWindow::N4Click() { close(); }
-void ViewerWindow::N6Click() { m_pageView->goBack(); }
-void ViewerWindow::N7Click() { m_pageView->goForward(); }
-void ViewerWindow::N8Click() { m_pageView->refresh(); }
-void ViewerWindow::N9Click() { m_pageView->find(); }
-void ViewerWindow::sButton1Click() { m_pageView->goBack(); }
-void ViewerWindow::sButton2Click() { m_pageView->goForward(); }
+void ViewerWindow::N2Click()
+{
+    m_pageView->printPreview();
+}
+void ViewerWindow::N3Click()
+{
+    m_pageView->print();
+}
+void ViewerWindow::N4Click()
+{
+    close();
+}
+void ViewerWindow::N6Click()
+{
+    m_pageView->goBack();
+}
+void ViewerWindow::N7Click()
+{
+    m_pageView->goForward();
+}
+void ViewerWindow::N8Click()
+{
+    m_pageView->refresh();
+}
+void ViewerWindow::N9Click()
+{
+    m_pageView->find();
+}
+void ViewerWindow::sButton1Click()
+{
+    m_pageView->goBack();
+}
+void ViewerWindow::sButton2Click()
+{
+    m_pageView->goForward();
+}
 
 } // namespace cb

@@ -41,13 +41,13 @@ public:
     {
         QString objectName;
         QString caption;
-        QRect geometry;              // designed place and size
-        int listPanelWidth;          // sPanel2
-        int bottomRightWidth;        // sPanel3
+        QRect geometry;       // designed place and size
+        int listPanelWidth;   // sPanel2
+        int bottomRightWidth; // sPanel3
         ViewerMenuTexts menu;
-        bool splitter = false;       // sSplitter1 between page view and list panel
-        bool buttons = false;        // "<<" and ">>" in sPanel3
-        QPoint backButton;           // places of sButton1 and sButton2 in sPanel3
+        bool splitter = false; // sSplitter1 between page view and list panel
+        bool buttons = false;  // "<<" and ">>" in sPanel3
+        QPoint backButton;     // places of sButton1 and sButton2 in sPanel3
         QPoint forwardButton;
     };
 
@@ -57,13 +57,13 @@ public:
     Panel* listPanel() const { return m_listPanel; }
 
     // Menu commands.
-    void N2Click();  // print preview
-    void N3Click();  // print
-    void N4Click();  // close the window
-    void N6Click();  // back
-    void N7Click();  // forward
-    void N8Click();  // refresh
-    void N9Click();  // search
+    void N2Click(); // print preview
+    void N3Click(); // print
+    void N4Click(); // close the window
+    void N6Click(); // back
+    void N7Click(); // forward
+    void N8Click(); // refresh
+    void N9Click(); // search
     // "<<" and ">>".
     void sButton1Click();
     void sButton2Click();

@@ -16,7 +16,8 @@ int main(int argc, char* argv[])
 #endif
 
     // A missing database or table has been reported by now; the program ends without a window.
-    const std::unique_ptr<cb::editor::EditorWindow> window = cb::editor::startEditor(cb::Anchors::system(), build);
+    const std::unique_ptr<cb::editor::EditorWindow> window =
+        cb::editor::startEditor(cb::Anchors::system(), build);
     if (!window)
         return 1;
     window->show();

@@ -22,9 +22,9 @@ void setError(QString* error, const QString& text)
 
 bool isRealType(const QString& upper)
 {
-    return upper.contains(QLatin1String("REAL")) || upper.contains(QLatin1String("FLOA"))
-        || upper.contains(QLatin1String("DOUB")) || upper.contains(QLatin1String("NUMERIC"))
-        || upper.contains(QLatin1String("DECIMAL")) || upper.contains(QLatin1String("CURRENCY"));
+    return upper.contains(QLatin1String("REAL")) || upper.contains(QLatin1String("FLOA")) ||
+           upper.contains(QLatin1String("DOUB")) || upper.contains(QLatin1String("NUMERIC")) ||
+           upper.contains(QLatin1String("DECIMAL")) || upper.contains(QLatin1String("CURRENCY"));
 }
 
 // Dates as people type them here and as the files keep them.
@@ -78,10 +78,18 @@ ColumnRule ruleFor(const QString& name, const QString& declaredType)
     db::FieldKind kind;
     if (db::kindOfDeclaredType(declaredType, &kind)) {
         switch (kind) {
-        case db::FieldKind::Text: rule.kind = ValueKind::Text; break;
-        case db::FieldKind::Integer: rule.kind = ValueKind::Integer; break;
-        case db::FieldKind::DateTime: rule.kind = ValueKind::Date; break;
-        case db::FieldKind::Boolean: rule.kind = ValueKind::Boolean; break;
+        case db::FieldKind::Text:
+            rule.kind = ValueKind::Text;
+            break;
+        case db::FieldKind::Integer:
+            rule.kind = ValueKind::Integer;
+            break;
+        case db::FieldKind::DateTime:
+            rule.kind = ValueKind::Date;
+            break;
+        case db::FieldKind::Boolean:
+            rule.kind = ValueKind::Boolean;
+            break;
         }
     } else if (isRealType(upper)) {
         rule.kind = ValueKind::Real;
@@ -142,8 +150,11 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
 
     case ValueKind::Text:
         if (rule.width > 0 && text.size() > rule.width) {
-            setError(error, QStringLiteral("The value for field '%1' is %2 characters long; the field holds at most %3.")
-                                .arg(rule.name).arg(text.size()).arg(rule.width));
+            setError(error, QStringLiteral(
+                                "The value for field '%1' is %2 characters long; the field holds at most %3.")
+                                .arg(rule.name)
+                                .arg(text.size())
+                                .arg(rule.width));
             return false;
         }
         *stored = text;
@@ -157,12 +168,16 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
         bool ok = false;
         const qint64 number = trimmed.toLongLong(&ok);
         if (!ok) {
-            setError(error, QStringLiteral("'%1' is not a valid integer value for field '%2'.").arg(text, rule.name));
+            setError(
+                error,
+                QStringLiteral("'%1' is not a valid integer value for field '%2'.").arg(text, rule.name));
             return false;
         }
         if (number < rule.minimum || number > rule.maximum) {
             setError(error, QStringLiteral("'%1' is out of range for field '%2' (from %3 to %4).")
-                                .arg(text, rule.name).arg(rule.minimum).arg(rule.maximum));
+                                .arg(text, rule.name)
+                                .arg(rule.minimum)
+                                .arg(rule.maximum));
             return false;
         }
         *stored = number;
@@ -179,7 +194,8 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
         normal.replace(QLatin1Char(','), QLatin1Char('.'));
         const double number = QLocale::c().toDouble(normal, &ok);
         if (!ok) {
-            setError(error, QStringLiteral("'%1' is not a valid number for field '%2'.").arg(text, rule.name));
+            setError(error,
+                     QStringLiteral("'%1' is not a valid number for field '%2'.").arg(text, rule.name));
             return false;
         }
         *stored = number;
@@ -217,7 +233,8 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
             *stored = 0;
             return true;
         }
-        setError(error, QStringLiteral("'%1' is not a valid yes/no value for field '%2'.").arg(text, rule.name));
+        setError(error,
+                 QStringLiteral("'%1' is not a valid yes/no value for field '%2'.").arg(text, rule.name));
         return false;
     }
     }

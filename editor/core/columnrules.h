@@ -16,8 +16,8 @@ struct ColumnRule
     QString name;
     QString declaredType;
     ValueKind kind = ValueKind::Any;
-    int width = 0;            // VARCHAR(n)/CHAR(n): at most n characters; 0: no limit
-    qint64 minimum = 0;       // whole-number range
+    int width = 0;      // VARCHAR(n)/CHAR(n): at most n characters; 0: no limit
+    qint64 minimum = 0; // whole-number range
     qint64 maximum = 0;
 };
 

@@ -49,8 +49,7 @@ QString keyText(const QVariant& v)
 TableEditor::TableEditor(QString table, QObject* parent)
     : QObject(parent)
     , m_table(std::move(table))
-{
-}
+{}
 
 TableEditor::~TableEditor() = default;
 
@@ -137,16 +136,27 @@ TableEditor::Actions TableEditor::enabledActions() const
 bool TableEditor::perform(Action action, QString* error)
 {
     switch (action) {
-    case First: return first(error);
-    case Prior: return prior(error);
-    case Next: return next(error);
-    case Last: return last(error);
-    case Insert: return insert(error);
-    case Delete: return remove(error);
-    case Edit: return edit(error);
-    case Post: return post(error);
-    case Cancel: cancel(); return true;
-    case Refresh: return refresh(error);
+    case First:
+        return first(error);
+    case Prior:
+        return prior(error);
+    case Next:
+        return next(error);
+    case Last:
+        return last(error);
+    case Insert:
+        return insert(error);
+    case Delete:
+        return remove(error);
+    case Edit:
+        return edit(error);
+    case Post:
+        return post(error);
+    case Cancel:
+        cancel();
+        return true;
+    case Refresh:
+        return refresh(error);
     }
     return false;
 }
@@ -408,10 +418,14 @@ QString TableEditor::indicator(int row) const
     if (!isOpen() || row != m_current)
         return QString();
     switch (m_state) {
-    case State::Browse: return QStringLiteral("\u25B6");
-    case State::Edit: return QStringLiteral("I");
-    case State::Insert: return QStringLiteral("*");
-    case State::Inactive: break;
+    case State::Browse:
+        return QStringLiteral("\u25B6");
+    case State::Edit:
+        return QStringLiteral("I");
+    case State::Insert:
+        return QStringLiteral("*");
+    case State::Inactive:
+        break;
     }
     return QString();
 }
@@ -509,7 +523,8 @@ int TableEditor::findRow(const QVariantList& key) const
     for (int row = 0; row < m_model->rowCount(); ++row) {
         bool same = true;
         for (int i = 0; i < columns.size() && same; ++i)
-            same = keyText(m_model->data(m_model->index(row, columns.at(i)), Qt::EditRole)) == keyText(key.at(i));
+            same = keyText(m_model->data(m_model->index(row, columns.at(i)), Qt::EditRole)) ==
+                   keyText(key.at(i));
         if (same)
             return row;
     }

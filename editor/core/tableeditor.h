@@ -26,8 +26,16 @@ class TableEditor : public QObject
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     enum Action {
-        First = 0x1, Prior = 0x2, Next = 0x4, Last = 0x8, Insert = 0x10,
-        Delete = 0x20, Edit = 0x40, Post = 0x80, Cancel = 0x100, Refresh = 0x200
+        First = 0x1,
+        Prior = 0x2,
+        Next = 0x4,
+        Last = 0x8,
+        Insert = 0x10,
+        Delete = 0x20,
+        Edit = 0x40,
+        Post = 0x80,
+        Cancel = 0x100,
+        Refresh = 0x200
     };
     Q_DECLARE_FLAGS(Actions, Action)
     Q_FLAG(Actions)

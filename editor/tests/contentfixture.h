@@ -18,7 +18,7 @@ struct ContentFixture
     QString path;
 
     explicit ContentFixture(const QStringList& tables = {QStringLiteral("Lekci"), QStringLiteral("Lab"),
-                                                        QStringLiteral("Primer")})
+                                                         QStringLiteral("Primer")})
     {
         root = dir.path() + QStringLiteral("/root");
         QDir().mkpath(root);
@@ -50,7 +50,8 @@ struct ContentFixture
     }
 
     // The rows as a fresh reader of the file sees them, "Key:Name" in key order.
-    QStringList fileRows(const QString& table = QStringLiteral("Lekci"), const QString& field = QStringLiteral("Name")) const
+    QStringList fileRows(const QString& table = QStringLiteral("Lekci"),
+                         const QString& field = QStringLiteral("Name")) const
     {
         cb::db::Connection c;
         QString error;

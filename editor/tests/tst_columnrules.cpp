@@ -50,23 +50,34 @@ void TestColumnRules::check_data()
 
     QTest::newRow("integer") << "INTEGER" << QVariant(" 42 ") << true << QVariant(qint64(42)) << "";
     QTest::newRow("negative integer") << "INTEGER" << QVariant("-7") << true << QVariant(qint64(-7)) << "";
-    QTest::newRow("text in integer") << "INTEGER" << QVariant("abc") << false << QVariant() << "'abc' is not a valid integer value for field 'F'";
-    QTest::newRow("fraction in integer") << "INTEGER" << QVariant("1.5") << false << QVariant() << "not a valid integer";
+    QTest::newRow("text in integer") << "INTEGER" << QVariant("abc") << false << QVariant()
+                                     << "'abc' is not a valid integer value for field 'F'";
+    QTest::newRow("fraction in integer")
+        << "INTEGER" << QVariant("1.5") << false << QVariant() << "not a valid integer";
     QTest::newRow("empty integer is null") << "INTEGER" << QVariant("") << true << QVariant() << "";
-    QTest::newRow("smallint range") << "SMALLINT" << QVariant("40000") << false << QVariant() << "out of range";
-    QTest::newRow("smallint edge") << "SMALLINT" << QVariant("32767") << true << QVariant(qint64(32767)) << "";
-    QTest::newRow("text within width") << "VARCHAR(5)" << QVariant("абвгд") << true << QVariant("абвгд") << "";
-    QTest::newRow("text too long") << "VARCHAR(5)" << QVariant("абвгде") << false << QVariant() << "holds at most 5";
+    QTest::newRow("smallint range") << "SMALLINT" << QVariant("40000") << false << QVariant()
+                                    << "out of range";
+    QTest::newRow("smallint edge") << "SMALLINT" << QVariant("32767") << true << QVariant(qint64(32767))
+                                   << "";
+    QTest::newRow("text within width")
+        << "VARCHAR(5)" << QVariant("абвгд") << true << QVariant("абвгд") << "";
+    QTest::newRow("text too long") << "VARCHAR(5)" << QVariant("абвгде") << false << QVariant()
+                                   << "holds at most 5";
     QTest::newRow("text keeps blanks") << "VARCHAR(255)" << QVariant(" a ") << true << QVariant(" a ") << "";
     QTest::newRow("iso date") << "DATETIME" << QVariant("2024-03-01") << true << QVariant("2024-03-01") << "";
-    QTest::newRow("dotted date") << "DATETIME" << QVariant("01.03.2024") << true << QVariant("2024-03-01") << "";
-    QTest::newRow("date with time") << "DATETIME" << QVariant("2024-03-01 10:20:30") << true << QVariant("2024-03-01T10:20:30") << "";
-    QTest::newRow("impossible date") << "DATETIME" << QVariant("31.02.2024") << false << QVariant() << "not a valid date";
-    QTest::newRow("words as date") << "DATE" << QVariant("tomorrow") << false << QVariant() << "not a valid date";
+    QTest::newRow("dotted date") << "DATETIME" << QVariant("01.03.2024") << true << QVariant("2024-03-01")
+                                 << "";
+    QTest::newRow("date with time") << "DATETIME" << QVariant("2024-03-01 10:20:30") << true
+                                    << QVariant("2024-03-01T10:20:30") << "";
+    QTest::newRow("impossible date") << "DATETIME" << QVariant("31.02.2024") << false << QVariant()
+                                     << "not a valid date";
+    QTest::newRow("words as date") << "DATE" << QVariant("tomorrow") << false << QVariant()
+                                   << "not a valid date";
     QTest::newRow("yes") << "BOOLEAN" << QVariant("Yes") << true << QVariant(1) << "";
     QTest::newRow("false") << "BOOLEAN" << QVariant("false") << true << QVariant(0) << "";
     QTest::newRow("minus one is yes") << "BOOLEAN" << QVariant("-1") << true << QVariant(1) << "";
-    QTest::newRow("not yes/no") << "BOOLEAN" << QVariant("maybe") << false << QVariant() << "not a valid yes/no value";
+    QTest::newRow("not yes/no") << "BOOLEAN" << QVariant("maybe") << false << QVariant()
+                                << "not a valid yes/no value";
     QTest::newRow("real comma") << "REAL" << QVariant("2,5") << true << QVariant(2.5) << "";
     QTest::newRow("real text") << "REAL" << QVariant("x") << false << QVariant() << "not a valid number";
     QTest::newRow("untyped anything") << "" << QVariant("x") << true << QVariant("x") << "";

@@ -73,7 +73,7 @@ private:
         if (ascii)
             QTest::keyClicks(editor, text);
         else
-            editor->insert(text);  // the test's key events carry Latin-1 only
+            editor->insert(text); // the test's key events carry Latin-1 only
         return editor;
     }
 };
@@ -87,17 +87,25 @@ void TestEditorWindow::layout_data()
     QTest::addColumn<QStringList>("controls");
     QTest::addColumn<QStringList>("absent");
 
-    QTest::newRow("Pravkor") << int(EditorBuild::Content) << "Редактор содержания" << QRect(275, 113, 665, 610)
-                             << QStringList{"DBGrid1=0,40,650,120,Lekci", "sDBNavigator2=0,160,649,25,Lekci",
-                                            "DBGrid2=0,216,452,120,Lab", "sDBNavigator1=0,336,449,25,Lab",
-                                            "DBGrid3=8,392,633,120,Primer", "sDBNavigator3=8,520,449,25,Primer"}
+    QTest::newRow("Pravkor") << int(EditorBuild::Content) << "Редактор содержания"
+                             << QRect(275, 113, 665, 610) << QStringList{"DBGrid1=0,40,650,120,Lekci",
+                                                                         "sDBNavigator2=0,160,649,25,Lekci",
+                                                                         "DBGrid2=0,216,452,120,Lab",
+                                                                         "sDBNavigator1=0,336,449,25,Lab",
+                                                                         "DBGrid3=8,392,633,120,Primer",
+                                                                         "sDBNavigator3=8,520,449,25,Primer"}
                              << QStringList{};
-    QTest::newRow("PravkorExamples") << int(EditorBuild::Examples) << "Редактор примеров" << QRect(275, 113, 720, 325)
-                                     << QStringList{"DBGrid3=0,24,709,233,Primer", "sDBNavigator3=0,262,705,25,Primer"}
-                                     << QStringList{"DBGrid1", "DBGrid2", "sDBNavigator1", "sDBNavigator2", "sLabel2"};
-    QTest::newRow("PravkorLabs") << int(EditorBuild::Labs) << "Редактор лабораторных" << QRect(294, 200, 846, 245)
+    QTest::newRow("PravkorExamples") << int(EditorBuild::Examples) << "Редактор примеров"
+                                     << QRect(275, 113, 720, 325)
+                                     << QStringList{"DBGrid3=0,24,709,233,Primer",
+                                                    "sDBNavigator3=0,262,705,25,Primer"}
+                                     << QStringList{"DBGrid1", "DBGrid2", "sDBNavigator1", "sDBNavigator2",
+                                                    "sLabel2"};
+    QTest::newRow("PravkorLabs") << int(EditorBuild::Labs) << "Редактор лабораторных"
+                                 << QRect(294, 200, 846, 245)
                                  << QStringList{"DBGrid2=0,24,835,158,Lab", "sDBNavigator1=0,184,833,25,Lab"}
-                                 << QStringList{"DBGrid1", "DBGrid3", "sDBNavigator2", "sDBNavigator3", "sLabel1"};
+                                 << QStringList{"DBGrid1", "DBGrid3", "sDBNavigator2", "sDBNavigator3",
+                                                "sLabel1"};
 }
 
 void TestEditorWindow::layout()
@@ -132,8 +140,8 @@ void TestEditorWindow::layout()
             for (int c = 0; c < grid->model()->columnCount(); ++c)
                 titles << grid->model()->headerData(c, Qt::Horizontal).toString();
             QStringList expected = v[4] == QLatin1String("Primer")
-                ? QStringList{"Key", "Tema", "Primer", "Otvet"}
-                : QStringList{"Key", "Parent", "Name", "HasChildren", "put"};
+                                       ? QStringList{"Key", "Tema", "Primer", "Otvet"}
+                                       : QStringList{"Key", "Parent", "Name", "HasChildren", "put"};
             QCOMPARE(titles, expected);
             QVERIFY(grid->showGrid());
         } else if (auto* bar = qobject_cast<DbNavigator*>(control)) {
@@ -341,7 +349,8 @@ void TestEditorWindow::textTypedIntoKey()
     // Post takes the text still in the cell editor.
     bar->button(TableEditor::Post)->click();
     QCOMPARE(watcher.texts().size(), 1);
-    QVERIFY2(watcher.texts().constFirst().contains(QLatin1String("'abc' is not a valid integer value for field 'Key'")),
+    QVERIFY2(watcher.texts().constFirst().contains(
+                 QLatin1String("'abc' is not a valid integer value for field 'Key'")),
              qPrintable(watcher.texts().constFirst()));
     QCOMPARE(table->state(), State::Edit);
     QCOMPARE(grid->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("I"));
@@ -378,7 +387,8 @@ void TestEditorWindow::duplicateKeyInGrid()
     cbtest::MessageBoxWatcher watcher;
     bar->button(TableEditor::Post)->click();
     QCOMPARE(watcher.texts().size(), 1);
-    QVERIFY2(watcher.texts().constFirst().contains(QLatin1String("UNIQUE")), qPrintable(watcher.texts().constFirst()));
+    QVERIFY2(watcher.texts().constFirst().contains(QLatin1String("UNIQUE")),
+             qPrintable(watcher.texts().constFirst()));
     QCOMPARE(table->state(), State::Insert);
     QCOMPARE(table->rowCount(), 3);
     QCOMPARE(fixture.fileRows(QStringLiteral("Primer"), QStringLiteral("Tema")).size(), 2);

@@ -85,9 +85,10 @@ void TestTableEditor::enabledActions_data()
     QTest::newRow("browse last row") << "last" << (browseAll | A::First | A::Prior);
     QTest::newRow("empty table") << "empty" << TableEditor::Actions(A::Insert | A::Refresh);
     QTest::newRow("editing") << "edit" << (A::Next | A::Last | A::Insert | A::Delete | A::Post | A::Cancel);
-    QTest::newRow("inserting") << "insert" << (A::Next | A::Last | A::Insert | A::Delete | A::Post | A::Cancel);
-    QTest::newRow("inserting into empty") << "empty insert"
-                                          << TableEditor::Actions(A::Insert | A::Delete | A::Post | A::Cancel);
+    QTest::newRow("inserting") << "insert"
+                               << (A::Next | A::Last | A::Insert | A::Delete | A::Post | A::Cancel);
+    QTest::newRow("inserting into empty")
+        << "empty insert" << TableEditor::Actions(A::Insert | A::Delete | A::Post | A::Cancel);
 }
 
 void TestTableEditor::enabledActions()
@@ -136,7 +137,8 @@ void TestTableEditor::leavingAChangedRowPostsIt()
     QVERIFY2(m_table->moveTo(2, &error), qPrintable(error));
     QCOMPARE(m_table->state(), State::Browse);
     QCOMPARE(m_table->currentRow(), 2);
-    QCOMPARE(m_fixture->fileRows(QStringLiteral("Lekci"), QStringLiteral("put")).at(0), QStringLiteral("1:vvedenie"));
+    QCOMPARE(m_fixture->fileRows(QStringLiteral("Lekci"), QStringLiteral("put")).at(0),
+             QStringLiteral("1:vvedenie"));
 }
 
 void TestTableEditor::unchangedNewRowIsDropped_data()
@@ -188,10 +190,16 @@ void TestTableEditor::wrongValueKeepsRowInEditing_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("errorPart");
-    QTest::newRow("text in Key") << "Key" << "два" << "'два' is not a valid integer value for field 'Key'";
-    QTest::newRow("fraction in Parent") << "Parent" << "1.5" << "not a valid integer value for field 'Parent'";
+    QTest::newRow("text in Key") << "Key"
+                                 << "два"
+                                 << "'два' is not a valid integer value for field 'Key'";
+    QTest::newRow("fraction in Parent") << "Parent"
+                                        << "1.5"
+                                        << "not a valid integer value for field 'Parent'";
     QTest::newRow("Name too long") << "Name" << QString(256, QLatin1Char('x')) << "holds at most 255";
-    QTest::newRow("HasChildren not yes/no") << "HasChildren" << "может быть" << "not a valid yes/no value";
+    QTest::newRow("HasChildren not yes/no") << "HasChildren"
+                                            << "может быть"
+                                            << "not a valid yes/no value";
 }
 
 void TestTableEditor::wrongValueKeepsRowInEditing()
@@ -207,7 +215,7 @@ void TestTableEditor::wrongValueKeepsRowInEditing()
     QVERIFY(!m_table->post(&error));
     QVERIFY2(error.contains(errorPart), qPrintable(error));
     QCOMPARE(m_table->state(), State::Edit);
-    QCOMPARE(cell(field).toString(), value);  // the input is kept for correcting
+    QCOMPARE(cell(field).toString(), value); // the input is kept for correcting
 
     // Leaving the row fails the same way and keeps the cursor on it.
     error.clear();
@@ -263,7 +271,8 @@ void TestTableEditor::valuesStoredInDeclaredForm()
     set(QStringLiteral("HasChildren"), QStringLiteral("no"));
     QVERIFY2(m_table->post(&error), qPrintable(error));
     QSqlQuery q(m_connection->database());
-    QVERIFY(q.exec(QStringLiteral("select typeof(Parent), Parent, typeof(HasChildren), HasChildren from Lekci where Key = 1")));
+    QVERIFY(q.exec(QStringLiteral(
+        "select typeof(Parent), Parent, typeof(HasChildren), HasChildren from Lekci where Key = 1")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("integer"));
     QCOMPARE(q.value(1).toInt(), 7);
@@ -346,7 +355,7 @@ void TestTableEditor::refreshReadsOtherProgramsRows()
     QCOMPARE(m_table->rowCount(), 3);
     QVERIFY2(m_table->refresh(&error), qPrintable(error));
     QCOMPARE(m_table->rowCount(), 4);
-    QCOMPARE(cell(QStringLiteral("Key")).toInt(), 3);  // still on the same row
+    QCOMPARE(cell(QStringLiteral("Key")).toInt(), 3); // still on the same row
 }
 
 QTEST_GUILESS_MAIN(TestTableEditor)

@@ -40,8 +40,8 @@ void RowIndicator::paintSection(QPainter* painter, const QRect& rect, int logica
     painter->setBrush(Qt::black);
     const QPoint c = rect.center();
     if (mark == QStringLiteral("\u25B6")) {
-        painter->drawPolygon(QPolygon({QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()),
-                                       QPoint(c.x() - 2, c.y() + 4)}));
+        painter->drawPolygon(
+            QPolygon({QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)}));
     } else if (mark == QStringLiteral("I")) {
         painter->drawLine(c.x(), c.y() - 4, c.x(), c.y() + 4);
         painter->drawLine(c.x() - 2, c.y() - 4, c.x() + 2, c.y() - 4);
@@ -98,8 +98,8 @@ DbGrid::DbGrid(QWidget* parent)
     setShowGrid(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                    | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
     setWordWrap(false);
     // Typing into a cell puts its row into editing at once, as the row indicator then shows.
@@ -249,9 +249,9 @@ void DbGrid::keyPressEvent(QKeyEvent* event)
         m_table->cancel();
         return;
     }
-    if (event->key() == Qt::Key_Down && mods == Qt::NoModifier
-        && m_table->currentRow() == m_table->rowCount() - 1
-        && !(m_table->state() == TableEditor::State::Insert && !m_table->isModified())) {
+    if (event->key() == Qt::Key_Down && mods == Qt::NoModifier &&
+        m_table->currentRow() == m_table->rowCount() - 1 &&
+        !(m_table->state() == TableEditor::State::Insert && !m_table->isModified())) {
         report(m_table->append(&error), error);
         return;
     }

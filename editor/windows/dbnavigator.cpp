@@ -20,16 +20,26 @@ struct ButtonInfo
 ButtonInfo infoOf(TableEditor::Action action)
 {
     switch (action) {
-    case TableEditor::First: return {"nbFirst", "First record"};
-    case TableEditor::Prior: return {"nbPrior", "Prior record"};
-    case TableEditor::Next: return {"nbNext", "Next record"};
-    case TableEditor::Last: return {"nbLast", "Last record"};
-    case TableEditor::Insert: return {"nbInsert", "Insert record"};
-    case TableEditor::Delete: return {"nbDelete", "Delete record"};
-    case TableEditor::Edit: return {"nbEdit", "Edit record"};
-    case TableEditor::Post: return {"nbPost", "Post edit"};
-    case TableEditor::Cancel: return {"nbCancel", "Cancel edit"};
-    case TableEditor::Refresh: return {"nbRefresh", "Refresh data"};
+    case TableEditor::First:
+        return {"nbFirst", "First record"};
+    case TableEditor::Prior:
+        return {"nbPrior", "Prior record"};
+    case TableEditor::Next:
+        return {"nbNext", "Next record"};
+    case TableEditor::Last:
+        return {"nbLast", "Last record"};
+    case TableEditor::Insert:
+        return {"nbInsert", "Insert record"};
+    case TableEditor::Delete:
+        return {"nbDelete", "Delete record"};
+    case TableEditor::Edit:
+        return {"nbEdit", "Edit record"};
+    case TableEditor::Post:
+        return {"nbPost", "Post edit"};
+    case TableEditor::Cancel:
+        return {"nbCancel", "Cancel edit"};
+    case TableEditor::Refresh:
+        return {"nbRefresh", "Refresh data"};
     }
     return {"", ""};
 }
@@ -51,8 +61,12 @@ QIcon glyph(TableEditor::Action action)
         p.drawRect(3, 3, 2, 11);
         left(6);
         break;
-    case TableEditor::Prior: left(5); break;
-    case TableEditor::Next: right(5); break;
+    case TableEditor::Prior:
+        left(5);
+        break;
+    case TableEditor::Next:
+        right(5);
+        break;
     case TableEditor::Last:
         right(5);
         p.drawRect(11, 3, 2, 11);
@@ -61,8 +75,12 @@ QIcon glyph(TableEditor::Action action)
         p.drawRect(7, 3, 2, 10);
         p.drawRect(3, 7, 10, 2);
         break;
-    case TableEditor::Delete: p.drawRect(3, 7, 10, 2); break;
-    case TableEditor::Edit: p.drawPolygon(QPolygon({QPoint(3, 12), QPoint(8, 4), QPoint(13, 12)})); break;
+    case TableEditor::Delete:
+        p.drawRect(3, 7, 10, 2);
+        break;
+    case TableEditor::Edit:
+        p.drawPolygon(QPolygon({QPoint(3, 12), QPoint(8, 4), QPoint(13, 12)}));
+        break;
     case TableEditor::Post:
         p.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
@@ -91,7 +109,7 @@ QIcon glyph(TableEditor::Action action)
 const QVector<TableEditor::Action>& DbNavigator::actions()
 {
     static const QVector<TableEditor::Action> order = {
-        TableEditor::First, TableEditor::Prior, TableEditor::Next, TableEditor::Last,
+        TableEditor::First,  TableEditor::Prior,  TableEditor::Next, TableEditor::Last,
         TableEditor::Insert, TableEditor::Delete, TableEditor::Edit, TableEditor::Post,
         TableEditor::Cancel, TableEditor::Refresh};
     return order;

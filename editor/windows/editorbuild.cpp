@@ -5,9 +5,12 @@ namespace cb::editor {
 QString buildCaption(EditorBuild build)
 {
     switch (build) {
-    case EditorBuild::Content: return QStringLiteral("Редактор содержания");
-    case EditorBuild::Examples: return QStringLiteral("Редактор примеров");
-    case EditorBuild::Labs: return QStringLiteral("Редактор лабораторных");
+    case EditorBuild::Content:
+        return QStringLiteral("Редактор содержания");
+    case EditorBuild::Examples:
+        return QStringLiteral("Редактор примеров");
+    case EditorBuild::Labs:
+        return QStringLiteral("Редактор лабораторных");
     }
     return {};
 }
@@ -15,9 +18,12 @@ QString buildCaption(EditorBuild build)
 QRect buildGeometry(EditorBuild build)
 {
     switch (build) {
-    case EditorBuild::Content: return QRect(275, 113, 665, 610);
-    case EditorBuild::Examples: return QRect(275, 113, 720, 325);
-    case EditorBuild::Labs: return QRect(294, 200, 846, 245);
+    case EditorBuild::Content:
+        return QRect(275, 113, 665, 610);
+    case EditorBuild::Examples:
+        return QRect(275, 113, 720, 325);
+    case EditorBuild::Labs:
+        return QRect(294, 200, 846, 245);
     }
     return {};
 }

@@ -32,9 +32,9 @@ public:
     bool FormCreate(QString* error = nullptr);
 
     EditorBuild build() const { return m_build; }
-    TableEditor* lectures() const { return m_lectures; }  // ADOTable3, Lekci
-    TableEditor* labs() const { return m_labs; }          // ADOTable4, Lab
-    TableEditor* examples() const { return m_examples; }  // ADOTable1, Primer
+    TableEditor* lectures() const { return m_lectures; } // ADOTable3, Lekci
+    TableEditor* labs() const { return m_labs; }         // ADOTable4, Lab
+    TableEditor* examples() const { return m_examples; } // ADOTable1, Primer
 
 protected:
     // A row still in editing is posted before the window closes; if it cannot be, the error is

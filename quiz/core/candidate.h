@@ -10,7 +10,7 @@ namespace cb::quiz {
 struct CandidateIdentity
 {
     QString text;
-    QStringList firstLines;  // always three; a line missing at the end reads as empty text
+    QStringList firstLines; // always three; a line missing at the end reads as empty text
 };
 
 // Reads the identity file (Windows-1251) whole and closes it again. On failure *error holds the

@@ -9,10 +9,10 @@ namespace cb::quiz {
 // One question of the question file: seven lines.
 struct QuestionBlock
 {
-    QString title;       // line 1, names the picture ("Сурак №7")
-    QString extra;       // line 2
-    QString choices[4];  // lines 3 to 6, choices A to D
-    QString key;         // line 7, "1" to "5" for A to E
+    QString title;      // line 1, names the picture ("Сурак №7")
+    QString extra;      // line 2
+    QString choices[4]; // lines 3 to 6, choices A to D
+    QString key;        // line 7, "1" to "5" for A to E
 };
 
 // The question file test.txt: Windows-1251 text read one seven-line block at a time.

@@ -11,8 +11,7 @@ ResultsDatabase::ResultsDatabase()
     , m_labs(std::make_unique<db::Dataset>(&m_connection, QStringLiteral("Labs"), schema::menuFields()))
     , m_statistics(std::make_unique<db::Dataset>(&m_connection, QStringLiteral("Statistics"),
                                                  schema::statisticsFields()))
-{
-}
+{}
 
 ResultsDatabase::~ResultsDatabase()
 {
@@ -29,8 +28,8 @@ bool ResultsDatabase::open(const QString& path, QString* error)
     m_menu->close();
     m_connection.disconnect();
     QString reason;
-    const bool ok = m_connection.connect(path, &reason) && m_menu->open(&reason) && m_labs->open(&reason)
-        && m_statistics->open(&reason);
+    const bool ok = m_connection.connect(path, &reason) && m_menu->open(&reason) && m_labs->open(&reason) &&
+                    m_statistics->open(&reason);
     m_openError = ok ? QString() : reason;
     if (!ok && error)
         *error = reason;

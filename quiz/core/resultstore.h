@@ -11,10 +11,10 @@ namespace cb::quiz {
 // One test result as it goes into Statistics. Spec and Kurs are not written and stay NULL.
 struct ResultRow
 {
-    QString fio;           // candidate identity, stored whole
-    int correctCount = 0;  // Prav; NePrav is 50 minus it
-    int grade = 0;         // Ocenka
-    QDate date;            // Data, a date without a time of day
+    QString fio;          // candidate identity, stored whole
+    int correctCount = 0; // Prav; NePrav is 50 minus it
+    int grade = 0;        // Ocenka
+    QDate date;           // Data, a date without a time of day
 };
 
 // The results database of the test program: one connection with the tables Menu (ordered by

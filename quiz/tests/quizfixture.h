@@ -9,12 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QString>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QString>
 #include <QTemporaryDir>
-#include <QVariant>
 #include <QTest>
+#include <QVariant>
 
 namespace quiztest {
 
@@ -62,11 +62,13 @@ inline QList<QVariantList> statisticsRows(const QString& path)
 {
     QList<QVariantList> rows;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("quiztest-check"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("quiztest-check"));
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("select FIO, Prav, NePrav, Ocenka, Data, Spec, Kurs from Statistics order by rowid"));
+            q.exec(QStringLiteral(
+                "select FIO, Prav, NePrav, Ocenka, Data, Spec, Kurs from Statistics order by rowid"));
             while (q.next()) {
                 QVariantList row;
                 for (int i = 0; i < 7; ++i)

@@ -22,8 +22,8 @@ int main(int argc, char* argv[])
     cb::quiz::ResultsDatabase results;
     QString error;
     const int count = args.at(3).toInt();
-    if (!results.open(args.at(1), &error)
-        || !results.store({args.at(2), count, cb::quiz::gradeFor(count, 0), QDate::currentDate()}, &error)) {
+    if (!results.open(args.at(1), &error) ||
+        !results.store({args.at(2), count, cb::quiz::gradeFor(count, 0), QDate::currentDate()}, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

@@ -26,9 +26,8 @@ private slots:
         for (int i = 0; i < kProcesses; ++i) {
             auto p = std::make_unique<QProcess>();
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(QStringLiteral(QUIZ_STORE_HELPER),
-                     {path, QStringLiteral("Студент %1").arg(i), QString::number(i * 2),
-                      QString::number(startAt)});
+            p->start(QStringLiteral(QUIZ_STORE_HELPER), {path, QStringLiteral("Студент %1").arg(i),
+                                                         QString::number(i * 2), QString::number(startAt)});
             processes.push_back(std::move(p));
         }
         for (auto& p : processes) {

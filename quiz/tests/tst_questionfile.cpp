@@ -25,11 +25,19 @@ private slots:
         QTest::newRow("no final terminator") << QByteArray("a\r\nb") << QStringList{"a", "b"};
         QTest::newRow("lone CR dropped") << QByteArray("a\rb\r\nc\r") << QStringList{"ab", "c"};
         QTest::newRow("empty lines") << QByteArray("\r\n\n\r\n") << QStringList{"", "", ""};
-        QTest::newRow("Ctrl-Z at line start ends") << QByteArray("a\r\n\x1A" "b\r\nc\r\n") << QStringList{"a"};
-        QTest::newRow("Ctrl-Z as first byte") << QByteArray("\x1A" "a\r\n") << QStringList();
-        QTest::newRow("Ctrl-Z inside a line is text")
-            << QByteArray("a\x1A" "b\r\nc") << QStringList{QStringLiteral("a\x1A" "b"), "c"};
-        QTest::newRow("Windows-1251") << QByteArray("\xD1\xF3\xF0\xE0\xEA \xB9" "7\r\n")
+        QTest::newRow("Ctrl-Z at line start ends") << QByteArray("a\r\n\x1A"
+                                                                 "b\r\nc\r\n")
+                                                   << QStringList{"a"};
+        QTest::newRow("Ctrl-Z as first byte") << QByteArray("\x1A"
+                                                            "a\r\n")
+                                              << QStringList();
+        QTest::newRow("Ctrl-Z inside a line is text") << QByteArray("a\x1A"
+                                                                    "b\r\nc")
+                                                      << QStringList{QStringLiteral("a\x1A"
+                                                                                    "b"),
+                                                                     "c"};
+        QTest::newRow("Windows-1251") << QByteArray("\xD1\xF3\xF0\xE0\xEA \xB9"
+                                                    "7\r\n")
                                       << QStringList{QStringLiteral("Сурак №7")};
     }
     void lines()

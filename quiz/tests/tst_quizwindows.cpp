@@ -12,8 +12,7 @@
 using cb::quiz::QuizProgram;
 
 namespace {
-template <typename T>
-T* child(QWidget* window, const QString& name)
+template <typename T> T* child(QWidget* window, const QString& name)
 {
     T* w = window->findChild<T*>(name);
     if (!w)
@@ -21,8 +20,14 @@ T* child(QWidget* window, const QString& name)
     return w;
 }
 
-QPushButton* button(QWidget* window, const QString& name) { return child<QPushButton>(window, name); }
-QLabel* label(QWidget* window, const QString& name) { return child<QLabel>(window, name); }
+QPushButton* button(QWidget* window, const QString& name)
+{
+    return child<QPushButton>(window, name);
+}
+QLabel* label(QWidget* window, const QString& name)
+{
+    return child<QLabel>(window, name);
+}
 QRadioButton* choice(QWidget* window, int n)
 {
     return child<QRadioButton>(window, QStringLiteral("RadioButton%1").arg(n));
@@ -145,7 +150,7 @@ private slots:
 
         // After the end a click only brings the results back, whatever is chosen.
         results->hide();
-        QTest::mouseClick(choice(test, 2), Qt::LeftButton);  // the key of question 50
+        QTest::mouseClick(choice(test, 2), Qt::LeftButton); // the key of question 50
         next->click();
         next->click();
         QVERIFY(results->isVisible());
@@ -158,8 +163,8 @@ private slots:
         QVERIFY(!results->isVisible() && !test->isVisible() && !program.startWindow()->isVisible());
         const auto rows = quiztest::statisticsRows(inst.anchors().resultsDatabase());
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().mid(0, 5),
-                 (QVariantList{QStringLiteral("Айгул Серікова"), 46, 4, 5, QDate::currentDate().toString(Qt::ISODate)}));
+        QCOMPARE(rows.first().mid(0, 5), (QVariantList{QStringLiteral("Айгул Серікова"), 46, 4, 5,
+                                                       QDate::currentDate().toString(Qt::ISODate)}));
         QVERIFY(rows.first().at(5).isNull() && rows.first().at(6).isNull());
     }
 
@@ -179,7 +184,7 @@ private slots:
         next->click();
         QCOMPARE(program.engine().correctCount(), 1);
         QCOMPARE(checkedChoice(test), 0);
-        next->click();  // question 2 left without a choice
+        next->click(); // question 2 left without a choice
         QCOMPARE(program.engine().correctCount(), 1);
         next->click();
         QCOMPARE(program.engine().correctCount(), 1);
@@ -221,8 +226,9 @@ private slots:
     {
         quiztest::Installation inst;
         QVERIFY(inst.makeDatabase());
-        const QString titles[] = {QStringLiteral("Сурак №5"), QStringLiteral("Сурак №7"), QStringLiteral("Сурак № 8"),
-                                  QStringLiteral("Сурак №51"), QStringLiteral("Сурак №6")};
+        const QString titles[] = {QStringLiteral("Сурак №5"), QStringLiteral("Сурак №7"),
+                                  QStringLiteral("Сурак № 8"), QStringLiteral("Сурак №51"),
+                                  QStringLiteral("Сурак №6")};
         QString text;
         for (const QString& t : titles)
             text += t + QStringLiteral("\r\n\r\n\r\n\r\n\r\n\r\n1\r\n");
@@ -239,18 +245,19 @@ private slots:
         next->click();
         QCOMPARE(visiblePictures(test), QList<int>{5});
         QCOMPARE(label(test, QStringLiteral("Image5"))->pixmap().size(), QSize(300, 150));
-        next->click();  // 7 after 5: 6 hidden (it was), 5 stays beneath 7
+        next->click(); // 7 after 5: 6 hidden (it was), 5 stays beneath 7
         QCOMPARE(visiblePictures(test), (QList<int>{5, 7}));
-        QVERIFY(label(test, QStringLiteral("Image7"))->pixmap().isNull());  // no file: empty, no error
-        next->click();  // a blank after the sign
+        QVERIFY(label(test, QStringLiteral("Image7"))->pixmap().isNull()); // no file: empty, no error
+        next->click();                                                     // a blank after the sign
         QCOMPARE(visiblePictures(test), (QList<int>{5, 7}));
-        next->click();  // 51
+        next->click(); // 51
         QCOMPARE(visiblePictures(test), (QList<int>{5, 7}));
-        next->click();  // 6 hides 5
+        next->click(); // 6 hides 5
         QCOMPARE(visiblePictures(test), (QList<int>{6, 7}));
         // A higher-numbered picture lies above a lower-numbered one.
         const QObjectList order = test->children();
-        QVERIFY(order.indexOf(label(test, QStringLiteral("Image7"))) > order.indexOf(label(test, QStringLiteral("Image6"))));
+        QVERIFY(order.indexOf(label(test, QStringLiteral("Image7"))) >
+                order.indexOf(label(test, QStringLiteral("Image6"))));
         QVERIFY(boxes.texts().isEmpty());
     }
 
@@ -394,7 +401,7 @@ private slots:
 
         QVERIFY(QFile::remove(inst.anchors().candidateFile()));
         QVERIFY(activate(program.testWindow()));
-        start->activateWindow();  // the error box takes the activation from here on
+        start->activateWindow(); // the error box takes the activation from here on
         QTRY_COMPARE(boxes.texts().size(), 1);
         // Coming back from the error box is no new activation: no second read, no second box.
         start->activateWindow();

@@ -57,8 +57,8 @@ private slots:
         QCOMPARE(r.at(2).toInt(), 50 - count);
         QCOMPARE(r.at(3).toInt(), grade);
         QCOMPARE(r.at(4).toString(), QStringLiteral("2026-03-07"));
-        QVERIFY(r.at(5).isNull());  // Spec
-        QVERIFY(r.at(6).isNull());  // Kurs
+        QVERIFY(r.at(5).isNull()); // Spec
+        QVERIFY(r.at(6).isNull()); // Kurs
     }
 
     // The row is read back as a date by the layer the statistics window uses.
@@ -87,9 +87,9 @@ private slots:
         QTest::newRow("no Menu") << "drop table Menu" << false;
         QTest::newRow("no Labs") << "drop table Labs" << false;
         QTest::newRow("Statistics without Data") << "alter table Statistics drop column Data" << false;
-        QTest::newRow("database refuses the row")
-            << "create trigger refuse before insert on Statistics begin select raise(abort, 'row refused'); end"
-            << true;
+        QTest::newRow("database refuses the row") << "create trigger refuse before insert on Statistics "
+                                                     "begin select raise(abort, 'row refused'); end"
+                                                  << true;
     }
     // A failed open or a refused row: an error with the reason, nothing stored.
     void failures()
@@ -133,10 +133,11 @@ private slots:
         QTest::newRow("one line, no terminator")
             << QByteArray("\xC0\xE9\xE3\xF3\xEB \xD1\xE5\xF0\xB3\xEA\xEE\xE2\xE0")
             << QStringLiteral("Айгул Серікова") << QStringList{QStringLiteral("Айгул Серікова"), "", ""};
-        QTest::newRow("LF becomes CR LF") << QByteArray("a\nb\n") << QStringLiteral("a\r\nb\r\n")
-                                          << QStringList{"a", "b", ""};
-        QTest::newRow("CR LF kept, lone CR") << QByteArray("a\r\nb\rc\r\nd") << QStringLiteral("a\r\nb\r\nc\r\nd")
-                                            << QStringList{"a", "b", "c"};
+        QTest::newRow("LF becomes CR LF")
+            << QByteArray("a\nb\n") << QStringLiteral("a\r\nb\r\n") << QStringList{"a", "b", ""};
+        QTest::newRow("CR LF kept, lone CR")
+            << QByteArray("a\r\nb\rc\r\nd") << QStringLiteral("a\r\nb\r\nc\r\nd")
+            << QStringList{"a", "b", "c"};
         QTest::newRow("empty") << QByteArray() << QString() << QStringList{"", "", ""};
     }
     void identity()

@@ -94,7 +94,8 @@ private slots:
         for (int q = 1; q <= 50; ++q) {
             const int key = (q - 1) % 5 + 1;
             const int choice = q <= 47 ? key : key % 5 + 1;
-            QCOMPARE(engine.step(choice), q < 50 ? TestEngine::Step::NextQuestion : TestEngine::Step::Finished);
+            QCOMPARE(engine.step(choice),
+                     q < 50 ? TestEngine::Step::NextQuestion : TestEngine::Step::Finished);
         }
         QCOMPARE(engine.state(), TestEngine::State::Finished);
         QCOMPARE(engine.correctCount(), 47);

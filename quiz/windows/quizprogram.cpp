@@ -11,7 +11,8 @@ QuizProgram::QuizProgram(const Anchors& anchors, QObject* parent)
     m_start->show();
     m_test = std::make_unique<TestWindow>(anchors, m_engine);
     StartWindow* start = m_start.get();
-    m_results = std::make_unique<ResultsWindow>(m_engine, start->results(), [start] { return start->identity(); });
+    m_results =
+        std::make_unique<ResultsWindow>(m_engine, start->results(), [start] { return start->identity(); });
 
     connect(m_start.get(), &StartWindow::testRequested, this, [this] { showModeless(m_test.get()); });
     connect(m_start.get(), &StartWindow::closed, this, &QuizProgram::end);

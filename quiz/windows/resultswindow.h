@@ -39,8 +39,8 @@ private:
     std::function<QString()> m_identity;
     bool m_ending = false;
 
-    QLabel* m_count;  // Label1
-    QLabel* m_grade;  // Label2
+    QLabel* m_count; // Label1
+    QLabel* m_grade; // Label2
     QPushButton* m_button1;
     QPushButton* m_button2;
 };

@@ -55,8 +55,9 @@ TestWindow::TestWindow(const Anchors& anchors, TestEngine& engine, QWidget* pare
     const int letterLeft[5] = {161, 217, 273, 328, 377};
     const QString letterText[5] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
                                    QStringLiteral("D"), QStringLiteral("E")};
-    const QString letterName[5] = {QStringLiteral("Label3"), QStringLiteral("Label4"), QStringLiteral("Label5"),
-                                   QStringLiteral("Label6"), QStringLiteral("Label7")};
+    const QString letterName[5] = {QStringLiteral("Label3"), QStringLiteral("Label4"),
+                                   QStringLiteral("Label5"), QStringLiteral("Label6"),
+                                   QStringLiteral("Label7")};
     for (int i = 0; i < 5; ++i) {
         m_letters[i] = new QLabel(letterText[i], this);
         m_letters[i]->setObjectName(letterName[i]);
@@ -108,7 +109,8 @@ void TestWindow::FormCreate()
 
 QString TestWindow::picturePath(const Anchors& anchors, int number)
 {
-    return anchors.programFolder() + QStringLiteral("pictures/") + QString::number(number) + QStringLiteral(".jpg");
+    return anchors.programFolder() + QStringLiteral("pictures/") + QString::number(number) +
+           QStringLiteral(".jpg");
 }
 
 QLabel* TestWindow::picture(int number) const

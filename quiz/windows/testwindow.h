@@ -47,12 +47,12 @@ private:
     Anchors m_anchors;
     TestEngine& m_engine;
 
-    QLabel* m_banner;        // sLabel2
+    QLabel* m_banner; // sLabel2
     QPushButton* m_button1;
-    QLabel* m_title;         // Label1
-    QLabel* m_extra;         // Label2, never shown
-    QLabel* m_letters[5];    // Label3 .. Label6, Label7
-    QLabel* m_secondE;       // sLabel1, never shown
+    QLabel* m_title;      // Label1
+    QLabel* m_extra;      // Label2, never shown
+    QLabel* m_letters[5]; // Label3 .. Label6, Label7
+    QLabel* m_secondE;    // sLabel1, never shown
     QRadioButton* m_choices[5];
     QButtonGroup* m_group;
     QLabel* m_pictures[kQuestionCount];

@@ -66,7 +66,7 @@ bool isSafePageName(const QString& name)
 bool parseOutline(const QString& text, const QString& fileName, QList<Section>* out, QString* error)
 {
     QList<Section> sections;
-    QList<int> openKeys;  // key of the latest section on each level
+    QList<int> openKeys; // key of the latest section on each level
     const QStringList lines = splitLines(text);
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
@@ -85,8 +85,8 @@ bool parseOutline(const QString& text, const QString& fileName, QList<Section>* 
         }
         const int level = indent / 2;
         if (level > openKeys.size()) {
-            *error = where(fileName, i + 1)
-                + QStringLiteral("a section is indented more than one level below the one above it.");
+            *error = where(fileName, i + 1) +
+                     QStringLiteral("a section is indented more than one level below the one above it.");
             return false;
         }
         Section s;
@@ -103,8 +103,8 @@ bool parseOutline(const QString& text, const QString& fileName, QList<Section>* 
             return false;
         }
         if (!s.put.isEmpty() && !isSafePageName(s.put)) {
-            *error = where(fileName, i + 1)
-                + QStringLiteral("the page name '%1' must be a plain file name.").arg(s.put);
+            *error = where(fileName, i + 1) +
+                     QStringLiteral("the page name '%1' must be a plain file name.").arg(s.put);
             return false;
         }
         openKeys = openKeys.mid(0, level);
@@ -130,8 +130,8 @@ bool parseExamples(const QString& text, const QString& fileName, QList<Example>*
         // " | " with its blanks, so that a bar inside a formula (|x|) stays in its part.
         const QStringList parts = lines.at(i).split(QStringLiteral(" | "));
         if (parts.size() != 3) {
-            *error = where(fileName, i + 1)
-                + QStringLiteral("expected \"topic | example | answer\" (three parts).");
+            *error = where(fileName, i + 1) +
+                     QStringLiteral("expected \"topic | example | answer\" (three parts).");
             return false;
         }
         examples.append({parts.at(0).trimmed(), parts.at(1).trimmed(), parts.at(2).trimmed()});
@@ -169,7 +169,8 @@ bool parseQuestions(const QString& text, const QString& fileName, QList<Question
             const QString prefix = QString(letters.at(k)) + QStringLiteral(") ");
             const QString l = n < lines.size() ? lines.at(n).trimmed() : QString();
             if (!l.startsWith(prefix) || l.mid(3).trimmed().isEmpty())
-                return fail(n + 1, QStringLiteral("expected option \"%1\" and its text.").arg(prefix.trimmed()));
+                return fail(n + 1,
+                            QStringLiteral("expected option \"%1\" and its text.").arg(prefix.trimmed()));
             const QString option = l.mid(3).trimmed();
             if (q.options.contains(option))
                 return fail(n + 1, QStringLiteral("option %1 repeats an earlier option.").arg(letters.at(k)));
@@ -262,22 +263,22 @@ QString plainSigns(const QString& text)
 {
     static const QHash<QChar, QString> map = {
         {QChar(0x222B), QStringLiteral("int")}, {QChar(0x221A), QStringLiteral("sqrt")},
-        {QChar(0x03C0), QStringLiteral("pi")},   {QChar(0x221E), QStringLiteral("inf")},
-        {QChar(0x2212), QStringLiteral("-")},    {QChar(0x00B7), QStringLiteral("*")},
-        {QChar(0x22C5), QStringLiteral("*")},    {QChar(0x2264), QStringLiteral("<=")},
-        {QChar(0x2265), QStringLiteral(">=")},   {QChar(0x2260), QStringLiteral("<>")},
-        {QChar(0x2192), QStringLiteral("->")},   {QChar(0x03B1), QStringLiteral("alpha")},
-        {QChar(0x03C6), QStringLiteral("phi")},  {QChar(0x0394), QStringLiteral("D")},
-        {QChar(0x00BD), QStringLiteral("1/2")},  {QChar(0x2032), QStringLiteral("'")},
-        {QChar(0x00B2), QStringLiteral("^2")},   {QChar(0x00B3), QStringLiteral("^3")},
-        {QChar(0x04D9), QStringLiteral("а")},    {QChar(0x04D8), QStringLiteral("А")},
-        {QChar(0x0493), QStringLiteral("г")},    {QChar(0x0492), QStringLiteral("Г")},
-        {QChar(0x049B), QStringLiteral("к")},    {QChar(0x049A), QStringLiteral("К")},
-        {QChar(0x04A3), QStringLiteral("н")},    {QChar(0x04A2), QStringLiteral("Н")},
-        {QChar(0x04E9), QStringLiteral("о")},    {QChar(0x04E8), QStringLiteral("О")},
-        {QChar(0x04B1), QStringLiteral("у")},    {QChar(0x04B0), QStringLiteral("У")},
-        {QChar(0x04AF), QStringLiteral("у")},    {QChar(0x04AE), QStringLiteral("У")},
-        {QChar(0x04BB), QStringLiteral("х")},    {QChar(0x04BA), QStringLiteral("Х")},
+        {QChar(0x03C0), QStringLiteral("pi")},  {QChar(0x221E), QStringLiteral("inf")},
+        {QChar(0x2212), QStringLiteral("-")},   {QChar(0x00B7), QStringLiteral("*")},
+        {QChar(0x22C5), QStringLiteral("*")},   {QChar(0x2264), QStringLiteral("<=")},
+        {QChar(0x2265), QStringLiteral(">=")},  {QChar(0x2260), QStringLiteral("<>")},
+        {QChar(0x2192), QStringLiteral("->")},  {QChar(0x03B1), QStringLiteral("alpha")},
+        {QChar(0x03C6), QStringLiteral("phi")}, {QChar(0x0394), QStringLiteral("D")},
+        {QChar(0x00BD), QStringLiteral("1/2")}, {QChar(0x2032), QStringLiteral("'")},
+        {QChar(0x00B2), QStringLiteral("^2")},  {QChar(0x00B3), QStringLiteral("^3")},
+        {QChar(0x04D9), QStringLiteral("а")},   {QChar(0x04D8), QStringLiteral("А")},
+        {QChar(0x0493), QStringLiteral("г")},   {QChar(0x0492), QStringLiteral("Г")},
+        {QChar(0x049B), QStringLiteral("к")},   {QChar(0x049A), QStringLiteral("К")},
+        {QChar(0x04A3), QStringLiteral("н")},   {QChar(0x04A2), QStringLiteral("Н")},
+        {QChar(0x04E9), QStringLiteral("о")},   {QChar(0x04E8), QStringLiteral("О")},
+        {QChar(0x04B1), QStringLiteral("у")},   {QChar(0x04B0), QStringLiteral("У")},
+        {QChar(0x04AF), QStringLiteral("у")},   {QChar(0x04AE), QStringLiteral("У")},
+        {QChar(0x04BB), QStringLiteral("х")},   {QChar(0x04BA), QStringLiteral("Х")},
     };
     QString out;
     for (const QChar c : text) {
@@ -295,9 +296,15 @@ QString toHtml(const QString& markup)
     for (const Run& r : runs(markup)) {
         const QString t = r.text.toHtmlEscaped();
         switch (r.kind) {
-        case Run::Text: html += t; break;
-        case Run::Sup: html += QStringLiteral("<sup>") + t + QStringLiteral("</sup>"); break;
-        case Run::Sub: html += QStringLiteral("<sub>") + t + QStringLiteral("</sub>"); break;
+        case Run::Text:
+            html += t;
+            break;
+        case Run::Sup:
+            html += QStringLiteral("<sup>") + t + QStringLiteral("</sup>");
+            break;
+        case Run::Sub:
+            html += QStringLiteral("<sub>") + t + QStringLiteral("</sub>");
+            break;
         }
     }
     return html;
@@ -310,13 +317,12 @@ QString toPlain(const QString& markup)
         const QString t = plainSigns(r.text);
         if (r.kind == Run::Text)
             plain += t;
-        else
-        {
+        else {
             // One token (a number, a name) needs no brackets; anything longer gets them.
             static const QRegularExpression token(QStringLiteral("^(\\d+|[^\\W\\d_]+)$"));
             const bool bare = t.size() == 1 || token.match(t).hasMatch();
-            plain += QLatin1Char(r.kind == Run::Sup ? '^' : '_')
-                + (bare ? t : QLatin1Char('(') + t + QLatin1Char(')'));
+            plain += QLatin1Char(r.kind == Run::Sup ? '^' : '_') +
+                     (bare ? t : QLatin1Char('(') + t + QLatin1Char(')'));
         }
     }
     return plain;

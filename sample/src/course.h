@@ -14,12 +14,12 @@ namespace cb::sample {
 struct Section
 {
     int key = 0;
-    int parent = 0;  // 0 at the top level
+    int parent = 0; // 0 at the top level
     QString name;
     bool hasChildren = false;
-    QString put;     // page name without folder and extension; empty: no page of its own
+    QString put; // page name without folder and extension; empty: no page of its own
     int level = 0;
-    int line = 0;    // line in the source, for messages
+    int line = 0; // line in the source, for messages
 };
 
 struct Example
@@ -31,10 +31,10 @@ struct Example
 
 struct Question
 {
-    int number = 0;       // 1-based, in file order
-    QString prompt;       // markup (see toHtml / toPlain)
-    QStringList options;  // A to E, markup
-    int key = 0;          // 0..4 for A..E
+    int number = 0;      // 1-based, in file order
+    QString prompt;      // markup (see toHtml / toPlain)
+    QStringList options; // A to E, markup
+    int key = 0;         // 0..4 for A..E
     int line = 0;
 };
 

@@ -120,8 +120,8 @@ QString promptHtml(const QString& prompt)
     const int colon = prompt.indexOf(QStringLiteral(": "));
     if (colon < 0)
         return toHtml(prompt);
-    return toHtml(prompt.left(colon + 2)) + QStringLiteral("<span style=\"white-space:nowrap\">")
-        + toHtml(prompt.mid(colon + 2)) + QStringLiteral("</span>");
+    return toHtml(prompt.left(colon + 2)) + QStringLiteral("<span style=\"white-space:nowrap\">") +
+           toHtml(prompt.mid(colon + 2)) + QStringLiteral("</span>");
 }
 
 } // namespace
@@ -163,11 +163,12 @@ bool renderQuestion(const Question& q, QImage* out, QString* error)
 
     const int height = int(std::ceil(doc.size().height())) + 2 * margin;
     if (height > kPictureMaxHeight) {
-        *error = QStringLiteral("Question %1 (line %2) is too long for its picture (%3 pixels high, at most %4).")
-                     .arg(q.number)
-                     .arg(q.line)
-                     .arg(height)
-                     .arg(kPictureMaxHeight);
+        *error =
+            QStringLiteral("Question %1 (line %2) is too long for its picture (%3 pixels high, at most %4).")
+                .arg(q.number)
+                .arg(q.line)
+                .arg(height)
+                .arg(kPictureMaxHeight);
         return false;
     }
     QImage image(kPictureWidth, std::max(height, kPictureMinHeight), QImage::Format_RGB32);
@@ -249,14 +250,15 @@ bool writeContentDatabase(const Course& course, const QString& path, QString* er
         if (ok) {
             QSqlDatabase sql = c.database();
             sql.transaction();
-            ok = insertSections(c, QStringLiteral("Lekci"), course.lectures, error)
-                && insertSections(c, QStringLiteral("Lab"), course.labs, error);
-            const QStringList fields = {QStringLiteral("Key"), QStringLiteral("Tema"), QStringLiteral("Primer"),
-                                        QStringLiteral("Otvet")};
+            ok = insertSections(c, QStringLiteral("Lekci"), course.lectures, error) &&
+                 insertSections(c, QStringLiteral("Lab"), course.labs, error);
+            const QStringList fields = {QStringLiteral("Key"), QStringLiteral("Tema"),
+                                        QStringLiteral("Primer"), QStringLiteral("Otvet")};
             for (int i = 0; ok && i < course.examples.size(); ++i) {
                 const Example& e = course.examples.at(i);
                 QString why;
-                ok = c.insertRow(QStringLiteral("Primer"), fields, {i + 1, e.topic, e.example, e.answer}, &why);
+                ok = c.insertRow(QStringLiteral("Primer"), fields, {i + 1, e.topic, e.example, e.answer},
+                                 &why);
                 if (!ok)
                     *error = QStringLiteral("Primer: the example \"%1\" was refused: %2").arg(e.example, why);
             }
@@ -308,14 +310,15 @@ bool buildStage(const QString& sourceDir, const QString& skinFile, const QString
     const QDir stage(stageDir);
     const QString html = stage.filePath(QStringLiteral("html"));
     const QString pictures = stage.filePath(QStringLiteral("pictures"));
-    if (!makeEmptyFolder(html, error) || !makeEmptyFolder(pictures, error)
-        || !QDir().mkpath(stage.filePath(QStringLiteral("Data")))) {
+    if (!makeEmptyFolder(html, error) || !makeEmptyFolder(pictures, error) ||
+        !QDir().mkpath(stage.filePath(QStringLiteral("Data")))) {
         if (error->isEmpty())
             *error = QStringLiteral("Cannot create '%1'.").arg(stage.filePath(QStringLiteral("Data")));
         return false;
     }
 
-    if (!copyFile(src.filePath(QStringLiteral("style.css")), QDir(html).filePath(QStringLiteral("style.css")), error))
+    if (!copyFile(src.filePath(QStringLiteral("style.css")), QDir(html).filePath(QStringLiteral("style.css")),
+                  error))
         return false;
     for (const PagePlan& page : pagePlan(course)) {
         QString body;
@@ -327,8 +330,8 @@ bool buildStage(const QString& sourceDir, const QString& skinFile, const QString
     }
 
     QByteArray questionFile;
-    if (!questionFileBytes(course.questions, &questionFile, error)
-        || !writeFileAtomically(stage.filePath(QStringLiteral("test.txt")), questionFile, error))
+    if (!questionFileBytes(course.questions, &questionFile, error) ||
+        !writeFileAtomically(stage.filePath(QStringLiteral("test.txt")), questionFile, error))
         return false;
     for (const Question& q : course.questions) {
         QImage image;
@@ -341,14 +344,15 @@ bool buildStage(const QString& sourceDir, const QString& skinFile, const QString
             *error = QStringLiteral("Picture %1 could not be encoded as JPEG.").arg(q.number);
             return false;
         }
-        if (!writeFileAtomically(QDir(pictures).filePath(QStringLiteral("%1.jpg").arg(q.number)), jpeg, error))
+        if (!writeFileAtomically(QDir(pictures).filePath(QStringLiteral("%1.jpg").arg(q.number)), jpeg,
+                                 error))
             return false;
     }
 
-    return writeContentDatabase(course, stage.filePath(QStringLiteral("MDB.mdb")), error)
-        && writeResultsDatabase(stage.filePath(QStringLiteral("Data/Base.mdb")), error)
-        && writeFileAtomically(stage.filePath(QStringLiteral("Data/Users.db")), QByteArray(), error)
-        && copyFile(skinFile, stage.filePath(QStringLiteral("Acryl")), error);
+    return writeContentDatabase(course, stage.filePath(QStringLiteral("MDB.mdb")), error) &&
+           writeResultsDatabase(stage.filePath(QStringLiteral("Data/Base.mdb")), error) &&
+           writeFileAtomically(stage.filePath(QStringLiteral("Data/Users.db")), QByteArray(), error) &&
+           copyFile(skinFile, stage.filePath(QStringLiteral("Acryl")), error);
 }
 
 bool installData(const QString& stageDir, const QString& root, QString* error)
@@ -360,11 +364,10 @@ bool installData(const QString& stageDir, const QString& root, QString* error)
         return false;
     }
     const QString content = target.filePath(QStringLiteral("MDB.mdb"));
-    if (!QFileInfo::exists(content)
-        && !copyFile(stage.filePath(QStringLiteral("MDB.mdb")), content, error))
+    if (!QFileInfo::exists(content) && !copyFile(stage.filePath(QStringLiteral("MDB.mdb")), content, error))
         return false;
-    if (!schema::ensureContentDatabase(content, error)
-        || !schema::ensureResultsDatabase(target.filePath(QStringLiteral("Data/Base.mdb")), error))
+    if (!schema::ensureContentDatabase(content, error) ||
+        !schema::ensureResultsDatabase(target.filePath(QStringLiteral("Data/Base.mdb")), error))
         return false;
     const QString users = target.filePath(QStringLiteral("Data/Users.db"));
     if (!QFileInfo::exists(users))

@@ -14,13 +14,13 @@ struct PagePlan
 {
     QString name;
     QString title;
-    QString source;  // path of the fragment, relative to the source folder
+    QString source; // path of the fragment, relative to the source folder
 };
 
 // The fixed pages of the theory viewer.
-QStringList fixedPageNames();  // Глоссарий, Перечень вопросов к экзамену, "Список  литературы "
+QStringList fixedPageNames(); // Глоссарий, Перечень вопросов к экзамену, "Список  литературы "
 // The start page of the supplementary viewer.
-QString supplementaryStartPage();  // Косымша 1
+QString supplementaryStartPage(); // Косымша 1
 
 // Every page the course needs, each name once: the pages of the sections of both outlines, the
 // fixed pages, the pages of both fixed lists of both editions and the supplementary start page.

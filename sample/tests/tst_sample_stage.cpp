@@ -31,7 +31,8 @@ QByteArray readAll(const QString& path)
 class Db
 {
 public:
-    explicit Db(const QString& path) : m_name(QStringLiteral("tst-") + QString::number(++s_count))
+    explicit Db(const QString& path)
+        : m_name(QStringLiteral("tst-") + QString::number(++s_count))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
@@ -96,9 +97,10 @@ private slots:
     {
         const QByteArray bytes = readAll(kStage + QStringLiteral("/test.txt"));
         QVERIFY(!bytes.isEmpty());
-        QVERIFY(!bytes.contains('\x1a'));                        // Ctrl-Z would end the file early
-        QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));        // every line ends with CR LF
-        QVERIFY(bytes.startsWith("\xd1\xf3\xf0\xe0\xea \xb9" "1\r\n"));  // "Сурак №1", "№" as 0xB9
+        QVERIFY(!bytes.contains('\x1a'));                 // Ctrl-Z would end the file early
+        QCOMPARE(bytes.count('\n'), bytes.count("\r\n")); // every line ends with CR LF
+        QVERIFY(bytes.startsWith("\xd1\xf3\xf0\xe0\xea \xb9"
+                                 "1\r\n")); // "Сурак №1", "№" as 0xB9
         auto decode = QStringDecoder("windows-1251");
         const QStringList lines = QString(decode(bytes)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), kQuestionCount * 7 + 1);
@@ -132,7 +134,7 @@ private slots:
         for (const Question& q : m_course.questions) {
             const QString path = kStage + QStringLiteral("/pictures/%1.jpg").arg(q.number);
             const QByteArray bytes = readAll(path);
-            QVERIFY2(bytes.startsWith("\xff\xd8"), qPrintable(path));  // JPEG
+            QVERIFY2(bytes.startsWith("\xff\xd8"), qPrintable(path)); // JPEG
             QImage stored;
             QVERIFY(stored.loadFromData(bytes, "JPG"));
             QVERIFY(stored.width() >= 242 && stored.width() <= 474);
@@ -178,7 +180,8 @@ private slots:
             QVERIFY2(c.checkTable(table, cb::schema::contentTableFields(), &error), qPrintable(error));
         }
         Db db(path);
-        const auto rows = db.rows(QStringLiteral("select Key, Parent, Name, HasChildren, put from %1").arg(table));
+        const auto rows =
+            db.rows(QStringLiteral("select Key, Parent, Name, HasChildren, put from %1").arg(table));
         QVERIFY(!rows.isEmpty());
         QHash<int, int> parentOf;
         for (const auto& r : rows)
@@ -193,17 +196,20 @@ private slots:
             for (int p = parent; p != 0; p = parentOf.value(p))
                 ++depth;
             levels = qMax(levels, depth);
-            const bool hasChildren = std::any_of(parentOf.cbegin(), parentOf.cend(), [&](int p) { return p == key; });
+            const bool hasChildren =
+                std::any_of(parentOf.cbegin(), parentOf.cend(), [&](int p) { return p == key; });
             QCOMPARE(r.at(3).toBool(), hasChildren);
             const QString put = r.at(4).toString();
             if (!put.isEmpty())
-                QVERIFY2(QFile::exists(kStage + QStringLiteral("/html/") + put + QStringLiteral(".htm")), qPrintable(put));
+                QVERIFY2(QFile::exists(kStage + QStringLiteral("/html/") + put + QStringLiteral(".htm")),
+                         qPrintable(put));
         }
         QVERIFY(top >= minTop);
         QVERIFY(levels >= minLevels);
         QVERIFY(rows.first().at(1).toInt() == 0 && !rows.first().at(4).toString().isEmpty());
         if (table == QLatin1String("Lekci")) {
-            QVERIFY(std::any_of(rows.cbegin(), rows.cend(), [](const QVariantList& r) { return r.at(4).toString().isEmpty(); }));
+            QVERIFY(std::any_of(rows.cbegin(), rows.cend(),
+                                [](const QVariantList& r) { return r.at(4).toString().isEmpty(); }));
             QVERIFY(!db.rows(QStringLiteral("select Key, Tema, Primer, Otvet from Primer")).isEmpty());
         }
     }
@@ -217,7 +223,8 @@ private slots:
         QVERIFY(names.contains(QStringLiteral("Список  литературы ")));
         QVERIFY(names.size() >= 3 + 1 + 28);
         for (const QString& name : names)
-            QVERIFY2(QFile::exists(kStage + QStringLiteral("/html/") + name + QStringLiteral(".htm")), qPrintable(name));
+            QVERIFY2(QFile::exists(kStage + QStringLiteral("/html/") + name + QStringLiteral(".htm")),
+                     qPrintable(name));
     }
 
     void pagesAreCompleteHtml()
@@ -250,7 +257,11 @@ private slots:
         c.disconnect();
         Db db(base);
         for (const char* t : {"Statistics", "Menu", "Labs"})
-            QCOMPARE(db.rows(QStringLiteral("select count(*) from %1").arg(QLatin1String(t))).value(0).value(0).toInt(), 0);
+            QCOMPARE(db.rows(QStringLiteral("select count(*) from %1").arg(QLatin1String(t)))
+                         .value(0)
+                         .value(0)
+                         .toInt(),
+                     0);
         QFile users(kStage + QStringLiteral("/Data/Users.db"));
         QVERIFY(users.exists());
         QCOMPARE(users.size(), 0);
@@ -261,7 +272,8 @@ private slots:
     {
         QString sheet = QString::fromUtf8(readAll(kStage + QStringLiteral("/Acryl")));
         QVERIFY(!sheet.isEmpty());
-        sheet.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+        sheet.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"),
+                                        QRegularExpression::DotMatchesEverythingOption));
         QVERIFY(!sheet.contains(QStringLiteral("font")));
         const QRegularExpression rule(QStringLiteral("([^{}]*)\\{([^}]*)\\}"));
         const QRegularExpression colour(QStringLiteral("(^|[;\\s])color\\s*:"));
@@ -270,7 +282,8 @@ private slots:
             const auto m = it.next();
             ++rules;
             const QString selector = m.captured(1);
-            if (selector.contains(QStringLiteral("QPushButton")) || selector.contains(QStringLiteral("QLabel")))
+            if (selector.contains(QStringLiteral("QPushButton")) ||
+                selector.contains(QStringLiteral("QLabel")))
                 QVERIFY2(!m.captured(2).contains(colour), qPrintable(selector.trimmed()));
         }
         QVERIFY(rules > 10);
@@ -308,9 +321,11 @@ private slots:
         QVERIFY2(installData(kStage, root.path(), &error), qPrintable(error));
         {
             Db db(content);
-            QCOMPARE(db.rows(QStringLiteral("select Name from Lekci where Key = 1")).value(0).value(0).toString(),
-                     QStringLiteral("edited"));
-            QCOMPARE(db.rows(QStringLiteral("select count(*) from Lekci")).value(0).value(0).toInt(), lectures - 1);
+            QCOMPARE(
+                db.rows(QStringLiteral("select Name from Lekci where Key = 1")).value(0).value(0).toString(),
+                QStringLiteral("edited"));
+            QCOMPARE(db.rows(QStringLiteral("select count(*) from Lekci")).value(0).value(0).toInt(),
+                     lectures - 1);
             QCOMPARE(db.rows(QStringLiteral("select count(*) from Primer")).value(0).value(0).toInt(), 0);
         }
         {
@@ -343,14 +358,16 @@ private slots:
         const QString stage = work.filePath(QStringLiteral("stage"));
         QVERIFY(QDir().mkpath(src));
         for (const char* name : {"lectures.txt", "labs.txt", "examples.txt", "questions.txt"})
-            QVERIFY(QFile::copy(kCourse + QLatin1Char('/') + QLatin1String(name), src + QLatin1Char('/') + QLatin1String(name)));
+            QVERIFY(QFile::copy(kCourse + QLatin1Char('/') + QLatin1String(name),
+                                src + QLatin1Char('/') + QLatin1String(name)));
         QFile q(src + QStringLiteral("/questions.txt"));
         QVERIFY(q.open(QIODevice::Append));
         q.write("\n? one question too many\nA) 1\nB) 2\nC) 3\nD) 4\nE) 5\n= A\n");
         q.close();
         QString error;
         QVERIFY(!buildStage(src, QStringLiteral(SAMPLE_SKIN_FILE), stage, &error));
-        QVERIFY2(error.contains(QStringLiteral("questions.txt")) && error.contains(QStringLiteral("found 51")),
+        QVERIFY2(error.contains(QStringLiteral("questions.txt")) &&
+                     error.contains(QStringLiteral("found 51")),
                  qPrintable(error));
         QVERIFY(!QFile::exists(stage + QStringLiteral("/test.txt")));
         QVERIFY(!QFile::exists(stage + QStringLiteral("/MDB.mdb")));

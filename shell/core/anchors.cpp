@@ -34,8 +34,7 @@ Anchors::Anchors(QString root, QString programFolder, QString currentFolder)
     : m_root(withoutSeparator(QDir::fromNativeSeparators(root)))
     , m_programFolder(withSeparator(QDir::fromNativeSeparators(programFolder)))
     , m_currentFolder(withoutSeparator(QDir::fromNativeSeparators(currentFolder)))
-{
-}
+{}
 
 Anchors Anchors::system()
 {
@@ -47,20 +46,44 @@ QString Anchors::builtInRoot()
     return QString::fromUtf8(COURSEBOOK_ROOT);
 }
 
-QString Anchors::contentDatabase() const { return m_root + QStringLiteral("/MDB.mdb"); }
-QString Anchors::resultsDatabase() const { return m_root + QStringLiteral("/Data/Base.mdb"); }
-QString Anchors::usersFile() const { return m_root + QStringLiteral("/Data/Users.db"); }
-QString Anchors::currentUserFile() const { return m_root + QStringLiteral("/Data/User.tmp"); }
-QString Anchors::candidateFile() const { return m_root + QStringLiteral("/Users.log"); }
+QString Anchors::contentDatabase() const
+{
+    return m_root + QStringLiteral("/MDB.mdb");
+}
+QString Anchors::resultsDatabase() const
+{
+    return m_root + QStringLiteral("/Data/Base.mdb");
+}
+QString Anchors::usersFile() const
+{
+    return m_root + QStringLiteral("/Data/Users.db");
+}
+QString Anchors::currentUserFile() const
+{
+    return m_root + QStringLiteral("/Data/User.tmp");
+}
+QString Anchors::candidateFile() const
+{
+    return m_root + QStringLiteral("/Users.log");
+}
 
-QString Anchors::skinFile() const { return m_programFolder + QStringLiteral("Acryl"); }
+QString Anchors::skinFile() const
+{
+    return m_programFolder + QStringLiteral("Acryl");
+}
 QString Anchors::programPage(const QString& name) const
 {
     return m_programFolder + QStringLiteral("html/") + name + QStringLiteral(".htm");
 }
 
-QString Anchors::questionFile() const { return m_currentFolder + QStringLiteral("/test.txt"); }
-QString Anchors::passwordFile() const { return m_currentFolder + QStringLiteral("/pas.log"); }
+QString Anchors::questionFile() const
+{
+    return m_currentFolder + QStringLiteral("/test.txt");
+}
+QString Anchors::passwordFile() const
+{
+    return m_currentFolder + QStringLiteral("/pas.log");
+}
 QString Anchors::currentPage(const QString& name) const
 {
     return m_currentFolder + QStringLiteral("/html/") + name + QStringLiteral(".htm");
@@ -70,7 +93,13 @@ QString Anchors::currentResultsDatabase() const
     return m_currentFolder + QStringLiteral("/Data/Base.mdb");
 }
 
-QString Anchors::testProgram() { return program(QStringLiteral("Test")); }
-QString Anchors::editorProgram() { return program(QStringLiteral("Pravkor")); }
+QString Anchors::testProgram()
+{
+    return program(QStringLiteral("Test"));
+}
+QString Anchors::editorProgram()
+{
+    return program(QStringLiteral("Pravkor"));
+}
 
 } // namespace cb

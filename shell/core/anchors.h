@@ -25,25 +25,25 @@ public:
     const QString& currentFolder() const { return m_currentFolder; }
 
     // Root-anchored files.
-    QString contentDatabase() const;  // root/MDB.mdb
-    QString resultsDatabase() const;  // root/Data/Base.mdb
-    QString usersFile() const;        // root/Data/Users.db
-    QString currentUserFile() const;  // root/Data/User.tmp
-    QString candidateFile() const;    // root/Users.log
+    QString contentDatabase() const; // root/MDB.mdb
+    QString resultsDatabase() const; // root/Data/Base.mdb
+    QString usersFile() const;       // root/Data/Users.db
+    QString currentUserFile() const; // root/Data/User.tmp
+    QString candidateFile() const;   // root/Users.log
 
     // Program-folder files.
-    QString skinFile() const;                          // prog + "Acryl"
-    QString programPage(const QString& name) const;    // prog + "html/" + name + ".htm"
+    QString skinFile() const;                       // prog + "Acryl"
+    QString programPage(const QString& name) const; // prog + "html/" + name + ".htm"
 
     // Current-folder files.
-    QString questionFile() const;                      // cur/test.txt
-    QString passwordFile() const;                      // cur/pas.log
-    QString currentPage(const QString& name) const;    // cur + "/html/" + name + ".htm"
-    QString currentResultsDatabase() const;            // cur/Data/Base.mdb
+    QString questionFile() const;                   // cur/test.txt
+    QString passwordFile() const;                   // cur/pas.log
+    QString currentPage(const QString& name) const; // cur + "/html/" + name + ".htm"
+    QString currentResultsDatabase() const;         // cur/Data/Base.mdb
 
     // Programs started by a path relative to the current folder.
-    static QString testProgram();    // "Тест/Test"
-    static QString editorProgram();  // "Тест/Pravkor"
+    static QString testProgram();   // "Тест/Test"
+    static QString editorProgram(); // "Тест/Pravkor"
 
 private:
     QString m_root;

@@ -30,10 +30,14 @@ void setError(QString* error, const QString& text)
 QString kindName(FieldKind kind)
 {
     switch (kind) {
-    case FieldKind::Text: return QStringLiteral("text");
-    case FieldKind::Integer: return QStringLiteral("whole number");
-    case FieldKind::DateTime: return QStringLiteral("date and time");
-    case FieldKind::Boolean: return QStringLiteral("yes/no");
+    case FieldKind::Text:
+        return QStringLiteral("text");
+    case FieldKind::Integer:
+        return QStringLiteral("whole number");
+    case FieldKind::DateTime:
+        return QStringLiteral("date and time");
+    case FieldKind::Boolean:
+        return QStringLiteral("yes/no");
     }
     return {};
 }
@@ -43,8 +47,8 @@ bool compatible(FieldKind declared, FieldKind stored)
     if (declared == stored)
         return true;
     // A yes/no field may be stored as a whole number and the other way round.
-    return (declared == FieldKind::Boolean && stored == FieldKind::Integer)
-        || (declared == FieldKind::Integer && stored == FieldKind::Boolean);
+    return (declared == FieldKind::Boolean && stored == FieldKind::Integer) ||
+           (declared == FieldKind::Integer && stored == FieldKind::Boolean);
 }
 
 // Turns what SQLite gives back into the value of the column's declared kind.
@@ -100,8 +104,8 @@ bool kindOfDeclaredType(const QString& declaredType, FieldKind* kind)
         *kind = FieldKind::Integer;
         return true;
     }
-    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT"))
-        || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("MEMO"))) {
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT")) ||
+        t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("MEMO"))) {
         *kind = FieldKind::Text;
         return true;
     }
@@ -119,8 +123,7 @@ QString quoted(const QString& identifier)
 
 Connection::Connection()
     : m_name(QStringLiteral("cb-connection-%1").arg(++g_connectionSerial))
-{
-}
+{}
 
 Connection::~Connection()
 {
@@ -152,7 +155,8 @@ bool Connection::connect(const QString& path, QString* error)
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         if (!db.open()) {
-            setError(error, QStringLiteral("Cannot open database '%1'. %2").arg(path, sqlError(db.lastError())));
+            setError(error,
+                     QStringLiteral("Cannot open database '%1'. %2").arg(path, sqlError(db.lastError())));
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
             return false;
@@ -160,7 +164,9 @@ bool Connection::connect(const QString& path, QString* error)
         // Reading the catalogue makes SQLite look at the file's header.
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-            setError(error, QStringLiteral("'%1' is not a database file. %2").arg(path, sqlError(probe.lastError())));
+            setError(
+                error,
+                QStringLiteral("'%1' is not a database file. %2").arg(path, sqlError(probe.lastError())));
             probe = QSqlQuery();
             db.close();
             db = QSqlDatabase();
@@ -203,7 +209,8 @@ bool Connection::hasTable(const QString& table) const
     if (!isConnected())
         return false;
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("select 1 from sqlite_master where type in ('table','view') and lower(name) = lower(?)"));
+    q.prepare(QStringLiteral(
+        "select 1 from sqlite_master where type in ('table','view') and lower(name) = lower(?)"));
     q.addBindValue(table);
     return q.exec() && q.next();
 }
@@ -283,8 +290,7 @@ Dataset::Dataset(Connection* connection, QString table, QList<FieldDecl> declare
     , m_table(std::move(table))
     , m_declared(std::move(declared))
     , m_orderBy(std::move(orderBy))
-{
-}
+{}
 
 QString Dataset::statement() const
 {

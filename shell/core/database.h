@@ -64,8 +64,8 @@ class Dataset : public QObject
     Q_OBJECT
 public:
     // "select * from <table>" with an optional ordering field.
-    Dataset(Connection* connection, QString table, QList<FieldDecl> declared = {},
-            QString orderBy = {}, QObject* parent = nullptr);
+    Dataset(Connection* connection, QString table, QList<FieldDecl> declared = {}, QString orderBy = {},
+            QObject* parent = nullptr);
 
     QString table() const { return m_table; }
     QString statement() const;

@@ -7,7 +7,8 @@ namespace cb {
 
 DataModule::DataModule(QObject* parent)
     : QObject(parent)
-    , m_lectures(new db::Dataset(&m_connection, QStringLiteral("Lekci"), schema::contentTableFields(), {}, this))
+    , m_lectures(
+          new db::Dataset(&m_connection, QStringLiteral("Lekci"), schema::contentTableFields(), {}, this))
     , m_labs(new db::Dataset(&m_connection, QStringLiteral("Lab"), schema::contentTableFields(), {}, this))
 {
     setObjectName(QStringLiteral("TDataModule2"));

@@ -21,8 +21,8 @@ public:
     bool create(const Anchors& anchors, bool openLabs, QString* error = nullptr);
 
     db::Connection& connection() { return m_connection; }
-    db::Dataset* lectures() { return m_lectures; }  // ADOQuery1
-    db::Dataset* labs() { return m_labs; }          // ADOQuery2
+    db::Dataset* lectures() { return m_lectures; } // ADOQuery1
+    db::Dataset* labs() { return m_labs; }         // ADOQuery2
 
 private:
     db::Connection m_connection;

@@ -45,17 +45,16 @@ Edition makeStandard()
          QStringLiteral("Озіндік жумыс №6 Карапайым иррационал функцияларды интегралдау"),
          QStringLiteral("Озіндік жумыс №7 Жогаргы шегі айнымалы аныкталган интегралдар")},
         theoryStyleMenu()};
-    e.supplementary = {
-        {QStringLiteral("Косымша 1. Аныкталмаган интеграл ўєымына келтірілген есептер"),
-         QStringLiteral("Косымша 2. Боліктеп интегралдау"),
-         QStringLiteral("Косымша 3. Карапайым боліктеп интегралдау"),
-         QStringLiteral("Косымша 4. Рационал бґлшекті ќарапайым бґлшектерге жіктеу"),
-         QStringLiteral("Косымша 5. Ќарапайым бґлшектерді интегралдау"),
-         QStringLiteral("Косымша 6. Ќарапайым иррационал функцияларды интегралдау"),
-         QStringLiteral("Косымша 7. Аныќталєан интеграл ўєымына келтірілген есептер")},
-        {QStringLiteral("Файл"), QStringLiteral("Карау"), QStringLiteral("Кагазга шыгару"),
-         QStringLiteral("Шыгу"), QStringLiteral("Вид"), QStringLiteral("Кері"), QStringLiteral("Алга"),
-         QStringLiteral("Жаналау"), QStringLiteral("Іздеу")}};
+    e.supplementary = {{QStringLiteral("Косымша 1. Аныкталмаган интеграл ўєымына келтірілген есептер"),
+                        QStringLiteral("Косымша 2. Боліктеп интегралдау"),
+                        QStringLiteral("Косымша 3. Карапайым боліктеп интегралдау"),
+                        QStringLiteral("Косымша 4. Рационал бґлшекті ќарапайым бґлшектерге жіктеу"),
+                        QStringLiteral("Косымша 5. Ќарапайым бґлшектерді интегралдау"),
+                        QStringLiteral("Косымша 6. Ќарапайым иррационал функцияларды интегралдау"),
+                        QStringLiteral("Косымша 7. Аныќталєан интеграл ўєымына келтірілген есептер")},
+                       {QStringLiteral("Файл"), QStringLiteral("Карау"), QStringLiteral("Кагазга шыгару"),
+                        QStringLiteral("Шыгу"), QStringLiteral("Вид"), QStringLiteral("Кері"),
+                        QStringLiteral("Алга"), QStringLiteral("Жаналау"), QStringLiteral("Іздеу")}};
     e.registration = {QStringLiteral("Регистрациялау"), QStringLiteral("Аты"), QStringLiteral("Мамандыгы")};
     e.admin = {QStringLiteral("Пароль ауыстыру"), QStringLiteral("Дарістерді редактiрлеу")};
     e.dataModule = {false};
@@ -65,8 +64,8 @@ Edition makeStandard()
 Edition makeEarly()
 {
     Edition e = makeStandard();
-    e.title = {kTitleName + QStringLiteral(" электрондык оку басылымы     "),
-               QStringLiteral(" Багдарламасы"), QStringLiteral("  Шыгу")};
+    e.title = {kTitleName + QStringLiteral(" электрондык оку басылымы     "), QStringLiteral(" Багдарламасы"),
+               QStringLiteral("  Шыгу")};
     e.about = {QStringLiteral("Бул электрондык окулыктын сынак турі, толыгымен дайындалып болган жок "
                               "жане онделу устінде"),
                true};

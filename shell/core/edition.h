@@ -17,25 +17,25 @@ struct Edition
 {
     struct Title
     {
-        QString label;        // Label1
-        QString aboutButton;  // BitBtn3
-        QString exitButton;   // BitBtn4
+        QString label;       // Label1
+        QString aboutButton; // BitBtn3
+        QString exitButton;  // BitBtn4
     } title;
 
     struct About
     {
-        QString text;          // StaticText1
-        bool hasOkButton;      // sButton1 "Ок"
+        QString text;     // StaticText1
+        bool hasOkButton; // sButton1 "Ок"
     } about;
 
     struct MainMenu
     {
-        QString independentWorkButton;  // BitBtn2
+        QString independentWorkButton; // BitBtn2
     } mainMenu;
 
     struct TheoryViewer
     {
-        bool hasSplitterAndButtons;  // sSplitter1, sButton1 "<<", sButton2 ">>"
+        bool hasSplitterAndButtons; // sSplitter1, sButton1 "<<", sButton2 ">>"
     } theoryViewer;
 
     struct IndependentWork
@@ -61,8 +61,8 @@ struct Edition
 
     struct Admin
     {
-        QString passwordChangeLabel;  // label above the two password boxes
-        QString editorButton;         // Button2
+        QString passwordChangeLabel; // label above the two password boxes
+        QString editorButton;        // Button2
     } admin;
 
     struct DataModule
@@ -72,8 +72,8 @@ struct Edition
 };
 
 namespace editions {
-const Edition& standard();  // coursebook
-const Edition& early();     // coursebook-early
+const Edition& standard(); // coursebook
+const Edition& early();    // coursebook-early
 } // namespace editions
 
 } // namespace cb

@@ -23,8 +23,8 @@ QList<FieldDecl> contentTableFields()
 
 QList<FieldDecl> statisticsFields()
 {
-    return {{QStringLiteral("FIO"), FieldKind::Text},     {QStringLiteral("Spec"), FieldKind::Text},
-            {QStringLiteral("Kurs"), FieldKind::Integer}, {QStringLiteral("Prav"), FieldKind::Integer},
+    return {{QStringLiteral("FIO"), FieldKind::Text},       {QStringLiteral("Spec"), FieldKind::Text},
+            {QStringLiteral("Kurs"), FieldKind::Integer},   {QStringLiteral("Prav"), FieldKind::Integer},
             {QStringLiteral("NePrav"), FieldKind::Integer}, {QStringLiteral("Ocenka"), FieldKind::Integer},
             {QStringLiteral("Data"), FieldKind::DateTime}};
 }
@@ -39,13 +39,12 @@ QList<FieldDecl> menuFields()
 
 QStringList contentDatabaseDdl()
 {
-    const QString section = QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS \"%1\" ("
-        "\"Key\" INTEGER NOT NULL PRIMARY KEY, "
-        "\"Parent\" INTEGER NOT NULL DEFAULT 0, "
-        "\"Name\" VARCHAR(255), "
-        "\"HasChildren\" BOOLEAN NOT NULL DEFAULT 0, "
-        "\"put\" VARCHAR(255))");
+    const QString section = QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" ("
+                                           "\"Key\" INTEGER NOT NULL PRIMARY KEY, "
+                                           "\"Parent\" INTEGER NOT NULL DEFAULT 0, "
+                                           "\"Name\" VARCHAR(255), "
+                                           "\"HasChildren\" BOOLEAN NOT NULL DEFAULT 0, "
+                                           "\"put\" VARCHAR(255))");
     return {section.arg(QStringLiteral("Lekci")), section.arg(QStringLiteral("Lab")),
             QStringLiteral("CREATE TABLE IF NOT EXISTS \"Primer\" ("
                            "\"Key\" INTEGER NOT NULL PRIMARY KEY, "

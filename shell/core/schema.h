@@ -5,10 +5,10 @@
 namespace cb::schema {
 
 // The content database MDB.mdb: Lekci, Lab (content tables of sections) and Primer (examples).
-QList<db::FieldDecl> contentTableFields();   // Key, Parent, Name, HasChildren, put
+QList<db::FieldDecl> contentTableFields(); // Key, Parent, Name, HasChildren, put
 // The results database Data/Base.mdb.
-QList<db::FieldDecl> statisticsFields();     // FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data, in order
-QList<db::FieldDecl> menuFields();           // CompanyID, ParentID, Name, Track (Menu and Labs)
+QList<db::FieldDecl> statisticsFields(); // FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data, in order
+QList<db::FieldDecl> menuFields();       // CompanyID, ParentID, Name, Track (Menu and Labs)
 
 // SQL that creates each table with its declared types.
 QStringList contentDatabaseDdl();

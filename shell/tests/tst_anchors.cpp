@@ -21,7 +21,8 @@ void TestAnchors::pathsKeepTheirAnchor_data()
     QTest::addColumn<QString>("formed");
     QTest::addColumn<QString>("expected");
 
-    const Anchors a(QStringLiteral("/opt/Учебник"), QStringLiteral("/opt/Учебник/Тест"), QStringLiteral("/home/u"));
+    const Anchors a(QStringLiteral("/opt/Учебник"), QStringLiteral("/opt/Учебник/Тест"),
+                    QStringLiteral("/home/u"));
     QTest::newRow("content database") << a.contentDatabase() << "/opt/Учебник/MDB.mdb";
     QTest::newRow("results database") << a.resultsDatabase() << "/opt/Учебник/Data/Base.mdb";
     QTest::newRow("users file") << a.usersFile() << "/opt/Учебник/Data/Users.db";
@@ -33,7 +34,8 @@ void TestAnchors::pathsKeepTheirAnchor_data()
     QTest::newRow("question file") << a.questionFile() << "/home/u/test.txt";
     QTest::newRow("password file") << a.passwordFile() << "/home/u/pas.log";
     QTest::newRow("list page") << a.currentPage(QStringLiteral("Косымша 1")) << "/home/u/html/Косымша 1.htm";
-    QTest::newRow("statistics of the current folder") << a.currentResultsDatabase() << "/home/u/Data/Base.mdb";
+    QTest::newRow("statistics of the current folder")
+        << a.currentResultsDatabase() << "/home/u/Data/Base.mdb";
     QTest::newRow("test program") << Anchors::testProgram() << "Тест/Test";
     QTest::newRow("editor program") << Anchors::editorProgram() << "Тест/Pravkor";
 }

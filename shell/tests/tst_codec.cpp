@@ -39,8 +39,8 @@ void TestCodec::refusesCharactersTheCodePageLacks()
     QByteArray out("kept");
     QVERIFY(!cb::codec::encode(QStringLiteral("Әлия"), &out));
     QCOMPARE(out, QByteArray("kept"));
-    QVERIFY(!cb::codec::canEncode(QChar(0x04D9)));  // ә
-    QVERIFY(cb::codec::canEncode(QChar(0x0430)));   // а
+    QVERIFY(!cb::codec::canEncode(QChar(0x04D9))); // ә
+    QVERIFY(cb::codec::canEncode(QChar(0x0430)));  // а
 }
 
 void TestCodec::writesWholeFileAndKeepsOldOnFailure()

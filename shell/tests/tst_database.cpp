@@ -69,10 +69,14 @@ void TestDatabase::refusesWhatIsNotADatabase_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("missing") << "missing" << "Could not find file";
-    QTest::newRow("empty") << "empty" << "the file is empty";
-    QTest::newRow("folder") << "folder" << "it is a folder";
-    QTest::newRow("random bytes") << "random" << "is not a database";
+    QTest::newRow("missing") << "missing"
+                             << "Could not find file";
+    QTest::newRow("empty") << "empty"
+                           << "the file is empty";
+    QTest::newRow("folder") << "folder"
+                            << "it is a folder";
+    QTest::newRow("random bytes") << "random"
+                                  << "is not a database";
 }
 
 void TestDatabase::refusesWhatIsNotADatabase()
@@ -97,7 +101,7 @@ void TestDatabase::refusesWhatIsNotADatabase()
     QVERIFY2(error.contains(expected), qPrintable(error));
     QVERIFY(!c.isConnected());
     if (kind == QLatin1String("missing"))
-        QVERIFY(!QFile::exists(path));  // never created
+        QVERIFY(!QFile::exists(path)); // never created
 }
 
 void TestDatabase::connectingTwiceChangesNothing()
@@ -122,9 +126,9 @@ void TestDatabase::schemaCheckNamesTableAndField_data()
     QTest::newRow("field missing")
         << "CREATE TABLE Lekci (Key INTEGER, Parent INTEGER, Name VARCHAR(255), HasChildren BOOLEAN)"
         << "Table 'Lekci': field 'put' not found";
-    QTest::newRow("field of another kind")
-        << "CREATE TABLE Lekci (Key INTEGER, Parent VARCHAR(10), Name VARCHAR(255), HasChildren BOOLEAN, put TEXT)"
-        << "Table 'Lekci': field 'Parent' is of type 'VARCHAR(10)'";
+    QTest::newRow("field of another kind") << "CREATE TABLE Lekci (Key INTEGER, Parent VARCHAR(10), Name "
+                                              "VARCHAR(255), HasChildren BOOLEAN, put TEXT)"
+                                           << "Table 'Lekci': field 'Parent' is of type 'VARCHAR(10)'";
     QTest::newRow("letter case of stored names") << "CREATE TABLE lekci (KEY INTEGER, PARENT INTEGER, "
                                                     "NAME TEXT, HASCHILDREN BIT, PUT TEXT)"
                                                  << QString();
@@ -138,7 +142,7 @@ void TestDatabase::schemaCheckNamesTableAndField()
     const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
     {
         db::Connection maker;
-        QVERIFY(schema::ensureResultsDatabase(path));  // a valid database without Lekci
+        QVERIFY(schema::ensureResultsDatabase(path)); // a valid database without Lekci
         QVERIFY(maker.connect(path));
         if (!ddl.isEmpty())
             exec(maker, ddl);
@@ -161,7 +165,7 @@ void TestDatabase::datasetReadsWholeResultOnce()
     db::Dataset lectures(&reader, QStringLiteral("Lekci"), schema::contentTableFields());
     QVERIFY(lectures.open());
     exec(writer, "insert into Lekci values (2, 0, 'Екінші', 0, 'two')");
-    QVERIFY(lectures.open());  // already open: not read again
+    QVERIFY(lectures.open()); // already open: not read again
     QCOMPARE(lectures.rowCount(), 1);
     lectures.close();
     QVERIFY(lectures.open());
@@ -186,7 +190,7 @@ void TestDatabase::cursorAndFieldsByName()
     QCOMPARE(lectures.fieldCount(), 5);
     QCOMPARE(lectures.fieldName(0), QStringLiteral("Key"));
     QVERIFY(lectures.next());
-    QCOMPARE(lectures.fieldText(QStringLiteral("PUT")), QString());  // NULL reads as empty text
+    QCOMPARE(lectures.fieldText(QStringLiteral("PUT")), QString()); // NULL reads as empty text
     QVERIFY(lectures.fieldText(QStringLiteral("Nope"), &error).isEmpty());
     QVERIFY(error.contains(QStringLiteral("Nope")));
     QVERIFY(lectures.next());
@@ -206,7 +210,7 @@ void TestDatabase::locateComparesNumbers()
     QVERIFY(lectures.locate(QStringLiteral("key"), 20));
     QCOMPARE(lectures.currentRow(), 1);
     QVERIFY(!lectures.locate(QStringLiteral("Key"), 99));
-    QCOMPARE(lectures.currentRow(), 1);  // stays, no error
+    QCOMPARE(lectures.currentRow(), 1); // stays, no error
 }
 
 void TestDatabase::insertPostsOneRow()
@@ -217,9 +221,9 @@ void TestDatabase::insertPostsOneRow()
     db::Connection c;
     QVERIFY(c.connect(path));
     QString error;
-    QVERIFY(c.insertRow(QStringLiteral("Statistics"),
-                        {QStringLiteral("FIO"), QStringLiteral("Prav"), QStringLiteral("Data")},
-                        {QStringLiteral("Айгуль'; drop table Statistics; --"), 40, QDate(2026, 12, 1)}, &error));
+    QVERIFY(c.insertRow(
+        QStringLiteral("Statistics"), {QStringLiteral("FIO"), QStringLiteral("Prav"), QStringLiteral("Data")},
+        {QStringLiteral("Айгуль'; drop table Statistics; --"), 40, QDate(2026, 12, 1)}, &error));
     db::Dataset stats(&c, QStringLiteral("Statistics"), schema::statisticsFields());
     QVERIFY(stats.open());
     QCOMPARE(stats.rowCount(), 1);
@@ -243,7 +247,8 @@ void TestDatabase::twoWritersLoseNoRow()
                 return;
             for (int i = 0; i < perWriter; ++i) {
                 QString error;
-                if (!c.insertRow(QStringLiteral("Statistics"), {QStringLiteral("FIO"), QStringLiteral("Prav")},
+                if (!c.insertRow(QStringLiteral("Statistics"),
+                                 {QStringLiteral("FIO"), QStringLiteral("Prav")},
                                  {QStringLiteral("writer %1").arg(id), i}, &error))
                     qWarning("insert failed: %s", qPrintable(error));
             }

@@ -4,8 +4,8 @@
 #include "database.h"
 #include "edition.h"
 #include "messageboxwatcher.h"
-#include "toplevel.h"
 #include "schema.h"
+#include "toplevel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -71,49 +71,128 @@ void TestEditions::textsOfBothEditions_data()
     QTest::addColumn<QString>("early");
 
     const QString title = QStringLiteral("\"Kelvara\"");
-    QTest::newRow("title label") << "TForm2" << "Label1"
-                                 << title + " электрондық оқу басылымын құрастыру     "
+    QTest::newRow("title label") << "TForm2"
+                                 << "Label1" << title + " электрондық оқу басылымын құрастыру     "
                                  << title + " электрондык оку басылымы     ";
-    QTest::newRow("title about") << "TForm2" << "BitBtn3" << " Бағдарламасы" << " Багдарламасы";
-    QTest::newRow("title exit") << "TForm2" << "BitBtn4" << "  Шығу" << "  Шыгу";
-    QTest::newRow("title register (same)") << "TForm2" << "BitBtn1" << "Тіркелу" << "Тіркелу";
+    QTest::newRow("title about") << "TForm2"
+                                 << "BitBtn3"
+                                 << " Бағдарламасы"
+                                 << " Багдарламасы";
+    QTest::newRow("title exit") << "TForm2"
+                                << "BitBtn4"
+                                << "  Шығу"
+                                << "  Шыгу";
+    QTest::newRow("title register (same)") << "TForm2"
+                                           << "BitBtn1"
+                                           << "Тіркелу"
+                                           << "Тіркелу";
     QTest::newRow("about notice")
-        << "TForm5" << "StaticText1" << editions::standard().about.text
+        << "TForm5"
+        << "StaticText1" << editions::standard().about.text
         << "Бул электрондык окулыктын сынак турі, толыгымен дайындалып болган жок жане онделу устінде";
-    QTest::newRow("main menu independent work") << "TForm4" << "BitBtn2" << "Озіндік жумыс" << "Озындык жумыс";
-    QTest::newRow("main menu theory (same)") << "TForm4" << "BitBtn1" << "Теориялык болім" << "Теориялык болім";
-    QTest::newRow("registration caption") << "TAddUser" << "" << "Регистрациялау" << "Добавление пользователя";
-    QTest::newRow("registration first name") << "TAddUser" << "Label1" << "Аты" << "Имя";
-    QTest::newRow("registration surname (same)") << "TAddUser" << "Label2" << "Фамилия" << "Фамилия";
-    QTest::newRow("registration specialty") << "TAddUser" << "Label3" << "Мамандыгы" << "Специальность";
-    QTest::newRow("administrator heading") << "TForm8" << "Label1" << "Пароль ауыстыру" << "Смена пароля";
-    QTest::newRow("administrator editor") << "TForm8" << "Button2" << "Дарістерді редактiрлеу" << "Редактор лекций";
-    QTest::newRow("supplementary N1 (same)") << "TForm10" << "N1" << "Файл" << "Файл";
-    QTest::newRow("supplementary N2") << "TForm10" << "N2" << "Карау" << "Предварительный просмотр";
-    QTest::newRow("supplementary N3") << "TForm10" << "N3" << "Кагазга шыгару" << "Печать";
-    QTest::newRow("supplementary N4") << "TForm10" << "N4" << "Шыгу" << "Выход";
-    QTest::newRow("supplementary N5 (same)") << "TForm10" << "N5" << "Вид" << "Вид";
-    QTest::newRow("supplementary N6") << "TForm10" << "N6" << "Кері" << "Назад";
-    QTest::newRow("supplementary N7") << "TForm10" << "N7" << "Алга" << "Вперед";
-    QTest::newRow("supplementary N8") << "TForm10" << "N8" << "Жаналау" << "Обновить";
-    QTest::newRow("supplementary N9") << "TForm10" << "N9" << "Іздеу" << "Поиск";
+    QTest::newRow("main menu independent work") << "TForm4"
+                                                << "BitBtn2"
+                                                << "Озіндік жумыс"
+                                                << "Озындык жумыс";
+    QTest::newRow("main menu theory (same)") << "TForm4"
+                                             << "BitBtn1"
+                                             << "Теориялык болім"
+                                             << "Теориялык болім";
+    QTest::newRow("registration caption") << "TAddUser"
+                                          << ""
+                                          << "Регистрациялау"
+                                          << "Добавление пользователя";
+    QTest::newRow("registration first name") << "TAddUser"
+                                             << "Label1"
+                                             << "Аты"
+                                             << "Имя";
+    QTest::newRow("registration surname (same)") << "TAddUser"
+                                                 << "Label2"
+                                                 << "Фамилия"
+                                                 << "Фамилия";
+    QTest::newRow("registration specialty") << "TAddUser"
+                                            << "Label3"
+                                            << "Мамандыгы"
+                                            << "Специальность";
+    QTest::newRow("administrator heading") << "TForm8"
+                                           << "Label1"
+                                           << "Пароль ауыстыру"
+                                           << "Смена пароля";
+    QTest::newRow("administrator editor") << "TForm8"
+                                          << "Button2"
+                                          << "Дарістерді редактiрлеу"
+                                          << "Редактор лекций";
+    QTest::newRow("supplementary N1 (same)") << "TForm10"
+                                             << "N1"
+                                             << "Файл"
+                                             << "Файл";
+    QTest::newRow("supplementary N2") << "TForm10"
+                                      << "N2"
+                                      << "Карау"
+                                      << "Предварительный просмотр";
+    QTest::newRow("supplementary N3") << "TForm10"
+                                      << "N3"
+                                      << "Кагазга шыгару"
+                                      << "Печать";
+    QTest::newRow("supplementary N4") << "TForm10"
+                                      << "N4"
+                                      << "Шыгу"
+                                      << "Выход";
+    QTest::newRow("supplementary N5 (same)") << "TForm10"
+                                             << "N5"
+                                             << "Вид"
+                                             << "Вид";
+    QTest::newRow("supplementary N6") << "TForm10"
+                                      << "N6"
+                                      << "Кері"
+                                      << "Назад";
+    QTest::newRow("supplementary N7") << "TForm10"
+                                      << "N7"
+                                      << "Алга"
+                                      << "Вперед";
+    QTest::newRow("supplementary N8") << "TForm10"
+                                      << "N8"
+                                      << "Жаналау"
+                                      << "Обновить";
+    QTest::newRow("supplementary N9") << "TForm10"
+                                      << "N9"
+                                      << "Іздеу"
+                                      << "Поиск";
     QTest::newRow("supplementary first item")
-        << "TForm10" << "TreeView1#0" << "Косымша 1. Аныкталмаган интеграл ўєымына келтірілген есептер"
+        << "TForm10"
+        << "TreeView1#0"
+        << "Косымша 1. Аныкталмаган интеграл ўєымына келтірілген есептер"
         << "Косымша 1";
-    QTest::newRow("supplementary last item")
-        << "TForm10" << "TreeView1#6" << "Косымша 7. Аныќталєан интеграл ўєымына келтірілген есептер"
-        << "Косымша 7";
+    QTest::newRow("supplementary last item") << "TForm10"
+                                             << "TreeView1#6"
+                                             << "Косымша 7. Аныќталєан интеграл ўєымына келтірілген есептер"
+                                             << "Косымша 7";
     QTest::newRow("independent work first item")
-        << "TForm9" << "TreeView1#0" << "Озіндік жумыс №1. Аныќталмаєан интеграл ўєымына келтірілген есептер"
+        << "TForm9"
+        << "TreeView1#0"
+        << "Озіндік жумыс №1. Аныќталмаєан интеграл ўєымына келтірілген есептер"
         << "1 Ґзіндік шыєаруєа арналєан есептер";
     QTest::newRow("independent work fourth item")
-        << "TForm9" << "TreeView1#3" << "Озіндік жумыс №4 Рационал болшекті карапайым болшектерге жіктеу керек"
+        << "TForm9"
+        << "TreeView1#3"
+        << "Озіндік жумыс №4 Рационал болшекті карапайым болшектерге жіктеу керек"
         << "4 Ґзіндік шыєаруєа арналєан есептер";
-    QTest::newRow("independent work menu (same)") << "TForm9" << "N2" << "Предварительный просмотр"
+    QTest::newRow("independent work menu (same)") << "TForm9"
+                                                  << "N2"
+                                                  << "Предварительный просмотр"
                                                   << "Предварительный просмотр";
-    QTest::newRow("theory viewer menu (same)") << "TForm1" << "N5" << "Правка" << "Правка";
-    QTest::newRow("hub caption (same)") << "TForm3" << "" << "Тіркелу" << "Тіркелу";
-    QTest::newRow("statistics caption (same)") << "TForm11" << "" << "Form11" << "Form11";
+    QTest::newRow("theory viewer menu (same)") << "TForm1"
+                                               << "N5"
+                                               << "Правка"
+                                               << "Правка";
+    QTest::newRow("hub caption (same)") << "TForm3"
+                                        << ""
+                                        << "Тіркелу"
+                                        << "Тіркелу";
+    QTest::newRow("statistics caption (same)") << "TForm11"
+                                               << ""
+                                               << "Form11"
+                                               << "Form11";
 }
 
 void TestEditions::textsOfBothEditions()
@@ -126,7 +205,8 @@ void TestEditions::textsOfBothEditions()
     for (const bool isEarly : {false, true}) {
         QTemporaryDir dir;
         makeInstallation(dir);
-        Coursebook app(Anchors(dir.path(), dir.path(), dir.path()), isEarly ? editions::early() : editions::standard());
+        Coursebook app(Anchors(dir.path(), dir.path(), dir.path()),
+                       isEarly ? editions::early() : editions::standard());
         QVERIFY(app.start());
         QWidget* w = topLevel(window);
         QVERIFY2(w, qPrintable(window));
@@ -153,7 +233,8 @@ void TestEditions::earlyStartNeedsTheLabTable()
         QVERIFY(q.exec(QStringLiteral("drop table Lab")));
     }
     cbtest::MessageBoxWatcher boxes;
-    Coursebook app(Anchors(dir.path(), dir.path(), dir.path()), early ? editions::early() : editions::standard());
+    Coursebook app(Anchors(dir.path(), dir.path(), dir.path()),
+                   early ? editions::early() : editions::standard());
     QCOMPARE(app.start(), !early);
     if (early) {
         QCOMPARE(boxes.texts().size(), 1);

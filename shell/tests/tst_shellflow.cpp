@@ -5,10 +5,10 @@
 #include "hubwindow.h"
 #include "mainmenuwindow.h"
 #include "messageboxwatcher.h"
-#include "toplevel.h"
 #include "registrationwindow.h"
 #include "schema.h"
 #include "titlewindow.h"
+#include "toplevel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,8 +98,7 @@ void TestShellFlow::fourStages()
     QTRY_VERIFY(w.registration->isVisible());
 
     whileModal(
-        w.about, [&] { button(w.title, "BitBtn3")->click(); },
-        [&] { QVERIFY(w.title->isVisible()); });
+        w.about, [&] { button(w.title, "BitBtn3")->click(); }, [&] { QVERIFY(w.title->isVisible()); });
     QVERIFY(!w.about->isVisible());
 
     // 2. Registered: the hub shows, the registration window hides itself.
@@ -110,9 +109,9 @@ void TestShellFlow::fourStages()
     button(w.hub, "BitBtn1")->click();
     QVERIFY(w.registration->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(w.registration));
-    QApplication::setActiveWindow(w.hub);  // the user clicks the hub window
+    QApplication::setActiveWindow(w.hub); // the user clicks the hub window
     QCOMPARE(QApplication::activeWindow(), w.hub);
-    QTRY_VERIFY(!w.registration->isVisible());  // hub activation hides it again
+    QTRY_VERIFY(!w.registration->isVisible()); // hub activation hides it again
 
     // 3. Working: only the main menu window of the four is on screen.
     whileModal(
@@ -210,9 +209,11 @@ void TestShellFlow::titleTexts_data()
     QTest::addColumn<QString>("exit");
     QTest::addColumn<bool>("okButton");
     QTest::newRow("coursebook") << false << "\"Kelvara\" электрондық оқу басылымын құрастыру     "
-                                << " Бағдарламасы" << "  Шығу" << false;
+                                << " Бағдарламасы"
+                                << "  Шығу" << false;
     QTest::newRow("coursebook-early") << true << "\"Kelvara\" электрондык оку басылымы     "
-                                      << " Багдарламасы" << "  Шыгу" << true;
+                                      << " Багдарламасы"
+                                      << "  Шыгу" << true;
 }
 
 void TestShellFlow::titleTexts()
@@ -236,7 +237,8 @@ void TestShellFlow::titleTexts()
     QCOMPARE(w.title->windowTitle(), QString());
     QCOMPARE(w.hub->windowTitle(), QStringLiteral("Тіркелу"));
     QCOMPARE(w.mainMenu->windowTitle(), QStringLiteral("Жумысты бастау"));
-    QCOMPARE(button(w.mainMenu, "BitBtn2")->text(), early ? QStringLiteral("Озындык жумыс") : QStringLiteral("Озіндік жумыс"));
+    QCOMPARE(button(w.mainMenu, "BitBtn2")->text(),
+             early ? QStringLiteral("Озындык жумыс") : QStringLiteral("Озіндік жумыс"));
 
     QPushButton* ok = button(w.about, "sButton1");
     QCOMPARE(ok != nullptr, okButton);
@@ -244,7 +246,10 @@ void TestShellFlow::titleTexts()
         QCOMPARE(ok->text(), QStringLiteral("Ок"));
         whileModal(
             w.about, [&] { button(w.title, "BitBtn3")->click(); },
-            [&] { ok->click(); QVERIFY(!w.about->isVisible()); });
+            [&] {
+                ok->click();
+                QVERIFY(!w.about->isVisible());
+            });
     }
 }
 
@@ -252,9 +257,12 @@ void TestShellFlow::startFailsWithoutContentDatabase_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("missing file") << "missing" << "Could not find file";
-    QTest::newRow("not a database") << "junk" << "is not a database";
-    QTest::newRow("no Lekci") << "nolekci" << "Table 'Lekci' not found";
+    QTest::newRow("missing file") << "missing"
+                                  << "Could not find file";
+    QTest::newRow("not a database") << "junk"
+                                    << "is not a database";
+    QTest::newRow("no Lekci") << "nolekci"
+                              << "Table 'Lekci' not found";
 }
 
 void TestShellFlow::startFailsWithoutContentDatabase()

@@ -20,8 +20,7 @@
 namespace cb {
 
 namespace {
-template <typename T>
-T* keep(std::vector<std::unique_ptr<QObject>>& objects, T* object)
+template <typename T> T* keep(std::vector<std::unique_ptr<QObject>>& objects, T* object)
 {
     objects.emplace_back(object);
     return object;
@@ -32,8 +31,7 @@ Coursebook::Coursebook(Anchors anchors, const Edition& edition, QObject* parent)
     : QObject(parent)
     , m_anchors(std::move(anchors))
     , m_edition(edition)
-{
-}
+{}
 
 Coursebook::~Coursebook()
 {

@@ -37,8 +37,8 @@ private:
     Anchors m_anchors;
     const Edition& m_edition;
     ShellWindows m_windows;
-    std::vector<std::unique_ptr<QObject>> m_objects;  // in creation order, destroyed in reverse
-    QFile m_questionFile;  // kept open for reading for the whole run
+    std::vector<std::unique_ptr<QObject>> m_objects; // in creation order, destroyed in reverse
+    QFile m_questionFile;                            // kept open for reading for the whole run
 };
 
 } // namespace cb

@@ -26,7 +26,11 @@ HubWindow::HubWindow(const ShellWindows& windows, QWidget* parent)
     const auto buttons = makePictureButtons(
         addFillingPanel(this),
         {{"BitBtn1", QStringLiteral("Тіркелу"), QStyle::SP_FileDialogNewFolder, {81, 19, 211, 33}, true},
-         {"BitBtn2", QStringLiteral("Статистика"), QStyle::SP_FileDialogDetailedView, {82, 60, 211, 33}, true},
+         {"BitBtn2",
+          QStringLiteral("Статистика"),
+          QStyle::SP_FileDialogDetailedView,
+          {82, 60, 211, 33},
+          true},
          {"BitBtn3", QStringLiteral("Кері"), QStyle::SP_ArrowBack, {82, 100, 210, 33}, true},
          {"BitBtn4", QStringLiteral("Шыгу"), QStyle::SP_DialogCloseButton, {100, 183, 177, 33}, true},
          {"BitBtn5", QStringLiteral("Жумысты бастау"), QStyle::SP_MediaPlay, {82, 141, 209, 32}, false}},
@@ -44,11 +48,26 @@ HubWindow::HubWindow(const ShellWindows& windows, QWidget* parent)
     connect(b5, &QPushButton::clicked, this, &HubWindow::BitBtn5Click);
 }
 
-void HubWindow::BitBtn1Click() { setVisibleFlag(m_windows.registration, true); }
-void HubWindow::BitBtn2Click() { showModeless(m_windows.statistics); }
-void HubWindow::BitBtn3Click() { showModal(m_windows.adminSignIn); }
-void HubWindow::BitBtn4Click() { close(); }
-void HubWindow::BitBtn5Click() { showModal(m_windows.mainMenu); }
+void HubWindow::BitBtn1Click()
+{
+    setVisibleFlag(m_windows.registration, true);
+}
+void HubWindow::BitBtn2Click()
+{
+    showModeless(m_windows.statistics);
+}
+void HubWindow::BitBtn3Click()
+{
+    showModal(m_windows.adminSignIn);
+}
+void HubWindow::BitBtn4Click()
+{
+    close();
+}
+void HubWindow::BitBtn5Click()
+{
+    showModal(m_windows.mainMenu);
+}
 
 void HubWindow::FormActivate()
 {

@@ -12,11 +12,11 @@ class HubWindow : public QWidget
 public:
     explicit HubWindow(const ShellWindows& windows, QWidget* parent = nullptr);
 
-    void BitBtn1Click();  // registration window visible
-    void BitBtn2Click();  // statistics window, modeless
-    void BitBtn3Click();  // administrator sign-in, modal
-    void BitBtn4Click();  // hide the hub
-    void BitBtn5Click();  // main menu, modal
+    void BitBtn1Click(); // registration window visible
+    void BitBtn2Click(); // statistics window, modeless
+    void BitBtn3Click(); // administrator sign-in, modal
+    void BitBtn4Click(); // hide the hub
+    void BitBtn5Click(); // main menu, modal
     void FormActivate();
 
 protected:

@@ -31,7 +31,11 @@ MainMenuWindow::MainMenuWindow(const Edition& edition, const ShellWindows& windo
     // In tab order.
     const auto buttons = makePictureButtons(
         addFillingPanel(this),
-        {{"BitBtn1", QStringLiteral("Теориялык болім"), QStyle::SP_FileDialogContentsView, {24, 24, 249, 33}, true},
+        {{"BitBtn1",
+          QStringLiteral("Теориялык болім"),
+          QStyle::SP_FileDialogContentsView,
+          {24, 24, 249, 33},
+          true},
          {"BitBtn2", edition.mainMenu.independentWorkButton, QStyle::SP_FileIcon, {24, 152, 249, 33}, true},
          {"BitBtn3", QStringLiteral("Тестілеу"), QStyle::SP_DialogApplyButton, {24, 72, 249, 33}, true},
          {"BitBtn5", QStringLiteral("Косымша"), QStyle::SP_FileDialogInfoView, {24, 112, 249, 33}, true}},
@@ -59,12 +63,18 @@ void MainMenuWindow::BitBtn1Click()
     showModal(m_windows.theory);
 }
 
-void MainMenuWindow::BitBtn2Click() { showModal(m_windows.independentWork); }
-void MainMenuWindow::BitBtn5Click() { showModal(m_windows.supplementary); }
+void MainMenuWindow::BitBtn2Click()
+{
+    showModal(m_windows.independentWork);
+}
+void MainMenuWindow::BitBtn5Click()
+{
+    showModal(m_windows.supplementary);
+}
 
 void MainMenuWindow::BitBtn3Click()
 {
-    startProgram(Anchors::testProgram());  // nothing is reported when it cannot start
+    startProgram(Anchors::testProgram()); // nothing is reported when it cannot start
 }
 
 void MainMenuWindow::FormActivate()

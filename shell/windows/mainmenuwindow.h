@@ -14,10 +14,10 @@ class MainMenuWindow : public QWidget
 public:
     MainMenuWindow(const Edition& edition, const ShellWindows& windows, QWidget* parent = nullptr);
 
-    void BitBtn1Click();  // theory viewer: FileCaption(1), caption, modal
-    void BitBtn2Click();  // independent-work viewer, modal
-    void BitBtn3Click();  // start the test program
-    void BitBtn5Click();  // supplementary viewer, modal
+    void BitBtn1Click(); // theory viewer: FileCaption(1), caption, modal
+    void BitBtn2Click(); // independent-work viewer, modal
+    void BitBtn3Click(); // start the test program
+    void BitBtn5Click(); // supplementary viewer, modal
     void FormActivate();
     void FormClose();
 

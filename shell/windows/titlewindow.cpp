@@ -40,7 +40,7 @@ TitleWindow::TitleWindow(const Edition& edition, const ShellWindows& windows, QW
          {"BitBtn4", edition.title.exitButton, QStyle::SP_DialogCloseButton, {112, 448, 249, 65}, true}},
         pixelFont(QStringLiteral("Times New Roman"), 27, true, true), QStringLiteral("#000080"));
     QPushButton *aboutButton = buttons[0], *registerButton = buttons[1], *exitButton = buttons[2];
-    exitButton->setFocusPolicy(Qt::ClickFocus);  // not reachable with the Tab key
+    exitButton->setFocusPolicy(Qt::ClickFocus); // not reachable with the Tab key
     setTabOrder(aboutButton, registerButton);
 
     connect(registerButton, &QPushButton::clicked, this, &TitleWindow::BitBtn1Click);

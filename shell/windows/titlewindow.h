@@ -16,9 +16,9 @@ class TitleWindow : public QWidget
 public:
     TitleWindow(const Edition& edition, const ShellWindows& windows, QWidget* parent = nullptr);
 
-    void BitBtn1Click();  // registration window, modeless
-    void BitBtn3Click();  // about window, modal
-    void BitBtn4Click();  // close: ends the program
+    void BitBtn1Click(); // registration window, modeless
+    void BitBtn3Click(); // about window, modal
+    void BitBtn4Click(); // close: ends the program
 
 signals:
     void closed();

@@ -32,9 +32,9 @@ void TestInstalled::initTestCase()
 void TestInstalled::treeIsInPlace_data()
 {
     QTest::addColumn<QString>("path");
-    for (const char* p : {"coursebook", "coursebook-early", "MDB.mdb", "Data/Base.mdb", "Data/Users.db",
-                          "test.txt", "html", "Acryl", "Тест/Acryl", "Тест/Test", "Тест/Pravkor",
-                          "Тест/PravkorExamples", "Тест/PravkorLabs"})
+    for (const char* p :
+         {"coursebook", "coursebook-early", "MDB.mdb", "Data/Base.mdb", "Data/Users.db", "test.txt", "html",
+          "Acryl", "Тест/Acryl", "Тест/Test", "Тест/Pravkor", "Тест/PravkorExamples", "Тест/PravkorLabs"})
         QTest::newRow(p) << QString::fromUtf8(p);
 }
 
@@ -48,7 +48,7 @@ void TestInstalled::programStartsAndKeepsRunning_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("window");  // geometry of the first window, as xwininfo prints it
+    QTest::addColumn<QString>("window"); // geometry of the first window, as xwininfo prints it
     QTest::newRow("coursebook") << "coursebook" << QString() << "485x586+192+108";
     QTest::newRow("coursebook-early") << "coursebook-early" << QString() << "485x586+192+108";
 }

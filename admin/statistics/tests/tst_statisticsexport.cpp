@@ -14,8 +14,8 @@ using cb::StatisticsExport;
 
 namespace {
 
-const QStringList kFields{QStringLiteral("FIO"),    QStringLiteral("Spec"),   QStringLiteral("Kurs"),
-                          QStringLiteral("Prav"),   QStringLiteral("NePrav"), QStringLiteral("Ocenka"),
+const QStringList kFields{QStringLiteral("FIO"),  QStringLiteral("Spec"),   QStringLiteral("Kurs"),
+                          QStringLiteral("Prav"), QStringLiteral("NePrav"), QStringLiteral("Ocenka"),
                           QStringLiteral("Data")};
 const QString kColumns = QStringLiteral("ABCDEFG");
 
@@ -25,7 +25,10 @@ double serial(const QDate& date)
     return QDate(1899, 12, 30).daysTo(date);
 }
 
-QVariant null() { return QVariant(); }
+QVariant null()
+{
+    return QVariant();
+}
 
 } // namespace
 
@@ -52,7 +55,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_database;
-    QString m_output;   // folder the workbooks go to
+    QString m_output; // folder the workbooks go to
 };
 
 void StatisticsExportTest::init()
@@ -160,23 +163,27 @@ void StatisticsExportTest::valueKinds_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("numberFormat");
 
-    QTest::newRow("date") << 6 << QVariant(QStringLiteral("2026-12-12")) << QString() << QStringLiteral("46368") << 14;
-    QTest::newRow("date at midnight") << 6 << QVariant(QStringLiteral("2026-12-12T00:00:00")) << QString()
-                                      << QStringLiteral("46368") << 14;
+    QTest::newRow("date") << 6 << QVariant(QStringLiteral("2026-12-12")) << QString()
+                          << QStringLiteral("46368") << 14;
+    QTest::newRow("date at midnight")
+        << 6 << QVariant(QStringLiteral("2026-12-12T00:00:00")) << QString() << QStringLiteral("46368") << 14;
     QTest::newRow("date and time") << 6 << QVariant(QStringLiteral("2026-01-02 10:30:00")) << QString()
                                    << QStringLiteral("46024.4375") << 22;
     QTest::newRow("not a date") << 6 << QVariant(QStringLiteral("вчера")) << QStringLiteral("inlineStr")
                                 << QStringLiteral("вчера") << 0;
-    QTest::newRow("impossible date") << 6 << QVariant(QStringLiteral("2026-02-30")) << QStringLiteral("inlineStr")
-                                     << QStringLiteral("2026-02-30") << 0;
+    QTest::newRow("impossible date") << 6 << QVariant(QStringLiteral("2026-02-30"))
+                                     << QStringLiteral("inlineStr") << QStringLiteral("2026-02-30") << 0;
     QTest::newRow("before 1900") << 6 << QVariant(QStringLiteral("1899-12-31")) << QStringLiteral("inlineStr")
                                  << QStringLiteral("1899-12-31") << 0;
-    QTest::newRow("number stored as text") << 2 << QVariant(QStringLiteral(" 3 ")) << QString() << QStringLiteral("3") << 0;
-    QTest::newRow("text in a number field") << 3 << QVariant(QStringLiteral("abc")) << QStringLiteral("inlineStr")
-                                            << QStringLiteral("abc") << 0;
-    QTest::newRow("number in a text field") << 0 << QVariant(42) << QStringLiteral("inlineStr") << QStringLiteral("42") << 0;
-    QTest::newRow("markup and line break") << 0 << QVariant(QStringLiteral("A & <b>\nБ")) << QStringLiteral("inlineStr")
-                                           << QStringLiteral("A & <b>\nБ") << 0;
+    QTest::newRow("number stored as text")
+        << 2 << QVariant(QStringLiteral(" 3 ")) << QString() << QStringLiteral("3") << 0;
+    QTest::newRow("text in a number field")
+        << 3 << QVariant(QStringLiteral("abc")) << QStringLiteral("inlineStr") << QStringLiteral("abc") << 0;
+    QTest::newRow("number in a text field")
+        << 0 << QVariant(42) << QStringLiteral("inlineStr") << QStringLiteral("42") << 0;
+    QTest::newRow("markup and line break")
+        << 0 << QVariant(QStringLiteral("A & <b>\nБ")) << QStringLiteral("inlineStr")
+        << QStringLiteral("A & <b>\nБ") << 0;
 }
 
 void StatisticsExportTest::valueKinds()
@@ -209,7 +216,8 @@ void StatisticsExportTest::failures_data()
 
     QTest::newRow("missing file") << QStringLiteral("missing") << QStringLiteral("Could not find file");
     QTest::newRow("not a database") << QStringLiteral("text") << QStringLiteral("not a database");
-    QTest::newRow("no Statistics table") << QStringLiteral("notable") << QStringLiteral("Table 'Statistics' not found");
+    QTest::newRow("no Statistics table")
+        << QStringLiteral("notable") << QStringLiteral("Table 'Statistics' not found");
     QTest::newRow("field missing") << QStringLiteral("nofield") << QStringLiteral("field 'Data' not found");
 }
 
@@ -231,8 +239,9 @@ void StatisticsExportTest::failures()
         QSqlQuery q(connection.database());
         QVERIFY(q.exec(QStringLiteral("drop table Statistics")));
         if (setup == QLatin1String("nofield"))
-            QVERIFY(q.exec(QStringLiteral("create table Statistics (FIO VARCHAR(50), Spec VARCHAR(20), Kurs SMALLINT, "
-                                          "Prav SMALLINT, NePrav SMALLINT, Ocenka SMALLINT)")));
+            QVERIFY(q.exec(
+                QStringLiteral("create table Statistics (FIO VARCHAR(50), Spec VARCHAR(20), Kurs SMALLINT, "
+                               "Prav SMALLINT, NePrav SMALLINT, Ocenka SMALLINT)")));
     }
 
     const QString path = m_output + QStringLiteral("/failed.xlsx");
@@ -269,7 +278,8 @@ void StatisticsExportTest::textTooLongForACellLeavesNoFile()
     const QString path = m_output + QStringLiteral("/long.xlsx");
     QString error;
     QVERIFY(!StatisticsExport::write(m_database, path, &error));
-    QVERIFY2(error.contains(QStringLiteral("Row 51")) && error.contains(QStringLiteral("'FIO'")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("Row 51")) && error.contains(QStringLiteral("'FIO'")),
+             qPrintable(error));
     QVERIFY2(filesInOutput().isEmpty(), qPrintable(filesInOutput().join(QLatin1Char(' '))));
 }
 

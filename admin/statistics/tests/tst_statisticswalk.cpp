@@ -67,7 +67,8 @@ void StatisticsWalkTest::twoStoredTestsAreShownAndExported()
     cb::showModeless(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_COMPARE(window.model()->rowCount(), 2);
-    QCOMPARE(window.model()->index(0, StatisticsModel::FIO).data().toString(), QStringLiteral("Айгерим Садыкова"));
+    QCOMPARE(window.model()->index(0, StatisticsModel::FIO).data().toString(),
+             QStringLiteral("Айгерим Садыкова"));
     QCOMPARE(window.model()->index(1, StatisticsModel::NePrav).data().toInt(), 20);
     QCOMPARE(window.model()->index(1, StatisticsModel::Data).data().toString(),
              QLocale::system().toString(today, QLocale::ShortFormat));
@@ -80,8 +81,10 @@ void StatisticsWalkTest::twoStoredTestsAreShownAndExported()
     QCOMPARE(book.cells.value(QStringLiteral("A1")).value, QStringLiteral("Айгерим Садыкова"));
     QCOMPARE(book.cells.value(QStringLiteral("D1")).value, QStringLiteral("47"));
     QCOMPARE(book.cells.value(QStringLiteral("A2")).value, QStringLiteral("Ерлан Касымов"));
-    QVERIFY(!book.cells.value(QStringLiteral("B2")).hasValue && !book.cells.value(QStringLiteral("C2")).hasValue);
-    QCOMPARE(book.cells.value(QStringLiteral("G2")).value.toDouble(), double(QDate(1899, 12, 30).daysTo(today)));
+    QVERIFY(!book.cells.value(QStringLiteral("B2")).hasValue &&
+            !book.cells.value(QStringLiteral("C2")).hasValue);
+    QCOMPARE(book.cells.value(QStringLiteral("G2")).value.toDouble(),
+             double(QDate(1899, 12, 30).daysTo(today)));
     QCOMPARE(book.styleOf(QStringLiteral("G2")).numberFormat, 14);
     QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
 }

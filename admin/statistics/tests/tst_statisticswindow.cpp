@@ -13,11 +13,11 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -25,8 +25,8 @@ using cb::StatisticsModel;
 using cb::StatisticsWindow;
 
 namespace {
-const QStringList kFields{QStringLiteral("FIO"),    QStringLiteral("Spec"),   QStringLiteral("Kurs"),
-                          QStringLiteral("Prav"),   QStringLiteral("NePrav"), QStringLiteral("Ocenka"),
+const QStringList kFields{QStringLiteral("FIO"),  QStringLiteral("Spec"),   QStringLiteral("Kurs"),
+                          QStringLiteral("Prav"), QStringLiteral("NePrav"), QStringLiteral("Ocenka"),
                           QStringLiteral("Data")};
 
 QVariantList resultRow(const QString& fio, int prav, const QString& date = QStringLiteral("2026-12-12"))
@@ -137,11 +137,12 @@ void StatisticsWindowTest::designedLayout()
         titles << w.model()->headerData(c, Qt::Horizontal).toString();
         widths << grid->columnWidth(c);
     }
-    QCOMPARE(titles, (QStringList{QStringLiteral("ФИО"), QStringLiteral("Правильных"), QStringLiteral("Неправильных"),
-                                  QStringLiteral("Оценка"), QStringLiteral("Дата")}));
+    QCOMPARE(titles,
+             (QStringList{QStringLiteral("ФИО"), QStringLiteral("Правильных"), QStringLiteral("Неправильных"),
+                          QStringLiteral("Оценка"), QStringLiteral("Дата")}));
     QVERIFY(grid->isColumnHidden(StatisticsModel::Spec) && grid->isColumnHidden(StatisticsModel::Kurs));
-    QVERIFY(widths.at(0) > 2 * widths.at(3));  // 32 characters against 10
-    QVERIFY(widths.at(4) > widths.at(3));      // 18 against 10
+    QVERIFY(widths.at(0) > 2 * widths.at(3)); // 32 characters against 10
+    QVERIFY(widths.at(4) > widths.at(3));     // 18 against 10
 
     // Read-only: no edit is started and the model takes none.
     const QModelIndex first = w.model()->index(0, StatisticsModel::FIO);
@@ -156,7 +157,8 @@ void StatisticsWindowTest::designedLayout()
 void StatisticsWindowTest::readsTheRootResultsWhateverTheCurrentFolder()
 {
     addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Из корня"), 40));
-    addRow(m_anchors->currentFolder() + QStringLiteral("/Data/Base.mdb"), resultRow(QStringLiteral("Из текущей папки"), 10));
+    addRow(m_anchors->currentFolder() + QStringLiteral("/Data/Base.mdb"),
+           resultRow(QStringLiteral("Из текущей папки"), 10));
 
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
@@ -220,7 +222,8 @@ void StatisticsWindowTest::failureIsShownOnceAndTheNextActivationRetries()
     QCOMPARE(w.model()->rowCount(), 0);
     // The empty grid keeps its titled columns.
     QCOMPARE(w.model()->headerData(StatisticsModel::Data, Qt::Horizontal).toString(), QStringLiteral("Дата"));
-    QVERIFY(!w.grid()->isColumnHidden(StatisticsModel::FIO) && w.grid()->isColumnHidden(StatisticsModel::Spec));
+    QVERIFY(!w.grid()->isColumnHidden(StatisticsModel::FIO) &&
+            w.grid()->isColumnHidden(StatisticsModel::Spec));
     // Coming back from its own error box does not read (and fail) again.
     QTRY_VERIFY(QApplication::activeWindow() == &w);
     QTest::qWait(500);
@@ -254,7 +257,8 @@ void StatisticsWindowTest::gridFetchesRowsAsItScrolls()
         QSqlDatabase db = connection.database();
         QVERIFY(db.transaction());
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) values (?, 1, 49, 2, '2026-12-12')"));
+        q.prepare(QStringLiteral(
+            "insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) values (?, 1, 49, 2, '2026-12-12')"));
         for (int i = 1; i < 3000; ++i) {
             q.addBindValue(QString::number(i));
             QVERIFY(q.exec());
@@ -267,7 +271,8 @@ void StatisticsWindowTest::gridFetchesRowsAsItScrolls()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.FormActivate();
-    QVERIFY2(w.model()->rowCount() > 0 && w.model()->rowCount() < 3000, qPrintable(QString::number(w.model()->rowCount())));
+    QVERIFY2(w.model()->rowCount() > 0 && w.model()->rowCount() < 3000,
+             qPrintable(QString::number(w.model()->rowCount())));
     QVERIFY(w.model()->canFetchMore());
 
     // Going to a far row fetches up to it; the place is kept when the table is read again.

@@ -8,8 +8,10 @@ bool unzipPart(const QString& archive, const QString& part, QByteArray* out, QSt
 {
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, part});
-    if (!unzip.waitForFinished(60000) || unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0) {
-        *error = QStringLiteral("unzip %1 %2 failed: %3").arg(archive, part, QString::fromLocal8Bit(unzip.readAllStandardError()));
+    if (!unzip.waitForFinished(60000) || unzip.exitStatus() != QProcess::NormalExit ||
+        unzip.exitCode() != 0) {
+        *error = QStringLiteral("unzip %1 %2 failed: %3")
+                     .arg(archive, part, QString::fromLocal8Bit(unzip.readAllStandardError()));
         return false;
     }
     *out = unzip.readAllStandardOutput();
@@ -21,8 +23,8 @@ Workbook Workbook::read(const QString& path)
 {
     Workbook book;
     QByteArray sheetXml, stylesXml;
-    if (!unzipPart(path, QStringLiteral("xl/worksheets/sheet1.xml"), &sheetXml, &book.error)
-        || !unzipPart(path, QStringLiteral("xl/styles.xml"), &stylesXml, &book.error))
+    if (!unzipPart(path, QStringLiteral("xl/worksheets/sheet1.xml"), &sheetXml, &book.error) ||
+        !unzipPart(path, QStringLiteral("xl/styles.xml"), &stylesXml, &book.error))
         return book;
 
     QXmlStreamReader sheet(sheetXml);

@@ -8,9 +8,9 @@
 // widths, and the fonts and number formats of the cell styles. The archive is opened with unzip.
 struct SheetCell
 {
-    QString type;    // the cell's t attribute: "inlineStr", "s", "str", or empty for a number
-    QString value;   // text of <v>, or of <is><t>
-    int style = 0;   // index into the cell styles
+    QString type;  // the cell's t attribute: "inlineStr", "s", "str", or empty for a number
+    QString value; // text of <v>, or of <is><t>
+    int style = 0; // index into the cell styles
     bool hasValue = false;
 };
 
@@ -25,11 +25,11 @@ struct Workbook
 {
     bool ok = false;
     QString error;
-    QHash<QString, SheetCell> cells;   // by reference, "A1"
-    QList<int> rows;                   // row numbers in file order
+    QHash<QString, SheetCell> cells; // by reference, "A1"
+    QList<int> rows;                 // row numbers in file order
     QString activeCell;
     QString selection;
-    QHash<int, double> columnWidths;   // by 1-based column number
+    QHash<int, double> columnWidths; // by 1-based column number
     QList<CellStyle> styles;
 
     static Workbook read(const QString& path);
