@@ -53,6 +53,25 @@ private:
         }
         return window;
     }
+    // Pravkor on the fixture's database, with the lectures grid and its navigator bar.
+    struct LecturesEditor
+    {
+        std::unique_ptr<EditorWindow> window;
+        DbGrid* grid = nullptr;
+        DbNavigator* bar = nullptr;
+        TableEditor* table = nullptr;
+    };
+    LecturesEditor openLectures(const ContentFixture& f)
+    {
+        LecturesEditor e;
+        e.window = open(f);
+        if (e.window) {
+            e.grid = e.window->findChild<DbGrid*>("DBGrid1");
+            e.bar = e.window->findChild<DbNavigator*>("sDBNavigator2");
+            e.table = e.window->lectures();
+        }
+        return e;
+    }
     // Opens the cell's editor, types the text over the cell's value and leaves the editor open.
     QLineEdit* typeInto(DbGrid* grid, int row, const QString& field, const QString& text)
     {
@@ -303,11 +322,8 @@ void TestEditorWindow::deleteAsks()
 void TestEditorWindow::newRowLeftUnchangedIsDropped()
 {
     ContentFixture fixture;
-    auto window = open(fixture);
+    auto [window, grid, bar, table] = openLectures(fixture);
     QVERIFY(window);
-    auto* grid = window->findChild<DbGrid*>("DBGrid1");
-    auto* bar = window->findChild<DbNavigator*>("sDBNavigator2");
-    TableEditor* table = window->lectures();
 
     bar->button(TableEditor::Insert)->click();
     QCOMPARE(table->state(), State::Insert);
@@ -337,11 +353,8 @@ void TestEditorWindow::newRowLeftUnchangedIsDropped()
 void TestEditorWindow::textTypedIntoKey()
 {
     ContentFixture fixture;
-    auto window = open(fixture);
+    auto [window, grid, bar, table] = openLectures(fixture);
     QVERIFY(window);
-    auto* grid = window->findChild<DbGrid*>("DBGrid1");
-    auto* bar = window->findChild<DbNavigator*>("sDBNavigator2");
-    TableEditor* table = window->lectures();
 
     QLineEdit* editor = typeInto(grid, 1, QStringLiteral("Key"), QStringLiteral("abc"));
     QVERIFY(editor);
@@ -403,11 +416,8 @@ void TestEditorWindow::duplicateKeyInGrid()
 void TestEditorWindow::editInsertDeleteReachFile()
 {
     ContentFixture fixture;
-    auto window = open(fixture);
+    auto [window, grid, bar, table] = openLectures(fixture);
     QVERIFY(window);
-    auto* grid = window->findChild<DbGrid*>("DBGrid1");
-    auto* bar = window->findChild<DbNavigator*>("sDBNavigator2");
-    TableEditor* table = window->lectures();
     cbtest::MessageBoxWatcher watcher;
 
     // Edit: Tab goes on to the next cell; moving to another row posts.
