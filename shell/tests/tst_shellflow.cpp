@@ -66,10 +66,9 @@ class TestShellFlow : public QObject
     Q_OBJECT
 private slots:
     void fourStages();
+    // Fixed size, designed place and tab order of the shell windows.
     void fixedSizes_data();
     void fixedSizes();
-    void tabOrder_data();
-    void tabOrder();
     void titleTexts_data();
     void titleTexts();
     void startFailsWithoutContentDatabase_data();
@@ -142,10 +141,14 @@ void TestShellFlow::fixedSizes_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("place");
-    QTest::newRow("title") << "TForm2" << QSize(485, 586) << QPoint(192, 108);
-    QTest::newRow("hub") << "TForm3" << QSize(412, 259) << QPoint(229, 149);
-    QTest::newRow("main menu") << "TForm4" << QSize(313, 257) << QPoint(355, 130);
-    QTest::newRow("about") << "TForm5" << QSize(369, 273) << QPoint(192, 108);
+    QTest::addColumn<QStringList>("tabOrder");
+    QTest::newRow("title: exit is not reached by Tab")
+        << "TForm2" << QSize(485, 586) << QPoint(192, 108) << QStringList{"BitBtn3", "BitBtn1"};
+    QTest::newRow("hub") << "TForm3" << QSize(412, 259) << QPoint(229, 149)
+                         << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"};
+    QTest::newRow("main menu") << "TForm4" << QSize(313, 257) << QPoint(355, 130)
+                               << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5"};
+    QTest::newRow("about") << "TForm5" << QSize(369, 273) << QPoint(192, 108) << QStringList{};
 }
 
 void TestShellFlow::fixedSizes()
@@ -153,12 +156,27 @@ void TestShellFlow::fixedSizes()
     QFETCH(QString, window);
     QFETCH(QSize, size);
     QFETCH(QPoint, place);
+    QFETCH(QStringList, tabOrder);
     QTemporaryDir dir;
     makeInstallation(dir);
     Coursebook app(anchorsIn(dir), editions::standard());
     QVERIFY(app.start());
     QWidget* w = topLevel(window);
     QVERIFY(w);
+
+    // The widgets the Tab key stops at, in the window's focus chain.
+    if (!tabOrder.isEmpty()) {
+        QStringList chain;
+        QWidget* first = button(w, qPrintable(tabOrder.first()));
+        QWidget* next = first;
+        do {
+            if (next->focusPolicy() & Qt::TabFocus)
+                chain << next->objectName();
+            next = next->nextInFocusChain();
+        } while (next != first);
+        QCOMPARE(chain, tabOrder);
+    }
+
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->size(), size);
@@ -168,37 +186,6 @@ void TestShellFlow::fixedSizes()
     QCOMPARE(w->size(), size);
     QCOMPARE(w->minimumSize(), w->maximumSize());
     w->hide();
-}
-
-void TestShellFlow::tabOrder_data()
-{
-    QTest::addColumn<QString>("window");
-    QTest::addColumn<QStringList>("order");
-    QTest::newRow("title: exit is not reached by Tab") << "TForm2" << QStringList{"BitBtn3", "BitBtn1"};
-    QTest::newRow("hub") << "TForm3" << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"};
-    QTest::newRow("main menu") << "TForm4" << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5"};
-}
-
-void TestShellFlow::tabOrder()
-{
-    QFETCH(QString, window);
-    QFETCH(QStringList, order);
-    QTemporaryDir dir;
-    makeInstallation(dir);
-    Coursebook app(anchorsIn(dir), editions::standard());
-    QVERIFY(app.start());
-    QWidget* w = topLevel(window);
-    QVERIFY(w);
-    // The widgets the Tab key stops at, in the window's focus chain.
-    QStringList chain;
-    QWidget* first = button(w, qPrintable(order.first()));
-    QWidget* next = first;
-    do {
-        if (next->focusPolicy() & Qt::TabFocus)
-            chain << next->objectName();
-        next = next->nextInFocusChain();
-    } while (next != first);
-    QCOMPARE(chain, order);
 }
 
 void TestShellFlow::titleTexts_data()
