@@ -103,19 +103,30 @@ void TestAdminFlow::registerThenAdminister()
         child<QLineEdit>(d, "Edit2")->setText(QStringLiteral("first"));
         static_cast<QDialog*>(d)->accept();
     });
-    whenShown(QStringLiteral("TForm7"),
-              [](QWidget* signIn) { QTest::mouseClick(child(signIn, "Button1"), Qt::LeftButton); });
+    // The administrator window opens beside the sign-in window, which stays open and modal, and
+    // takes real clicks: the administrator changes the password and starts the editor.
+    whenShown(QStringLiteral("TForm7"), [&](QWidget* signIn) {
+        QTest::mouseClick(child(signIn, "Button1"), Qt::LeftButton);
+        [&] {
+            QTRY_VERIFY(w.admin->isVisible());
+            QVERIFY(signIn->isVisible());
+            QVERIFY(QTest::qWaitForWindowExposed(w.admin));
+            child<QLineEdit>(w.admin, "Edit1")->setText(QStringLiteral("second"));
+            child<QLineEdit>(w.admin, "Edit2")->setText(QStringLiteral("second"));
+            QTest::mouseClick(child(w.admin, "Button3"), Qt::LeftButton);
+            QWidget* start = child(w.admin, "Button2");
+            QTest::mouseClick(w.admin->windowHandle(), Qt::LeftButton, {},
+                              start->mapTo(w.admin, start->rect().center()));
+            QTRY_VERIFY(QFile::exists(root + QStringLiteral("/editor-started")));
+        }();
+        signIn->close();
+    });
     QTest::mouseClick(child(w.hub, "BitBtn3"), Qt::LeftButton); // returns when sign-in closes
-    QTRY_VERIFY(w.admin->isVisible());
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(w.admin->isVisible()); // stays open after the sign-in window is closed
     QVERIFY(!w.adminSignIn->isVisible());
     QVERIFY(readAll(QStringLiteral("pas.log")).startsWith("$argon2id$"));
-
-    // The administrator changes the password and starts the editor.
-    child<QLineEdit>(w.admin, "Edit1")->setText(QStringLiteral("second"));
-    child<QLineEdit>(w.admin, "Edit2")->setText(QStringLiteral("second"));
-    QTest::mouseClick(child(w.admin, "Button3"), Qt::LeftButton);
-    QTest::mouseClick(child(w.admin, "Button2"), Qt::LeftButton);
-    QTRY_VERIFY(QFile::exists(root + QStringLiteral("/editor-started")));
+    QVERIFY(QFile::exists(root + QStringLiteral("/editor-started")));
     w.admin->hide();
 
     // Signing in again: the old password is refused, the new one lets in.
@@ -125,6 +136,7 @@ void TestAdminFlow::registerThenAdminister()
         QTimer::singleShot(1500, signIn, [signIn] {
             child<QLineEdit>(signIn, "Edit2")->setText(QStringLiteral("second"));
             QTest::mouseClick(child(signIn, "Button1"), Qt::LeftButton);
+            signIn->close();
         });
     });
     QTest::mouseClick(child(w.hub, "BitBtn3"), Qt::LeftButton);

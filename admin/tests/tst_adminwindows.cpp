@@ -154,7 +154,7 @@ void TestAdminWindows::signIn()
     QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
     QCOMPARE(spy.count(), accepted ? 1 : 0);
     QCOMPARE(watcher.texts(), accepted ? QStringList() : QStringList{kWrong});
-    QCOMPARE(w.isVisible(), !accepted);
+    QVERIFY(w.isVisible()); // stays open in every case
     QCOMPARE(readAll(f.pas()), before);
     if (!accepted) {
         QCOMPARE(box(&w, "Edit1")->text(), name);
@@ -278,18 +278,17 @@ void TestAdminWindows::activationReloads()
     QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
 
-    // The administrator window changes the password; the next showing checks the new one.
+    // The administrator window, open beside the sign-in window, changes the password; switching
+    // back to the sign-in window makes the new one the one that is checked.
+    QVERIFY(w.isVisible());
     AdminWindow admin(f.anchors, editions::standard());
     admin.show();
+    QApplication::setActiveWindow(&admin);
     box(&admin, "Edit1")->setText(QStringLiteral("second"));
     box(&admin, "Edit2")->setText(QStringLiteral("second"));
     QTest::mouseClick(button(&admin, "Button3"), Qt::LeftButton);
     QVERIFY(readAll(f.pas()).startsWith("$argon2id$"));
-    admin.hide();
-
-    showModeless(&w);
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-    QCoreApplication::processEvents(); // the reload queued by showing
+    QApplication::setActiveWindow(&w);
     box(&w, "Edit2")->setText(QStringLiteral("first"));
     QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
     QCOMPARE(spy.count(), 1);

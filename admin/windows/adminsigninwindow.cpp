@@ -127,8 +127,8 @@ void AdminSignInWindow::refuse()
 
 void AdminSignInWindow::acceptSignIn()
 {
+    // The sign-in window stays open; it is closed only through its caption bar.
     emit signedIn();
-    hide();
 }
 
 } // namespace cb

@@ -64,7 +64,10 @@ bool Coursebook::start()
     m_windows.about = keep(m_objects, new AboutWindow(m_edition));
     m_windows.registration = keep(m_objects, new RegistrationWindow(m_anchors, m_edition));
     m_windows.adminSignIn = keep(m_objects, new AdminSignInWindow(m_anchors, m_edition));
-    m_windows.admin = keep(m_objects, new AdminWindow(m_anchors, m_edition));
+    // The administrator window is a window of its own that belongs to the sign-in window, so the
+    // two can be used side by side while the sign-in window is shown modal (it is destroyed before
+    // the sign-in window, in reverse creation order).
+    m_windows.admin = keep(m_objects, new AdminWindow(m_anchors, m_edition, m_windows.adminSignIn));
     m_windows.independentWork = keep(m_objects, new IndependentWorkViewer(m_anchors, m_edition));
     m_windows.supplementary = keep(m_objects, new SupplementaryViewer(m_anchors, m_edition));
     m_windows.statistics = keep(m_objects, new StatisticsWindow(m_anchors));
