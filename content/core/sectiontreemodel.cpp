@@ -7,26 +7,7 @@
 
 namespace cb {
 
-namespace {
-// A numeric cell as a whole number; empty, NULL and non-numeric cells have none.
-bool wholeNumber(const QVariant& v, qint64* out)
-{
-    if (v.isNull())
-        return false;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    if (ok) {
-        *out = n;
-        return true;
-    }
-    const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.0e18)
-        return false;
-    *out = static_cast<qint64>(d);
-    return true;
-}
-
-} // namespace
+using db::wholeNumber;
 
 SectionTreeModel::SectionTreeModel(QObject* parent)
     : QAbstractItemModel(parent)
@@ -87,8 +68,6 @@ void SectionTreeModel::rebuild()
     m_nodes.clear();
     m_topLevel.clear();
     m_byParent.clear();
-    m_rowByKey.clear();
-    m_rowByKeyBuilt = false;
     m_keys.clear();
     m_hasKey.clear();
     m_keyColumn = m_parentColumn = m_listColumn = -1;
@@ -277,18 +256,7 @@ bool SectionTreeModel::selectNode(const QModelIndex& index)
     const int row = tableRow(index);
     if (row < 0 || !m_dataset || !m_dataset->isOpen() || !m_hasKey.value(row))
         return false;
-    if (!m_rowByKeyBuilt) {
-        m_rowByKey.reserve(m_keys.size());
-        for (int r = 0; r < m_keys.size(); ++r) {
-            if (m_hasKey[r] && !m_rowByKey.contains(m_keys[r]))
-                m_rowByKey.insert(m_keys[r], r);
-        }
-        m_rowByKeyBuilt = true;
-    }
-    const auto found = m_rowByKey.constFind(m_keys[row]);
-    if (found == m_rowByKey.constEnd())
-        return false;
-    return m_dataset->setCurrentRow(*found);
+    return m_dataset->locate(m_keyField, m_keys[row]);
 }
 
 } // namespace cb

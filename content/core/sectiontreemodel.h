@@ -102,9 +102,6 @@ private:
     std::vector<ParentEntry> m_byParent;
     QVector<qint64> m_keys; // key of each row (valid where m_hasKey)
     QVector<bool> m_hasKey;
-    // Key value -> first table row with it; made at the first selection.
-    mutable QHash<qint64, int> m_rowByKey;
-    mutable bool m_rowByKeyBuilt = false;
 
     mutable std::vector<Node> m_nodes;
     mutable QVector<int> m_topLevel;

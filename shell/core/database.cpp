@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
+
 namespace cb::db {
 
 namespace {
@@ -110,6 +112,23 @@ bool kindOfDeclaredType(const QString& declaredType, FieldKind* kind)
         return true;
     }
     return false;
+}
+
+bool wholeNumber(const QVariant& value, qint64* out)
+{
+    if (value.isNull())
+        return false;
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (ok) {
+        *out = n;
+        return true;
+    }
+    const double d = value.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.0e18)
+        return false;
+    *out = static_cast<qint64>(d);
+    return true;
 }
 
 QString quoted(const QString& identifier)
@@ -348,6 +367,7 @@ bool Dataset::open(QString* error)
     }
     m_fields = fields;
     m_rows = std::move(rows);
+    m_locateIndex.clear();
     m_current = 0;
     m_open = true;
     emit opened();
@@ -361,6 +381,7 @@ void Dataset::close()
     m_open = false;
     m_rows.clear();
     m_fields.clear();
+    m_locateIndex.clear();
     m_current = 0;
     emit closed();
 }
@@ -435,15 +456,22 @@ bool Dataset::locate(const QString& fieldName, qint64 wanted)
     const int index = fieldIndex(fieldName);
     if (!m_open || index < 0)
         return false;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        bool ok = false;
-        const qint64 v = m_rows.at(row).at(index).toLongLong(&ok);
-        if (ok && v == wanted) {
-            moveTo(row);
-            return true;
+    auto it = m_locateIndex.find(index);
+    if (it == m_locateIndex.end()) {
+        QHash<qint64, int> rowOf;
+        rowOf.reserve(m_rows.size());
+        for (int row = 0; row < m_rows.size(); ++row) {
+            qint64 v;
+            if (wholeNumber(m_rows.at(row).at(index), &v) && !rowOf.contains(v))
+                rowOf.insert(v, row);
         }
+        it = m_locateIndex.insert(index, std::move(rowOf));
     }
-    return false;
+    const auto found = it->constFind(wanted);
+    if (found == it->constEnd())
+        return false;
+    moveTo(*found);
+    return true;
 }
 
 void Dataset::enableControls()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
@@ -54,6 +55,10 @@ private:
     QString m_path;
 };
 
+// A cell as a whole number, as keys and parents are compared: integers and whole-valued reals;
+// empty, NULL and non-numeric cells have none.
+bool wholeNumber(const QVariant& value, qint64* out);
+
 // Quotes an identifier for SQL.
 QString quoted(const QString& identifier);
 
@@ -95,7 +100,8 @@ public:
     QString fieldText(const QString& name, QString* error = nullptr) const;
 
     // Moves to the first row whose field equals value compared as numbers; when none does the
-    // position stays and false is returned, without an error.
+    // position stays and false is returned, without an error. The first locate on a field indexes
+    // it, so later ones do not scan the rows.
     bool locate(const QString& fieldName, qint64 value);
 
     // While disabled, bound controls are not told of changes.
@@ -118,6 +124,7 @@ private:
     bool m_open = false;
     QStringList m_fields;
     QVector<QVector<QVariant>> m_rows;
+    QHash<int, QHash<qint64, int>> m_locateIndex; // field -> value -> first row with it
     int m_current = 0;
     int m_disabled = 0;
     bool m_pendingChange = false;
