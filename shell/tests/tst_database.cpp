@@ -20,19 +20,28 @@ void exec(db::Connection& c, const QString& sql)
     QVERIFY2(q.exec(sql), qPrintable(sql));
 }
 
-// A content database in a temporary folder, connected, with the given rows of Lekci.
-struct ContentDatabase
+// A database of the textbook in a temporary folder, connected: the content database with the
+// given rows of Lekci, or the results database.
+struct DatabaseFile
 {
-    explicit ContentDatabase(const QStringList& lectures = {})
+    explicit DatabaseFile(const QStringList& lectures = {})
     {
         QVERIFY(schema::ensureContentDatabase(path));
         QVERIFY(connection.connect(path));
         for (const QString& row : lectures)
             exec(connection, QStringLiteral("insert into Lekci values ") + row);
     }
+    struct Results
+    {
+    };
+    explicit DatabaseFile(Results)
+    {
+        QVERIFY(schema::ensureResultsDatabase(path));
+        QVERIFY(connection.connect(path));
+    }
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
+    const QString path = dir.filePath(QStringLiteral("db.mdb"));
     db::Connection connection;
 };
 
@@ -106,11 +115,9 @@ void TestDatabase::refusesWhatIsNotADatabase()
 
 void TestDatabase::connectingTwiceChangesNothing()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Base.mdb"));
-    QVERIFY(schema::ensureResultsDatabase(path));
-    db::Connection c;
-    QVERIFY(c.connect(path));
+    DatabaseFile results{DatabaseFile::Results{}};
+    const QString& path = results.path;
+    db::Connection& c = results.connection;
     db::Dataset stats(&c, QStringLiteral("Statistics"), schema::statisticsFields());
     QVERIFY(stats.open());
     QVERIFY(c.connect(path));
@@ -158,7 +165,7 @@ void TestDatabase::schemaCheckNamesTableAndField()
 
 void TestDatabase::datasetReadsWholeResultOnce()
 {
-    ContentDatabase content({"(1, 0, 'Кіріспе', 0, 'intro')"});
+    DatabaseFile content({"(1, 0, 'Кіріспе', 0, 'intro')"});
     db::Connection& writer = content.connection;
     db::Connection reader;
     QVERIFY(reader.connect(content.path));
@@ -174,7 +181,7 @@ void TestDatabase::datasetReadsWholeResultOnce()
 
 void TestDatabase::cursorAndFieldsByName()
 {
-    ContentDatabase content({"(1, 0, 'Бір', 1, 'one')", "(2, 1, 'Екі', 0, NULL)"});
+    DatabaseFile content({"(1, 0, 'Бір', 1, 'one')", "(2, 1, 'Екі', 0, NULL)"});
     db::Connection& c = content.connection;
     db::Dataset lectures(&c, QStringLiteral("Lekci"), schema::contentTableFields());
 
@@ -204,7 +211,7 @@ void TestDatabase::cursorAndFieldsByName()
 
 void TestDatabase::locateComparesNumbers()
 {
-    ContentDatabase content({"(10, 0, 'a', 0, 'a')", "(20, 0, 'b', 0, 'b')"});
+    DatabaseFile content({"(10, 0, 'a', 0, 'a')", "(20, 0, 'b', 0, 'b')"});
     db::Dataset lectures(&content.connection, QStringLiteral("Lekci"), schema::contentTableFields());
     QVERIFY(lectures.open());
     QVERIFY(lectures.locate(QStringLiteral("key"), 20));
@@ -215,11 +222,8 @@ void TestDatabase::locateComparesNumbers()
 
 void TestDatabase::insertPostsOneRow()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Base.mdb"));
-    QVERIFY(schema::ensureResultsDatabase(path));
-    db::Connection c;
-    QVERIFY(c.connect(path));
+    DatabaseFile results{DatabaseFile::Results{}};
+    db::Connection& c = results.connection;
     QString error;
     QVERIFY(c.insertRow(
         QStringLiteral("Statistics"), {QStringLiteral("FIO"), QStringLiteral("Prav"), QStringLiteral("Data")},
