@@ -58,6 +58,11 @@ bool QuestionFile::atEnd()
 
 QString QuestionFile::readLine()
 {
+    return codec::decode(readRawLine());
+}
+
+QByteArray QuestionFile::readRawLine()
+{
     if (atEnd())
         return {};
     QByteArray line;
@@ -73,7 +78,7 @@ QString QuestionFile::readLine()
         break;
     }
     line.removeIf([](char c) { return c == '\r'; });
-    return codec::decode(line);
+    return line;
 }
 
 QuestionBlock QuestionFile::readBlock()

@@ -36,6 +36,8 @@ public:
     bool atEnd();
     // The next line without its terminator; empty text at the end of the file.
     QString readLine();
+    // The same line as the bytes stored, not yet decoded.
+    QByteArray readRawLine();
     // The next seven lines.
     QuestionBlock readBlock();
 

@@ -56,9 +56,21 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
             *error = QStringLiteral("The result cannot be stored: the date is not valid.");
         return false;
     }
+    if (row.correctCount < 0 || row.correctCount > kQuestionCount) {
+        if (error)
+            *error = QStringLiteral("The result cannot be stored: %1 correct answers out of %2 questions.")
+                         .arg(row.correctCount)
+                         .arg(kQuestionCount);
+        return false;
+    }
+    // The database would keep a longer text whole; the column holds 50 characters, as the
+    // identity file does when registration writes it.
+    QString fio = row.fio.left(kFioLength);
+    if (fio.size() == kFioLength && fio.back().isHighSurrogate())
+        fio.chop(1);
     const QStringList fields = {QStringLiteral("FIO"), QStringLiteral("Prav"), QStringLiteral("NePrav"),
                                 QStringLiteral("Ocenka"), QStringLiteral("Data")};
-    const QVariantList values = {row.fio, row.correctCount, kQuestionCount - row.correctCount, row.grade,
+    const QVariantList values = {fio, row.correctCount, kQuestionCount - row.correctCount, row.grade,
                                  row.date.toString(Qt::ISODate)};
     return m_connection.insertRow(QStringLiteral("Statistics"), fields, values, error);
 }

@@ -8,11 +8,15 @@
 
 namespace cb::quiz {
 
+// The width of the FIO column of Statistics: an identity is stored as its first this many
+// characters.
+constexpr int kFioLength = 50;
+
 // One test result as it goes into Statistics. Spec and Kurs are not written and stay NULL.
 struct ResultRow
 {
-    QString fio;          // candidate identity, stored whole
-    int correctCount = 0; // Prav; NePrav is 50 minus it
+    QString fio;          // candidate identity, stored as its first kFioLength characters
+    int correctCount = 0; // Prav, 0 to 50; NePrav is 50 minus it
     int grade = 0;        // Ocenka
     QDate date;           // Data, a date without a time of day
 };
@@ -33,7 +37,7 @@ public:
     bool isStatisticsOpen() const;
 
     // Posts exactly one row into Statistics; on failure nothing is stored and *error holds the
-    // reason.
+    // reason. A count of correct answers outside 0 to 50 is refused.
     bool store(const ResultRow& row, QString* error = nullptr);
 
     db::Connection& connection() { return m_connection; }

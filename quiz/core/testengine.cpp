@@ -1,5 +1,9 @@
 #include "testengine.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
+
 namespace cb::quiz {
 
 int gradeFor(int correctCount, int previousGrade)
@@ -31,9 +35,48 @@ int pictureForTitle(const QString& title)
     return 0;
 }
 
+bool inspectQuestionFile(const QString& path, QuestionFileFaults* faults, QString* error)
+{
+    QuestionFile file;
+    if (!file.open(path, error))
+        return false;
+    QuestionFileFaults found;
+    // Windows-1251 letters almost never line up into valid UTF-8, so text outside ASCII that is
+    // valid UTF-8 throughout (a byte order mark included) means the file was saved as UTF-8.
+    bool highBytes = false;
+    bool validUtf8 = true;
+    for (int block = 1; block <= kQuestionCount && !file.atEnd(); ++block) {
+        QByteArray line;
+        for (int i = 0; i < 7; ++i) {
+            line = file.readRawLine();
+            if (!validUtf8 || std::all_of(line.cbegin(), line.cend(), [](char c) { return c >= 0; }))
+                continue;
+            highBytes = true;
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            // The decoder looks at the bytes only when its result is taken.
+            const QString decoded = utf8(line);
+            validUtf8 = !utf8.hasError();
+        }
+        // The seventh line is the key.
+        bool keyScores = false;
+        for (int k = 1; k <= 5 && !keyScores; ++k)
+            keyScores = choiceScores(QString::fromLatin1(line), k);
+        if (!keyScores)
+            found.badKeys << block;
+    }
+    found.utf8 = highBytes && validUtf8;
+    *faults = found;
+    return true;
+}
+
 bool TestEngine::openQuestionFile(const QString& path, QString* error)
 {
-    return m_file.open(path, error);
+    m_faults = {};
+    if (!m_file.open(path, error))
+        return false;
+    // The file has just been opened, so a failure here is no more than a file that reads short.
+    inspectQuestionFile(path, &m_faults);
+    return true;
 }
 
 TestEngine::Step TestEngine::step(int choice, QString* error)
@@ -50,11 +93,12 @@ TestEngine::Step TestEngine::step(int choice, QString* error)
             *error = QStringLiteral("File not open: \"%1\".").arg(m_file.path());
         return Step::FileError;
     }
-    if (m_file.atEnd()) {
+    if (m_questionsAsked >= kQuestionCount || m_file.atEnd()) {
         m_state = State::Finished;
         result = Step::Finished;
     } else {
         m_block = m_file.readBlock();
+        ++m_questionsAsked;
         m_state = State::Question;
         result = Step::NextQuestion;
     }

@@ -2,6 +2,7 @@
 
 #include "questionfile.h"
 
+#include <QList>
 #include <QString>
 
 namespace cb::quiz {
@@ -21,6 +22,19 @@ bool choiceScores(const QString& key, int choice);
 // without leading zeros, else 0.
 int pictureForTitle(const QString& title);
 
+// What keeps blocks of a question file from being asked as written.
+struct QuestionFileFaults
+{
+    QList<int> badKeys; // blocks, numbered from 1, whose key line is not "1" to "5": they never score
+    bool utf8 = false;  // the text is UTF-8 rather than Windows-1251: titles name no picture
+    bool any() const { return utf8 || !badKeys.isEmpty(); }
+};
+
+// Reads the blocks the test asks (the first kQuestionCount) of the question file at path, on a
+// handle of its own, and reports what is wrong with them. False with *error set when the file
+// cannot be read.
+bool inspectQuestionFile(const QString& path, QuestionFileFaults* faults, QString* error = nullptr);
+
 // The test engine: the open question file, the question on display and the run's counts.
 // One engine per run of the program; it is never reset.
 class TestEngine
@@ -33,17 +47,24 @@ public:
     TestEngine(const TestEngine&) = delete;
     TestEngine& operator=(const TestEngine&) = delete;
 
+    // Opens the question file and inspects the blocks the test will ask (faults()).
     bool openQuestionFile(const QString& path, QString* error = nullptr);
     bool isFileOpen() const { return m_file.isOpen(); }
+    // What the inspection at opening found.
+    const QuestionFileFaults& faults() const { return m_faults; }
 
     // One step of the test with the choice made for the question on display (0 for none):
-    // scores that question, then reads the next block or, at the end of the file, finishes the
-    // test. Once finished a step changes nothing and reports Finished again. When the question
-    // file is not open the step ends with FileError and *error set.
+    // scores that question, then reads the next block or, once kQuestionCount questions have
+    // been asked or the file is at its end, finishes the test; later blocks are never read, so
+    // the count of correct answers stays within 0 to kQuestionCount. Once finished a step
+    // changes nothing and reports Finished again. When the question file is not open the step
+    // ends with FileError and *error set.
     Step step(int choice, QString* error = nullptr);
 
     State state() const { return m_state; }
     int correctCount() const { return m_correctCount; }
+    // Blocks read so far, at most kQuestionCount.
+    int questionsAsked() const { return m_questionsAsked; }
     // 0 until the first step, then 2 to 5.
     int grade() const { return m_grade; }
     const QString& currentKey() const { return m_block.key; }
@@ -52,8 +73,10 @@ public:
 private:
     QuestionFile m_file;
     QuestionBlock m_block;
+    QuestionFileFaults m_faults;
     State m_state = State::NotStarted;
     int m_correctCount = 0;
+    int m_questionsAsked = 0;
     int m_grade = 0;
 };
 

@@ -13,21 +13,29 @@ class TestConcurrentStore : public QObject
     Q_OBJECT
 
 private slots:
-    // Twenty programs store a result into one file at the same moment: every row arrives and the
-    // file stays sound.
-    void twentyAtOnce()
+    void manyAtOnce_data()
     {
+        QTest::addColumn<int>("count");
+        QTest::newRow("20") << 20;
+        QTest::newRow("200") << 200;
+    }
+    // Many programs store a result into one file at the same moment: every row arrives and the
+    // file stays sound.
+    void manyAtOnce()
+    {
+        QFETCH(int, count);
         quiztest::Installation inst;
         QVERIFY(inst.makeDatabase());
         const QString path = inst.anchors().resultsDatabase();
-        const int kProcesses = 20;
-        const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 2000;
+        const int kProcesses = count;
+        // Time enough for every process to be started and waiting before the moment comes.
+        const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 2000 + 25 * kProcesses;
         std::vector<std::unique_ptr<QProcess>> processes;
         for (int i = 0; i < kProcesses; ++i) {
             auto p = std::make_unique<QProcess>();
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(QStringLiteral(QUIZ_STORE_HELPER), {path, QStringLiteral("Студент %1").arg(i),
-                                                         QString::number(i * 2), QString::number(startAt)});
+                                                         QString::number(i % 51), QString::number(startAt)});
             processes.push_back(std::move(p));
         }
         for (auto& p : processes) {

@@ -280,6 +280,46 @@ private slots:
         QCOMPARE(shot.pixelColor(10, 460), QColor(Qt::white));
     }
 
+    // A question file with blocks that cannot be asked as written is named once, at start; the
+    // test then runs as the file stands and the result is stored.
+    void questionFileFaultsAreShownOnce_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("bad keys") << quiztest::questionBlocks(3, QStringLiteral("1C7"))
+                                  << QStringLiteral("в блоках 2, 3");
+        QTest::newRow("UTF-8")
+            << cb::codec::decode(quiztest::questionBlocks(2, QStringLiteral("12"))).toUtf8()
+            << QStringLiteral("UTF-8");
+    }
+    void questionFileFaultsAreShownOnce()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, says);
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        QVERIFY(inst.writeQuestions(bytes));
+        QVERIFY(inst.writeIdentity(QStringLiteral("A B")));
+        cbtest::MessageBoxWatcher boxes;
+        QuizProgram program(inst.anchors());
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().contains(says), qPrintable(boxes.texts().first()));
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("test.txt")),
+                 qPrintable(boxes.texts().first()));
+
+        QWidget* test = program.testWindow();
+        QPushButton* next = button(test, QStringLiteral("Button1"));
+        for (int i = 0; i < 5 && !program.resultsWindow()->isVisible(); ++i) {
+            next->click();
+            choice(test, 1)->click();
+        }
+        QVERIFY(program.resultsWindow()->isVisible());
+        QCOMPARE(program.engine().correctCount(), 1);
+        button(program.resultsWindow(), QStringLiteral("Button1"))->click();
+        QCOMPARE(quiztest::statisticsRows(inst.anchors().resultsDatabase()).size(), 1);
+        QCOMPARE(boxes.texts().size(), 1);
+    }
+
     // Without the results database and the question file the program still starts; each
     // failure is reported, and storing fails while the results window stays.
     void startWithoutFiles()

@@ -33,32 +33,64 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("grade");
-        QTest::newRow("all right") << 50 << 5;
-        QTest::newRow("none right") << 0 << 2;
-        QTest::newRow("middle") << 31 << 4;
+        QTest::addColumn<QString>("fio");
+        QTest::addColumn<QString>("storedFio");
+        const QString name = QStringLiteral("Айгүл Серікова\r\n");
+        QTest::newRow("all right") << 50 << 5 << name << name;
+        QTest::newRow("none right") << 0 << 2 << name << name;
+        QTest::newRow("middle") << 31 << 4 << name << name;
+        // The column holds 50 characters: a longer identity keeps its first 50.
+        const QString fifty = QString(48, QChar(0x0410)) + QStringLiteral("\r\n");
+        QTest::newRow("exactly 50 characters") << 20 << 3 << fifty << fifty;
+        QTest::newRow("40,000 characters") << 20 << 3 << fifty + QString(39950, QLatin1Char('x')) << fifty;
+        // A character outside the basic plane is not split in two.
+        const QString pairs = QString(49, QLatin1Char('a')) + QStringLiteral("\U0001F600");
+        QTest::newRow("cut before a surrogate pair") << 20 << 3 << pairs << pairs.left(49);
     }
     void storedRow()
     {
         QFETCH(int, count);
         QFETCH(int, grade);
+        QFETCH(QString, fio);
+        QFETCH(QString, storedFio);
         quiztest::Installation inst;
         QVERIFY(inst.makeDatabase());
         ResultsDatabase results;
         QString error;
         QVERIFY2(results.open(inst.anchors().resultsDatabase(), &error), qPrintable(error));
-        const QString fio = QStringLiteral("Айгүл Серікова\r\n");
         QVERIFY2(results.store({fio, count, grade, QDate(2026, 3, 7)}, &error), qPrintable(error));
 
         const auto rows = quiztest::statisticsRows(inst.anchors().resultsDatabase());
         QCOMPARE(rows.size(), 1);
         const QVariantList& r = rows.first();
-        QCOMPARE(r.at(0).toString(), fio);
+        QCOMPARE(r.at(0).toString(), storedFio);
         QCOMPARE(r.at(1).toInt(), count);
         QCOMPARE(r.at(2).toInt(), 50 - count);
         QCOMPARE(r.at(3).toInt(), grade);
         QCOMPARE(r.at(4).toString(), QStringLiteral("2026-03-07"));
         QVERIFY(r.at(5).isNull()); // Spec
         QVERIFY(r.at(6).isNull()); // Kurs
+    }
+
+    // A count outside the scale would store Prav and NePrav that do not add up to 50.
+    void impossibleCountIsRefused_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("51") << 51;
+        QTest::newRow("1000") << 1000;
+        QTest::newRow("-1") << -1;
+    }
+    void impossibleCountIsRefused()
+    {
+        QFETCH(int, count);
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        ResultsDatabase results;
+        QVERIFY(results.open(inst.anchors().resultsDatabase()));
+        QString error;
+        QVERIFY(!results.store({QStringLiteral("A B"), count, 5, QDate::currentDate()}, &error));
+        QVERIFY2(error.contains(QString::number(count)), qPrintable(error));
+        QCOMPARE(quiztest::statisticsRows(inst.anchors().resultsDatabase()).size(), 0);
     }
 
     // The row is read back as a date by the layer the statistics window uses.

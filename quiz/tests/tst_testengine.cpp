@@ -103,6 +103,79 @@ private slots:
         QCOMPARE(engine.question().title, QStringLiteral("Сурак №50"));
     }
 
+    // The test asks fifty questions whatever the file holds: the step after the fiftieth finishes,
+    // so the count never passes fifty.
+    void fiftyQuestionsAtMost_data()
+    {
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("49") << 49;
+        QTest::newRow("50") << 50;
+        QTest::newRow("51") << 51;
+        QTest::newRow("1000") << 1000;
+    }
+    void fiftyQuestionsAtMost()
+    {
+        QFETCH(int, blocks);
+        TestEngine engine;
+        QVERIFY(engine.openQuestionFile(file(quiztest::questionBlocks(blocks, QStringLiteral("4")))));
+        int steps = 0;
+        while (engine.step(4) == TestEngine::Step::NextQuestion && steps < 2000)
+            ++steps;
+        const int asked = qMin(blocks, 50);
+        QCOMPARE(steps, asked);
+        QCOMPARE(engine.questionsAsked(), asked);
+        QCOMPARE(engine.correctCount(), asked);
+        QCOMPARE(engine.grade(), 5);
+        QCOMPARE(engine.question().title, QStringLiteral("Сурак №%1").arg(asked));
+        QCOMPARE(engine.step(4), TestEngine::Step::Finished);
+        QCOMPARE(engine.correctCount(), asked);
+    }
+
+    // Opening the file looks over the blocks the test asks: key lines that can never score and
+    // text saved as UTF-8 are found; blocks after the fiftieth are not looked at.
+    void faults_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<int>>("badKeys");
+        QTest::addColumn<bool>("utf8");
+        const QByteArray good = quiztest::questionBlocks(50);
+        QTest::newRow("fifty good blocks") << good << QList<int>() << false;
+        QTest::newRow("empty file") << QByteArray() << QList<int>() << false;
+        QTest::newRow("keys 6, C and X") << quiztest::questionBlocks(5, QStringLiteral("16C45")) +
+                                                quiztest::questionBlocks(1, QStringLiteral("X"))
+                                         << QList<int>{2, 3, 6} << false;
+        QTest::newRow("key with a blank")
+            << QByteArray("t\r\n\r\n\r\n\r\n\r\n\r\n 3\r\n") << QList<int>{1} << false;
+        QTest::newRow("last block cut short") << quiztest::questionBlocks(2) + "t3\r\nx\r\n"
+                                              << QList<int>{3} << false;
+        QTest::newRow("extra empty line after block 50") << good + "\r\n" << QList<int>() << false;
+        QTest::newRow("bad key in block 51")
+            << good + quiztest::questionBlocks(1, QStringLiteral("9")) << QList<int>() << false;
+        const QString block = QStringLiteral("Сурак №1\r\nа\r\nб\r\nв\r\nг\r\nд\r\n");
+        QTest::newRow("UTF-8") << (block + QStringLiteral("1\r\n")).toUtf8() << QList<int>() << true;
+        QTest::newRow("UTF-8 with a byte order mark")
+            << QByteArray("\xEF\xBB\xBF") + (block + QStringLiteral("2\r\n")).toUtf8() << QList<int>()
+            << true;
+        QTest::newRow("UTF-8, bad key")
+            << (block + QStringLiteral("№\r\n")).toUtf8() << QList<int>{1} << true;
+    }
+    void faults()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<int>, badKeys);
+        QFETCH(bool, utf8);
+        TestEngine engine;
+        QVERIFY(engine.openQuestionFile(file(bytes)));
+        QCOMPARE(engine.faults().badKeys, badKeys);
+        QCOMPARE(engine.faults().utf8, utf8);
+        QCOMPARE(engine.faults().any(), utf8 || !badKeys.isEmpty());
+        // The look does not move the engine's own reading.
+        if (!bytes.isEmpty()) {
+            QCOMPARE(engine.step(0), TestEngine::Step::NextQuestion);
+            QCOMPARE(engine.questionsAsked(), 1);
+        }
+    }
+
     // After the end of the file further steps change nothing, even with the right choice.
     void stepsAfterTheEndChangeNothing()
     {

@@ -4,6 +4,7 @@
 #include "windowgeometry.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
@@ -103,8 +104,37 @@ TestWindow::TestWindow(const Anchors& anchors, TestEngine& engine, QWidget* pare
 void TestWindow::FormCreate()
 {
     QString error;
-    if (!m_engine.openQuestionFile(m_anchors.questionFile(), &error))
+    if (!m_engine.openQuestionFile(m_anchors.questionFile(), &error)) {
         showError(this, error);
+        return;
+    }
+    // The test goes on as the file stands; the notice tells whoever looks after the file once.
+    const QString notice = faultNotice(m_engine.faults(), m_anchors.questionFile());
+    if (!notice.isEmpty())
+        showNotice(this, notice);
+}
+
+QString TestWindow::faultNotice(const QuestionFileFaults& faults, const QString& path)
+{
+    if (!faults.any())
+        return {};
+    QStringList parts;
+    const QString name = QDir::toNativeSeparators(path);
+    if (faults.utf8) {
+        parts << QStringLiteral("Файл вопросов «%1» записан в кодировке UTF-8, а читается в кодировке "
+                                "Windows-1251: заголовки вопросов не прочитать, рисунки вопросов не "
+                                "покажутся.")
+                     .arg(name);
+    }
+    if (!faults.badKeys.isEmpty()) {
+        QStringList numbers;
+        for (int block : faults.badKeys)
+            numbers << QString::number(block);
+        parts << QStringLiteral("В файле вопросов «%1» есть блоки, которые нельзя прочитать: строка ключа "
+                                "не «1»–«5» в блоках %2. Ответы на эти вопросы не засчитываются.")
+                     .arg(name, numbers.join(QStringLiteral(", ")));
+    }
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 QString TestWindow::picturePath(const Anchors& anchors, int number)

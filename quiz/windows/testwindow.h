@@ -32,6 +32,9 @@ public:
 
     // Where picture files are looked up: the program folder's "pictures" folder, "N.jpg".
     static QString picturePath(const Anchors& anchors, int number);
+    // The notice shown at creation when the question file has blocks that cannot be asked as
+    // written; empty when it has none.
+    static QString faultNotice(const QuestionFileFaults& faults, const QString& path);
 
 signals:
     // After every step that read a block or met the end of the file: the counts have changed.
