@@ -25,6 +25,14 @@ QVariant EditorModel::headerData(int section, Qt::Orientation orientation, int r
     return QSqlTableModel::headerData(section, orientation, role);
 }
 
+Qt::ItemFlags EditorModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags result = QSqlTableModel::flags(index);
+    if (m_editor->isReadOnly())
+        result &= ~Qt::ItemIsEditable;
+    return result;
+}
+
 bool EditorModel::storeValue(const QModelIndex& index, const QVariant& value)
 {
     return QSqlTableModel::setData(index, value, Qt::EditRole);

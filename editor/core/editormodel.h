@@ -17,6 +17,8 @@ public:
 
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Cells of a table that could not be read whole are not editable.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     bool submit() override { return true; }
     void revert() override {}

@@ -74,9 +74,9 @@ bool TableEditor::open(const db::Connection& connection, QString* error)
         delete model;
         return false;
     }
-    model->fetchAll();
-
     m_model = model;
+    // A table that breaks off part way is kept, read-only, with the error for the window to show.
+    readRest(nullptr);
     m_rules = rules;
     m_keyFields.clear();
     const QSqlIndex key = m_model->primaryKey();
@@ -98,6 +98,8 @@ void TableEditor::close()
         return;
     m_state = State::Inactive;
     m_current = -1;
+    m_beforeInsert = -1;
+    m_readError.clear();
     m_modified = false;
     m_changedColumns.clear();
     emit closed();
@@ -122,6 +124,8 @@ TableEditor::Actions TableEditor::enabledActions() const
         actions |= First | Prior;
     if (m_current >= 0 && m_current < rows - 1)
         actions |= Next | Last;
+    if (isReadOnly())
+        return actions | Refresh;
     actions |= Insert;
     if (isEditing()) {
         actions |= Delete | Post | Cancel;
@@ -238,6 +242,8 @@ bool TableEditor::insert(QString* error)
         setError(error, closedText());
         return false;
     }
+    if (refuseReadOnly(error))
+        return false;
     if (!leaveRow(error))
         return false;
     return insertAt(m_current < 0 ? 0 : m_current, error);
@@ -249,6 +255,8 @@ bool TableEditor::append(QString* error)
         setError(error, closedText());
         return false;
     }
+    if (refuseReadOnly(error))
+        return false;
     if (!leaveRow(error))
         return false;
     return insertAt(rowCount(), error);
@@ -256,10 +264,12 @@ bool TableEditor::append(QString* error)
 
 bool TableEditor::insertAt(int row, QString* error)
 {
+    const int before = m_current;
     if (!m_model->insertRow(row)) {
         setError(error, modelError(m_model->lastError()));
         return false;
     }
+    m_beforeInsert = before;
     m_modified = false;
     m_changedColumns.clear();
     m_state = State::Insert;
@@ -274,6 +284,8 @@ bool TableEditor::remove(QString* error)
         setError(error, closedText());
         return false;
     }
+    if (refuseReadOnly(error))
+        return false;
     if (m_state == State::Insert) {
         cancel();
         return true;
@@ -296,10 +308,10 @@ bool TableEditor::remove(QString* error)
         notifyIndicator();
         return false;
     }
-    m_model->fetchAll();
+    const bool whole = readRest(error);
     const int rows = rowCount();
     setCurrent(rows == 0 ? -1 : qMin(row, rows - 1), true);
-    return true;
+    return whole;
 }
 
 bool TableEditor::edit(QString* error)
@@ -310,6 +322,8 @@ bool TableEditor::edit(QString* error)
     }
     if (isEditing())
         return true;
+    if (refuseReadOnly(error))
+        return false;
     if (m_current < 0) {
         setError(error, emptyText());
         return false;
@@ -361,7 +375,8 @@ bool TableEditor::post(QString* error)
         if (last.exec(QStringLiteral("select last_insert_rowid()")) && last.next())
             key = {last.value(0)};
     }
-    m_model->fetchAll();
+    // The row is stored; reading the table back can still break off on a damaged page.
+    const bool whole = readRest(error);
     m_modified = false;
     m_changedColumns.clear();
     m_state = State::Browse;
@@ -369,7 +384,7 @@ bool TableEditor::post(QString* error)
     const int found = findRow(key);
     const int rows = rowCount();
     setCurrent(found >= 0 ? found : (rows == 0 ? -1 : qMin(row, rows - 1)), true);
-    return true;
+    return whole;
 }
 
 void TableEditor::cancel()
@@ -378,15 +393,15 @@ void TableEditor::cancel()
         return;
     emit editingCancelled();
     const bool inserting = m_state == State::Insert;
-    const int row = m_current;
     m_model->revertAll();
     m_modified = false;
     m_changedColumns.clear();
     m_state = State::Browse;
     emit stateChanged(m_state);
     if (inserting) {
+        // Back to the row the insert started from; the other rows are where they were before it.
         const int rows = rowCount();
-        setCurrent(rows == 0 ? -1 : qMin(row, rows - 1), true);
+        setCurrent(rows == 0 ? -1 : qBound(0, m_beforeInsert, rows - 1), true);
     } else {
         notifyIndicator();
     }
@@ -406,11 +421,11 @@ bool TableEditor::refresh(QString* error)
         setError(error, modelError(m_model->lastError()));
         return false;
     }
-    m_model->fetchAll();
+    const bool whole = readRest(error);
     const int found = findRow(key);
     const int rows = rowCount();
     setCurrent(found >= 0 ? found : (rows == 0 ? -1 : qMin(qMax(row, 0), rows - 1)), true);
-    return true;
+    return whole;
 }
 
 QString TableEditor::indicator(int row) const
@@ -432,7 +447,7 @@ QString TableEditor::indicator(int row) const
 
 bool TableEditor::cellEdited(const QModelIndex& index, const QVariant& value)
 {
-    if (!isOpen() || index.row() != m_current)
+    if (!isOpen() || isReadOnly() || index.row() != m_current)
         return false;
     const QVariant old = m_model->data(index, Qt::EditRole);
     if (keyText(old) == keyText(value))
@@ -459,6 +474,32 @@ bool TableEditor::leaveRow(QString* error)
         return true;
     }
     return post(error);
+}
+
+bool TableEditor::readRest(QString* error)
+{
+    m_model->fetchAll();
+    // SQLite finds a damaged page only when the scan reaches it: the model then simply stops
+    // fetching, and the error is left on its query.
+    const QSqlError failure = m_model->query().lastError();
+    if (!failure.isValid()) {
+        m_readError.clear();
+        return true;
+    }
+    m_readError = QStringLiteral("Table '%1' could not be read whole: %2. Only %3 rows were read; the "
+                                 "table can be viewed but not changed.")
+                      .arg(m_table, modelError(failure))
+                      .arg(m_model->rowCount());
+    setError(error, m_readError);
+    return false;
+}
+
+bool TableEditor::refuseReadOnly(QString* error) const
+{
+    if (!isReadOnly())
+        return false;
+    setError(error, m_readError);
+    return true;
 }
 
 bool TableEditor::goTo(int row)

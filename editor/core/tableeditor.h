@@ -46,11 +46,16 @@ public:
     QString table() const { return m_table; }
 
     // Reads the whole table; an error when the connection is closed or the table is missing.
-    // Opening an open table changes nothing.
+    // Opening an open table changes nothing. A table whose reading breaks off part way (a damaged
+    // file) still opens, with the rows that could be read, but read-only: readError() says why.
     bool open(const db::Connection& connection, QString* error = nullptr);
     // Unposted changes are dropped; call post first to keep them.
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
+    // True when the last reading of the table did not get every row: then only moving and reading
+    // again are allowed, and every change fails with readError().
+    bool isReadOnly() const { return !m_readError.isEmpty(); }
+    QString readError() const { return m_readError; }
 
     EditorModel* model() const { return m_model; }
     const QList<ColumnRule>& columns() const { return m_rules; }
@@ -74,7 +79,8 @@ public:
     bool last(QString* error = nullptr);
     bool moveTo(int row, QString* error = nullptr);
 
-    // A new empty row before the current one (insert) or after the last one (append).
+    // A new empty row before the current one (insert) or after the last one (append). Cancelling
+    // it, or leaving it unchanged, goes back to the row that was current before.
     bool insert(QString* error = nullptr);
     bool append(QString* error = nullptr);
     // Deletes the current row from the file; while inserting it drops the new row instead.
@@ -82,7 +88,8 @@ public:
     bool edit(QString* error = nullptr);
     bool post(QString* error = nullptr);
     void cancel();
-    // Reads the table again, keeping the current row where it can.
+    // Reads the table again, keeping the current row where it can. A table read whole again is
+    // no longer read-only.
     bool refresh(QString* error = nullptr);
 
     // The row indicator's mark: "▶" browsing, "I" editing, "*" inserting; empty for other rows.
@@ -104,6 +111,8 @@ signals:
 
 private:
     bool leaveRow(QString* error);
+    bool readRest(QString* error);
+    bool refuseReadOnly(QString* error) const;
     bool insertAt(int row, QString* error);
     bool goTo(int row);
     void setState(State state);
@@ -118,6 +127,8 @@ private:
     QStringList m_keyFields;
     State m_state = State::Inactive;
     int m_current = -1;
+    int m_beforeInsert = -1; // the current row before the row being inserted was added
+    QString m_readError;
     bool m_modified = false;
     QSet<int> m_changedColumns;
 };

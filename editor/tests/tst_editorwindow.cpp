@@ -32,6 +32,9 @@ private slots:
     void deleteAsks_data();
     void deleteAsks();
     void newRowLeftUnchangedIsDropped();
+    void cancelledInsertReturnsToRow_data();
+    void cancelledInsertReturnsToRow();
+    void damagedTableIsReadOnly();
     void textTypedIntoKey();
     void duplicateKeyInGrid();
     void editInsertDeleteReachFile();
@@ -283,40 +286,57 @@ void TestEditorWindow::navigatorFollowsState()
 
 void TestEditorWindow::deleteAsks_data()
 {
-    QTest::addColumn<bool>("fromGrid");
+    QTest::addColumn<QString>("from");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("rowsAfter");
     const QStringList all{"1:Введение", "2:Первообразная", "3:Таблица"};
     const QStringList without2{"1:Введение", "3:Таблица"};
-    QTest::newRow("navigator OK") << false << int(QMessageBox::Ok) << without2;
-    QTest::newRow("navigator Cancel") << false << int(QMessageBox::Cancel) << all;
-    QTest::newRow("Ctrl+Delete OK") << true << int(QMessageBox::Ok) << without2;
-    QTest::newRow("Ctrl+Delete Cancel") << true << int(QMessageBox::Cancel) << all;
+    QTest::newRow("navigator OK") << "navigator" << int(QMessageBox::Ok) << without2;
+    QTest::newRow("navigator Cancel") << "navigator" << int(QMessageBox::Cancel) << all;
+    QTest::newRow("Ctrl+Delete OK") << "grid" << int(QMessageBox::Ok) << without2;
+    QTest::newRow("Ctrl+Delete Cancel") << "grid" << int(QMessageBox::Cancel) << all;
+    QTest::newRow("Ctrl+Delete in cell editor OK") << "cell editor" << int(QMessageBox::Ok) << without2;
+    QTest::newRow("Ctrl+Delete in cell editor Cancel") << "cell editor" << int(QMessageBox::Cancel) << all;
 }
 
 void TestEditorWindow::deleteAsks()
 {
-    QFETCH(bool, fromGrid);
+    QFETCH(QString, from);
     QFETCH(int, answer);
     QFETCH(QStringList, rowsAfter);
     ContentFixture fixture;
-    auto window = open(fixture);
+    auto [window, grid, bar, table] = openLectures(fixture);
     QVERIFY(window);
-    auto* grid = window->findChild<DbGrid*>("DBGrid1");
-    auto* bar = window->findChild<DbNavigator*>("sDBNavigator2");
     grid->setFocus();
     grid->setCurrentIndex(grid->model()->index(1, 2));
-    QCOMPARE(window->lectures()->currentRow(), 1);
+    QCOMPARE(table->currentRow(), 1);
+    QLineEdit* editor = nullptr;
+    if (from == QLatin1String("cell editor")) {
+        // The cursor stands before the typed word's end, where Ctrl+Delete would delete text.
+        editor = typeInto(grid, 1, QStringLiteral("Name"), QStringLiteral("Dva slova"));
+        QVERIFY(editor);
+        editor->setCursorPosition(4);
+    }
 
     cbtest::MessageBoxWatcher watcher;
     watcher.setAnswer(QMessageBox::StandardButton(answer));
-    if (fromGrid)
+    if (editor)
+        QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
+    else if (from == QLatin1String("grid"))
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
     else
         bar->button(TableEditor::Delete)->click();
     QCOMPARE(watcher.texts(), QStringList{"Delete record?"});
     QCOMPARE(fixture.fileRows(), rowsAfter);
-    QCOMPARE(window->lectures()->rowCount(), rowsAfter.size());
+    QCOMPARE(table->rowCount(), rowsAfter.size());
+    if (editor) {
+        // The cell editor was closed before the question; on Cancel its text stays in the row, whole.
+        QVERIFY(!grid->indexWidget(grid->model()->index(1, 2)));
+        if (answer == QMessageBox::Cancel) {
+            QCOMPARE(table->state(), State::Edit);
+            QCOMPARE(grid->model()->index(1, 2).data().toString(), QStringLiteral("Dva slova"));
+        }
+    }
 }
 
 void TestEditorWindow::newRowLeftUnchangedIsDropped()
@@ -348,6 +368,126 @@ void TestEditorWindow::newRowLeftUnchangedIsDropped()
     QTRY_COMPARE(table->state(), State::Browse);
     QCOMPARE(table->rowCount(), 3);
     QCOMPARE(table->currentRow(), 2);
+}
+
+void TestEditorWindow::cancelledInsertReturnsToRow_data()
+{
+    QTest::addColumn<int>("from"); // current row before the insert; -1: empty table
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("first row, navigator") << 0 << "navigator"
+                                          << "navigator";
+    QTest::newRow("first row, Insert key, Escape") << 0 << "Insert key"
+                                                   << "Escape";
+    QTest::newRow("middle row, navigator") << 1 << "navigator"
+                                           << "navigator";
+    QTest::newRow("middle row, Escape") << 1 << "navigator"
+                                        << "Escape";
+    QTest::newRow("appended at the end, Escape") << 2 << "Down key"
+                                                 << "Escape";
+    QTest::newRow("appended at the end, navigator") << 2 << "Down key"
+                                                    << "navigator";
+    QTest::newRow("empty table, navigator") << -1 << "navigator"
+                                            << "navigator";
+    QTest::newRow("empty table, Escape") << -1 << "Insert key"
+                                         << "Escape";
+}
+
+void TestEditorWindow::cancelledInsertReturnsToRow()
+{
+    QFETCH(int, from);
+    QFETCH(QString, start);
+    QFETCH(QString, cancel);
+    ContentFixture fixture;
+    if (from < 0) {
+        cb::db::Connection c;
+        QVERIFY(c.connect(fixture.path));
+        QSqlQuery q(c.database());
+        ContentFixture::exec(q, QStringLiteral("delete from Lekci"));
+    }
+    auto [window, grid, bar, table] = openLectures(fixture);
+    QVERIFY(window);
+    grid->setFocus();
+    if (from >= 0) {
+        grid->setCurrentIndex(grid->model()->index(from, 2));
+        QCOMPARE(table->currentRow(), from);
+    }
+    const QStringList before = fixture.fileRows();
+
+    if (start == QLatin1String("navigator"))
+        bar->button(TableEditor::Insert)->click();
+    else
+        QTest::keyClick(grid, start == QLatin1String("Down key") ? Qt::Key_Down : Qt::Key_Insert);
+    QCOMPARE(table->state(), State::Insert);
+    if (cancel == QLatin1String("navigator"))
+        bar->button(TableEditor::Cancel)->click();
+    else
+        QTest::keyClick(grid, Qt::Key_Escape);
+    // Whatever the view queued while the new row went is done before looking.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(table->state(), State::Browse);
+    QCOMPARE(table->rowCount(), before.size());
+    QCOMPARE(table->currentRow(), from);
+    if (from < 0) {
+        QVERIFY(!grid->currentIndex().isValid());
+        return;
+    }
+    QCOMPARE(grid->currentIndex().row(), from);
+    QCOMPARE(grid->model()->headerData(from, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
+
+    // The next delete hits the row that was current before the insert.
+    cbtest::MessageBoxWatcher watcher;
+    watcher.setAnswer(QMessageBox::Ok);
+    bar->button(TableEditor::Delete)->click();
+    QCOMPARE(watcher.texts(), QStringList{"Delete record?"});
+    QStringList expected = before;
+    expected.removeAt(from);
+    QCOMPARE(fixture.fileRows(), expected);
+}
+
+void TestEditorWindow::damagedTableIsReadOnly()
+{
+    ContentFixture fixture;
+    const int stored = fixture.damageTable(QStringLiteral("Lekci"));
+    cbtest::MessageBoxWatcher watcher;
+    auto [window, grid, bar, table] = openLectures(fixture);
+    QVERIFY(window);
+
+    // Opening says so, once, and shows what could be read.
+    QCOMPARE(watcher.texts().size(), 1);
+    QVERIFY2(watcher.texts().constFirst().contains(QLatin1String("Table 'Lekci' could not be read whole")),
+             qPrintable(watcher.texts().constFirst()));
+    QVERIFY(table->isReadOnly());
+    QVERIFY(grid->model()->rowCount() > 0 && grid->model()->rowCount() < stored);
+    const int shown = grid->model()->rowCount();
+    for (TableEditor::Action action : {TableEditor::Insert, TableEditor::Delete, TableEditor::Edit})
+        QVERIFY(!bar->button(action)->isEnabled());
+    QVERIFY(bar->button(TableEditor::Next)->isEnabled());
+
+    // No cell editor opens; Insert, Down on the last row and Ctrl+Delete change nothing.
+    const QModelIndex name = grid->model()->index(0, 2);
+    grid->setFocus();
+    grid->setCurrentIndex(name);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(name).center());
+    QVERIFY(!grid->indexWidget(name));
+    QTest::keyClicks(grid, "x");
+    QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("Введение"));
+    watcher.clear();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(watcher.texts(), QStringList({table->readError(), table->readError()}));
+    bar->button(TableEditor::Last)->click();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(table->state(), State::Browse);
+    QCOMPARE(grid->model()->rowCount(), shown);
+
+    // The other grids stay usable.
+    auto* labs = window->findChild<DbGrid*>("DBGrid2");
+    QVERIFY(typeInto(labs, 0, QStringLiteral("Name"), QStringLiteral("Введение в курс")));
+    window->findChild<DbNavigator*>("sDBNavigator1")->button(TableEditor::Post)->click();
+    QCOMPARE(fixture.fileRows(QStringLiteral("Lab")).at(0), QStringLiteral("1:Введение в курс"));
 }
 
 void TestEditorWindow::textTypedIntoKey()

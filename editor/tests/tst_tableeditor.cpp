@@ -29,6 +29,9 @@ private slots:
     void valuesStoredInDeclaredForm();
     void removeDeletesFromFile();
     void cancelRestoresRow();
+    void cancelledInsertReturnsToRow_data();
+    void cancelledInsertReturnsToRow();
+    void damagedTableOpensReadOnly();
     void missingTableFails();
     void readerHoldingTheFileSeesPostedRows();
     void refreshReadsOtherProgramsRows();
@@ -306,6 +309,114 @@ void TestTableEditor::cancelRestoresRow()
     QCOMPARE(m_table->state(), State::Browse);
     QVERIFY(m_table->next(&error));
     QCOMPARE(m_fixture->fileRows().at(0), QStringLiteral("1:Введение"));
+}
+
+void TestTableEditor::cancelledInsertReturnsToRow_data()
+{
+    QTest::addColumn<int>("from"); // current row before the insert; -1: the table is emptied first
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("insert at first row, cancel") << 0 << "insert"
+                                                 << "cancel";
+    QTest::newRow("insert at middle row, cancel") << 1 << "insert"
+                                                  << "cancel";
+    QTest::newRow("insert at last row, cancel") << 2 << "insert"
+                                                << "cancel";
+    QTest::newRow("append from last row, cancel") << 2 << "append"
+                                                  << "cancel";
+    QTest::newRow("append from first row, cancel") << 0 << "append"
+                                                   << "cancel";
+    QTest::newRow("append from first row, delete") << 0 << "append"
+                                                   << "remove";
+    QTest::newRow("changed new row, cancel") << 1 << "insert typed"
+                                             << "cancel";
+    QTest::newRow("empty table, insert, cancel") << -1 << "insert"
+                                                 << "cancel";
+    QTest::newRow("empty table, append, delete") << -1 << "append"
+                                                 << "remove";
+}
+
+void TestTableEditor::cancelledInsertReturnsToRow()
+{
+    QFETCH(int, from);
+    QFETCH(QString, how);
+    QFETCH(QString, leave);
+    QString error;
+    if (from < 0) {
+        QSqlQuery q(m_connection->database());
+        QVERIFY(q.exec(QStringLiteral("delete from Lekci")));
+        QVERIFY(m_table->refresh(&error));
+    } else {
+        QVERIFY(m_table->moveTo(from, &error));
+    }
+    const QVariant key = from < 0 ? QVariant() : cell(QStringLiteral("Key"));
+    const int rows = m_table->rowCount();
+
+    QVERIFY(how.startsWith(QLatin1String("append")) ? m_table->append(&error) : m_table->insert(&error));
+    QCOMPARE(m_table->state(), State::Insert);
+    if (how.endsWith(QLatin1String("typed")))
+        set(QStringLiteral("Name"), QStringLiteral("Новая"));
+    if (leave == QLatin1String("remove"))
+        QVERIFY2(m_table->remove(&error), qPrintable(error));
+    else
+        m_table->cancel();
+
+    QCOMPARE(m_table->state(), State::Browse);
+    QCOMPARE(m_table->rowCount(), rows);
+    QCOMPARE(m_table->currentRow(), from);
+    if (from >= 0)
+        QCOMPARE(cell(QStringLiteral("Key")), key);
+    QCOMPARE(m_fixture->fileRows().size(), rows);
+}
+
+void TestTableEditor::damagedTableOpensReadOnly()
+{
+    ContentFixture damaged;
+    const int stored = damaged.damageTable(QStringLiteral("Lekci"));
+    cb::db::Connection connection;
+    QString error;
+    QVERIFY2(connection.connect(damaged.path, &error), qPrintable(error));
+
+    // The rows before the damaged page are there to look at, but nothing can be changed.
+    TableEditor lectures(QStringLiteral("Lekci"));
+    QVERIFY2(lectures.open(connection, &error), qPrintable(error));
+    QVERIFY(lectures.isReadOnly());
+    QVERIFY2(lectures.readError().contains(QLatin1String("Table 'Lekci' could not be read whole")) &&
+                 lectures.readError().contains(QLatin1String("malformed")),
+             qPrintable(lectures.readError()));
+    QVERIFY2(lectures.rowCount() > 0 && lectures.rowCount() < stored,
+             qPrintable(QString::number(lectures.rowCount())));
+    QCOMPARE(lectures.enabledActions(), TableEditor::Next | TableEditor::Last | TableEditor::Refresh);
+    QVERIFY(lectures.last(&error));
+    QCOMPARE(lectures.currentRow(), lectures.rowCount() - 1);
+
+    const QModelIndex name = lectures.model()->index(0, lectures.model()->fieldIndex(QStringLiteral("Name")));
+    QVERIFY(!(lectures.model()->flags(name) & Qt::ItemIsEditable));
+    QVERIFY(lectures.first(&error));
+    QVERIFY(!lectures.model()->setData(name, QStringLiteral("изменено")));
+    using Change = bool (TableEditor::*)(QString*);
+    for (Change change :
+         {&TableEditor::edit, &TableEditor::insert, &TableEditor::append, &TableEditor::remove}) {
+        error.clear();
+        QVERIFY(!(lectures.*change)(&error));
+        QCOMPARE(error, lectures.readError());
+    }
+    QCOMPARE(lectures.state(), State::Browse);
+    QCOMPARE(lectures.model()->index(0, 2).data().toString(), QStringLiteral("Введение"));
+
+    // Reading again meets the same damage and stays read-only.
+    error.clear();
+    QVERIFY(!lectures.refresh(&error));
+    QCOMPARE(error, lectures.readError());
+    QVERIFY(lectures.isReadOnly());
+
+    // The undamaged tables of the same file stay editable.
+    TableEditor labs(QStringLiteral("Lab"));
+    QVERIFY2(labs.open(connection, &error), qPrintable(error));
+    QVERIFY(!labs.isReadOnly());
+    QVERIFY(labs.model()->setData(labs.model()->index(0, 2), QStringLiteral("Введение в курс")));
+    QVERIFY2(labs.post(&error), qPrintable(error));
+    QCOMPARE(damaged.fileRows(QStringLiteral("Lab")).at(0), QStringLiteral("1:Введение в курс"));
 }
 
 void TestTableEditor::missingTableFails()

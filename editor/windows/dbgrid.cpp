@@ -9,8 +9,17 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPolygon>
+#include <QScopedValueRollback>
 
 namespace cb::editor {
+
+namespace {
+bool isDeleteRowKey(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Delete &&
+           (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -84,6 +93,16 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         model->setData(index, edit->text(), Qt::EditRole);
 }
 
+bool CellDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    // The line edit would take Ctrl+Delete as "delete the next word".
+    if (event->type() == QEvent::KeyPress && isDeleteRowKey(static_cast<QKeyEvent*>(event))) {
+        emit deleteRowRequested();
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 DbGrid::DbGrid(QWidget* parent)
@@ -107,6 +126,7 @@ DbGrid::DbGrid(QWidget* parent)
         if (m_table && m_table->isOpen() && !m_table->isEditing())
             m_table->edit();
     });
+    connect(m_delegate, &CellDelegate::deleteRowRequested, this, &DbGrid::deleteCurrent);
 }
 
 void DbGrid::setTable(TableEditor* table)
@@ -237,7 +257,7 @@ void DbGrid::keyPressEvent(QKeyEvent* event)
     }
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     QString error;
-    if (event->key() == Qt::Key_Delete && mods == Qt::ControlModifier) {
+    if (isDeleteRowKey(event)) {
         deleteCurrent();
         return;
     }
@@ -249,7 +269,7 @@ void DbGrid::keyPressEvent(QKeyEvent* event)
         m_table->cancel();
         return;
     }
-    if (event->key() == Qt::Key_Down && mods == Qt::NoModifier &&
+    if (event->key() == Qt::Key_Down && mods == Qt::NoModifier && !m_table->isReadOnly() &&
         m_table->currentRow() == m_table->rowCount() - 1 &&
         !(m_table->state() == TableEditor::State::Insert && !m_table->isModified())) {
         report(m_table->append(&error), error);
@@ -258,8 +278,23 @@ void DbGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void DbGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    const QScopedValueRollback<bool> following(m_syncing, true);
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
 void DbGrid::deleteCurrent()
 {
+    if (!m_table || !m_table->isOpen())
+        return;
+    // The question comes with the cell editor closed; what was typed stays in the row until the
+    // answer is known.
+    commitCellEditor();
+    if (m_table->isReadOnly()) {
+        report(false, m_table->readError());
+        return;
+    }
     if (m_table->rowCount() == 0 || m_table->currentRow() < 0)
         return;
     if (!confirmDelete(this))

@@ -37,9 +37,14 @@ public:
 
     QWidget* openEditor() const { return m_editor; }
 
+    // Ctrl+Delete in an open cell editor asks for the row to be deleted, as it does in the grid.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 signals:
     // The user changed the text of an open cell editor.
     void cellTextEdited() const;
+    // Ctrl+Delete was pressed in an open cell editor.
+    void deleteRowRequested();
 
 private:
     mutable QPointer<QWidget> m_editor;
@@ -49,7 +54,8 @@ private:
 // indicator, cells edited in place, Tab from cell to cell. Moving to another row posts the row
 // in editing; when that fails the error is shown and the grid stays on the row. Insert adds a row,
 // Down on the last row appends one, Escape cancels the row's edit, Ctrl+Delete deletes the row
-// after "Delete record?".
+// after "Delete record?" (also from an open cell editor, which is closed first). A table that
+// could not be read whole is shown without cell editors; changing it shows why it cannot be.
 class DbGrid : public QTableView
 {
     Q_OBJECT
@@ -67,6 +73,9 @@ public:
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Rows go only when the table drops them (a cancelled insert); the table then sets the
+    // current row itself, so the view's own move off the removed row is not a move of the user.
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
     void bindModel();

@@ -97,6 +97,11 @@ bool EditorWindow::FormCreate(QString* error)
         if (!table->open(m_connection, error))
             return false;
     }
+    // A damaged table opens read-only with the rows that could be read; the others stay editable.
+    for (TableEditor* table : {m_lectures, m_labs, m_examples}) {
+        if (table->isReadOnly())
+            cb::showError(this, table->readError());
+    }
     return true;
 }
 

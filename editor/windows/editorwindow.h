@@ -28,7 +28,8 @@ public:
 
     // Applies the skin, connects to the content database (again, if connected) and opens Lekci,
     // Lab and Primer, in this order. False, with the error, when the database or a table is
-    // missing.
+    // missing. A table that could not be read whole is shown in the error box and stays open
+    // read-only.
     bool FormCreate(QString* error = nullptr);
 
     EditorBuild build() const { return m_build; }
