@@ -1,10 +1,12 @@
 #include "passwordfile.h"
 
 #include "codec.h"
+#include "wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <algorithm>
 
 #include <sodium.h>
 
@@ -12,6 +14,19 @@ namespace cb {
 
 namespace {
 const QByteArray kHashPrefix = QByteArrayLiteral("$argon2id$");
+
+// The costliest hash this program verifies: crypto_pwhash's "moderate" level, above the
+// "interactive" one it writes. Each try at a costlier hash would take that much memory and
+// time, so such a file is refused before anything is verified.
+constexpr quint64 kMaxMemoryKiB = crypto_pwhash_MEMLIMIT_MODERATE / 1024;
+constexpr quint64 kMaxPasses = crypto_pwhash_OPSLIMIT_MODERATE;
+
+struct HashCost
+{
+    quint64 memoryKiB = 0;
+    quint64 passes = 0;
+    quint64 lanes = 0;
+};
 
 bool sodiumReady()
 {
@@ -27,37 +42,105 @@ QString normaliseLineBreaks(QString text)
     return text;
 }
 
-bool looksLikeHash(const QByteArray& content)
+bool isBlank(char c)
 {
-    return content.startsWith(kHashPrefix) && content.size() < crypto_pwhash_STRBYTES &&
-           !content.contains('\0') && !content.contains('\n') && !content.contains('\r');
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+QByteArray withoutTrailingBlanks(QByteArray bytes)
+{
+    while (!bytes.isEmpty() && isBlank(bytes.back()))
+        bytes.chop(1);
+    return bytes;
+}
+
+// "key=digits"
+bool parameter(const QByteArray& field, const char* key, quint64* value)
+{
+    if (!field.startsWith(key))
+        return false;
+    const QByteArray digits = field.mid(int(qstrlen(key)));
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    bool ok = false;
+    *value = digits.toULongLong(&ok);
+    return ok;
+}
+
+// "$argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>"
+bool parseHash(const QByteArray& hash, HashCost* cost)
+{
+    if (hash.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    for (const char c : hash)
+        if (isBlank(c) || c == '\0' || quint8(c) >= 0x80)
+            return false;
+    const QList<QByteArray> parts = hash.split('$');
+    if (parts.size() != 6 || !parts.at(0).isEmpty() || parts.at(1) != "argon2id" || parts.at(2) != "v=19" ||
+        parts.at(4).isEmpty() || parts.at(5).isEmpty())
+        return false;
+    const QList<QByteArray> costs = parts.at(3).split(',');
+    return costs.size() == 3 && parameter(costs.at(0), "m=", &cost->memoryKiB) &&
+           parameter(costs.at(1), "t=", &cost->passes) && parameter(costs.at(2), "p=", &cost->lanes);
+}
+
+QString noSignIn(const QString& path, const QString& what)
+{
+    return QStringLiteral("Файл пароля \"%1\" %2: войти под именем %3 нельзя. Удалите этот файл, чтобы "
+                          "задать пароль заново.")
+        .arg(path, what, kAdministratorName);
 }
 } // namespace
 
 StoredPassword::Load StoredPassword::load(const QString& path, QString* error)
 {
     clear();
+    const auto refuse = [error](Load result, const QString& why) {
+        if (error)
+            *error = why;
+        return result;
+    };
     QFile file(path);
     if (!file.exists() && !QFileInfo(path).isSymLink())
-        return Load::Missing;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString());
-        return Load::Unreadable;
-    }
+        return refuse(Load::Missing,
+                      QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(Load::Unreadable,
+                      QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
     const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString());
-        return Load::Unreadable;
-    }
-    m_loaded = true;
-    if (looksLikeHash(content)) {
+    if (file.error() != QFileDevice::NoError)
+        return refuse(Load::Unreadable,
+                      QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+
+    if (content.startsWith(kHashPrefix)) {
+        const QByteArray hash = withoutTrailingBlanks(content);
+        HashCost cost;
+        if (!parseHash(hash, &cost))
+            return refuse(Load::Unreadable, noSignIn(path, QStringLiteral("повреждён")));
+        if (cost.memoryKiB > kMaxMemoryKiB || cost.passes > kMaxPasses || cost.lanes != 1)
+            return refuse(Load::Unreadable,
+                          noSignIn(path, QStringLiteral("требует слишком дорогой проверки пароля "
+                                                        "(m=%1, t=%2, p=%3; допустимо не больше "
+                                                        "m=%4, t=%5, p=1)")
+                                             .arg(cost.memoryKiB)
+                                             .arg(cost.passes)
+                                             .arg(cost.lanes)
+                                             .arg(kMaxMemoryKiB)
+                                             .arg(kMaxPasses)));
+        m_loaded = true;
         m_hashed = true;
-        m_hash = content;
-    } else {
-        m_plain = normaliseLineBreaks(codec::decode(content));
+        m_hash = hash;
+        return Load::Loaded;
     }
+    // This program only ever writes hashes. An empty file, or the first bytes of a hash, is what
+    // a failed write leaves, never an old plain password.
+    if (content.isEmpty())
+        return refuse(Load::Unreadable, noSignIn(path, QStringLiteral("пуст")));
+    if (kHashPrefix.startsWith(content))
+        return refuse(Load::Unreadable, noSignIn(path, QStringLiteral("повреждён")));
+    m_loaded = true;
+    m_plain = normaliseLineBreaks(codec::decode(content));
     return Load::Loaded;
 }
 
@@ -89,6 +172,10 @@ bool signInAccepted(const StoredPassword& stored, const QString& name, const QSt
 
 bool savePassword(const QString& path, const QString& password, QString* error)
 {
+    if (password.isEmpty()) {
+        *error = kEmptyPasswordRefused;
+        return false;
+    }
     if (!sodiumReady()) {
         *error = QStringLiteral("The password library could not be initialised.");
         return false;
@@ -101,16 +188,19 @@ bool savePassword(const QString& path, const QString& password, QString* error)
         *error = QStringLiteral("Cannot hash the password: out of memory.");
         return false;
     }
-    const QByteArray content(hash);
+    return files::writeWholeFile(path, QByteArray(hash), error, files::Access::OwnerOnly);
+}
 
-    QSaveFile file(path);
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) ||
-        file.write(content) != content.size() || !file.commit()) {
-        *error = QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+bool passwordSetUpAllowed(const QString& currentFolder, const QString& root)
+{
+    const QString current = QFileInfo(currentFolder).canonicalFilePath();
+    const QString installation = QFileInfo(root).canonicalFilePath();
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    return !current.isEmpty() && !installation.isEmpty() && current.compare(installation, cs) == 0;
 }
 
 } // namespace cb

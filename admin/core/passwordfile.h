@@ -8,21 +8,30 @@ namespace cb {
 // The administrator's name; the only name that may sign in.
 inline const QString kAdministratorName = QStringLiteral("Kepla");
 
+// Refusal of an empty new password, in the first-run set-up and in the password change.
+inline const QString kEmptyPasswordRefused = QStringLiteral("Пароль не может быть пустым.");
+
 // The password stored in the administrator password file.
 //
 // The file holds a salted argon2id hash (libsodium's crypto_pwhash_str format, "$argon2id$..."),
-// written owner-only. A file from an older installation holds the password itself as
-// Windows-1251 text; it is still accepted, compared with the whole content of the file after
-// its line breaks are normalised to CR LF (so a file with a line break matches no typed
-// password, and an empty file is the empty password), until the next password change replaces
-// it with a hash.
+// written owner-only; line breaks and blanks after the hash are ignored. A hash whose cost is
+// beyond what this program accepts is refused before anything is verified. A file from an older
+// installation holds the password itself as Windows-1251 text; it is still accepted, compared
+// with the whole content of the file after its line breaks are normalised to CR LF (so a file with
+// a line break matches no typed password), until the next password change replaces it with a
+// hash. An empty file, or one holding only the start of a hash, is what a failed write leaves
+// behind rather than an old password, and signs nobody in.
 class StoredPassword
 {
 public:
-    enum class Load { Loaded, Missing, Unreadable };
+    enum class Load {
+        Loaded,
+        Missing,   // no such file
+        Unreadable // cannot be read, or holds nothing that may sign in; the error says why
+    };
 
-    // Reads the file. When it is missing or unreadable the held password is cleared, so that
-    // nothing matches.
+    // Reads the file. Unless it loads, the held password is cleared, so that nothing matches, and
+    // *error says why.
     Load load(const QString& path, QString* error = nullptr);
 
     // True after a successful load.
@@ -44,8 +53,14 @@ private:
 // Whether name and password sign in as the administrator.
 bool signInAccepted(const StoredPassword& stored, const QString& name, const QString& password);
 
-// Replaces the password file with a fresh hash of the password: owner-only permissions, written
-// to a temporary file that is renamed over the old one, so a failure keeps the old file.
+// Replaces the password file with a fresh hash of the password, owner-only, whole or not at all
+// (files::writeWholeFile): a failure keeps the old file. An empty password is refused
+// (kEmptyPasswordRefused) and the file stays as it was.
 bool savePassword(const QString& path, const QString& password, QString* error);
+
+// Whether a missing password file may be set up afresh from this current folder: only in the
+// installation root itself (compared as canonical paths), so that starting the program from
+// another folder is no way to choose a new administrator password.
+bool passwordSetUpAllowed(const QString& currentFolder, const QString& root);
 
 } // namespace cb

@@ -2,25 +2,143 @@
 
 #include "codec.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 namespace cb {
 
 namespace {
 constexpr int kNameLength = 50;
 
-// A short string field of `capacity` characters: length byte, text, zero fill.
-bool putShortString(QByteArray* record, int offset, int capacity, const QString& text, const char* field,
-                    QString* error)
+struct Field
+{
+    int offset;
+    int capacity;
+};
+constexpr Field kLogin{0, 20};
+constexpr Field kPassword{21, 20};
+constexpr Field kFullName{42, kNameLength};
+constexpr Field kSpecialty{93, 20};
+constexpr int kCourseOffset = 114;
+constexpr Field kPrivileged{115, 3};
+
+bool getShortString(const QByteArray& record, Field f, QString* text)
+{
+    const int length = quint8(record.at(f.offset));
+    if (length > f.capacity)
+        return false;
+    *text = codec::decode(record.mid(f.offset + 1, length));
+    return true;
+}
+
+// An exclusive lock on the whole of an open file, released when it goes out of scope.
+class FileLock
+{
+public:
+    FileLock(int fd, int timeoutMs)
+        : m_fd(fd)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            if (tryLock())
+                return;
+            if (deadline.hasExpired() || m_fatal)
+                return;
+            QThread::msleep(2);
+        }
+    }
+    ~FileLock()
+    {
+        if (!m_held)
+            return;
+#ifdef Q_OS_WIN
+        OVERLAPPED whole = {};
+        ::UnlockFileEx(handle(), 0, MAXDWORD, MAXDWORD, &whole);
+#else
+        ::flock(m_fd, LOCK_UN);
+#endif
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool isHeld() const
+    {
+        return m_held;
+    }
+    QString failure() const
+    {
+        return m_fatal ? m_reason : QStringLiteral("The file is locked by another program.");
+    }
+
+private:
+#ifdef Q_OS_WIN
+    HANDLE handle() const
+    {
+        return reinterpret_cast<HANDLE>(::_get_osfhandle(m_fd));
+    }
+    bool tryLock()
+    {
+        OVERLAPPED whole = {};
+        m_held = ::LockFileEx(handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                              MAXDWORD, &whole);
+        if (!m_held && ::GetLastError() != ERROR_LOCK_VIOLATION && ::GetLastError() != ERROR_IO_PENDING) {
+            m_fatal = true;
+            m_reason = QStringLiteral("The file cannot be locked (error %1).").arg(::GetLastError());
+        }
+        return m_held;
+    }
+#else
+    bool tryLock()
+    {
+        m_held = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+        if (!m_held && errno != EWOULDBLOCK && errno != EINTR) {
+            m_fatal = true;
+            m_reason = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        return m_held;
+    }
+#endif
+
+    int m_fd;
+    bool m_held = false;
+    bool m_fatal = false;
+    QString m_reason;
+};
+
+// Flushes what the system holds of the file to the disk.
+bool syncToDisk(int fd)
+{
+#ifdef Q_OS_WIN
+    return ::_commit(fd) == 0;
+#else
+    return ::fsync(fd) == 0;
+#endif
+}
+
+// A short string field: length byte, text cut to the field's capacity, zero fill.
+bool putShortString(QByteArray* record, Field f, const QString& text, const char* field, QString* error)
 {
     QByteArray bytes;
-    if (!codec::encode(text.left(capacity), &bytes)) {
+    if (!codec::encode(text.left(f.capacity), &bytes)) {
         *error = QStringLiteral("Field '%1': the text \"%2\" holds a character that code page "
                                 "1251 cannot store.")
                      .arg(QLatin1String(field), text);
         return false;
     }
-    (*record)[offset] = char(bytes.size());
+    (*record)[f.offset] = char(bytes.size());
     for (int i = 0; i < bytes.size(); ++i)
-        (*record)[offset + 1 + i] = bytes.at(i);
+        (*record)[f.offset + 1 + i] = bytes.at(i);
     return true;
 }
 } // namespace
@@ -38,16 +156,35 @@ UserRecord UserRecord::student(const QString& firstName, const QString& surname,
 bool UserRecord::encode(QByteArray* out, QString* error) const
 {
     QByteArray record(kSize, '\0');
-    if (!putShortString(&record, 0, 20, login, "Login", error) ||
-        !putShortString(&record, 21, 20, password, "Password", error) ||
-        !putShortString(&record, 42, kNameLength, fullName, "FullName", error) ||
-        !putShortString(&record, 93, 20, specialty, "Specialty", error))
+    if (!putShortString(&record, kLogin, login, "Login", error) ||
+        !putShortString(&record, kPassword, password, "Password", error) ||
+        !putShortString(&record, kFullName, fullName, "FullName", error) ||
+        !putShortString(&record, kSpecialty, specialty, "Specialty", error))
         return false;
-    record[114] = char(course);
-    if (!putShortString(&record, 115, 3, privileged, "Privileged", error))
+    record[kCourseOffset] = char(course);
+    if (!putShortString(&record, kPrivileged, privileged, "Privileged", error))
         return false;
     *out = record;
     return true;
+}
+
+bool UserRecord::decode(const QByteArray& bytes, UserRecord* out)
+{
+    UserRecord r;
+    if (bytes.size() != kSize || !getShortString(bytes, kLogin, &r.login) ||
+        !getShortString(bytes, kPassword, &r.password) || !getShortString(bytes, kFullName, &r.fullName) ||
+        !getShortString(bytes, kSpecialty, &r.specialty) ||
+        !getShortString(bytes, kPrivileged, &r.privileged))
+        return false;
+    r.course = quint8(bytes.at(kCourseOffset));
+    *out = r;
+    return true;
+}
+
+bool UserRecord::operator==(const UserRecord& other) const
+{
+    return login == other.login && password == other.password && fullName == other.fullName &&
+           specialty == other.specialty && course == other.course && privileged == other.privileged;
 }
 
 bool parseCourse(const QString& text, quint8* course, QString* error)
@@ -76,20 +213,33 @@ bool UsersFile::open(const QString& path)
 {
     m_file.close();
     m_file.setFileName(path);
-    return m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+    // Unbuffered: every write reaches the system at once and its failure is seen there.
+    return m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
 }
 
 bool UsersFile::append(const QByteArray& record, QString* error)
 {
     Q_ASSERT(record.size() == UserRecord::kSize);
+    const auto failed = [&](const QString& reason) {
+        *error = QStringLiteral("Cannot write file \"%1\". %2").arg(m_file.fileName(), reason);
+        return false;
+    };
+    // The size is read, and the file cut back after a failure, only while the lock is held, so
+    // another program's record is never written over or cut off.
+    const FileLock lock(m_file.handle(), kLockTimeoutMs);
+    if (!lock.isHeld())
+        return failed(lock.failure());
     const qint64 oldSize = m_file.size();
     const qint64 position = oldSize / UserRecord::kSize * UserRecord::kSize;
-    if (!m_file.seek(position) || m_file.write(record) != record.size() || !m_file.flush()) {
-        *error = QStringLiteral("Cannot write file \"%1\". %2").arg(m_file.fileName(), m_file.errorString());
-        m_file.resize(oldSize);
-        return false;
-    }
-    return true;
+    QString reason;
+    if (!m_file.seek(position) || m_file.write(record) != record.size())
+        reason = m_file.errorString();
+    else if (!syncToDisk(m_file.handle()))
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    else
+        return true;
+    m_file.resize(oldSize);
+    return failed(reason);
 }
 
 } // namespace cb

@@ -33,6 +33,11 @@ struct UserRecord
     // The record's 119 bytes. Texts longer than their field are cut. Returns false with *error
     // set when a text holds a character that Windows-1251 lacks.
     bool encode(QByteArray* out, QString* error) const;
+    // Reads 119 bytes back. Returns false when there are not 119 bytes or a length byte runs past
+    // its field; the bytes after each text are not looked at.
+    static bool decode(const QByteArray& bytes, UserRecord* out);
+
+    bool operator==(const UserRecord& other) const;
 };
 
 // The course box's text as the course byte: a decimal integer, low 8 bits kept. Returns false
@@ -43,7 +48,7 @@ bool parseCourse(const QString& text, quint8* course, QString* error);
 QString candidateIdentity(const QString& firstName, const QString& surname);
 
 // Writes the candidate identity as the whole content of the file (Windows-1251, no line end),
-// through a temporary file renamed over the old one.
+// whole or not at all (codec::writeTextFile).
 bool writeCandidateFile(const QString& path, const QString& identity, QString* error);
 
 // The users file, held open for one registration step. It is never created here: it must exist
@@ -51,11 +56,16 @@ bool writeCandidateFile(const QString& path, const QString& identity, QString* e
 class UsersFile
 {
 public:
+    // How long an append waits for another program's append to the same file to finish.
+    static constexpr int kLockTimeoutMs = 10000;
+
     // Opens an existing file for reading and writing.
     bool open(const QString& path);
     bool isOpen() const { return m_file.isOpen(); }
     // Writes one record after the last whole record (over any leftover bytes of a damaged
-    // tail). When the write fails the file is cut back to its old length.
+    // tail) and syncs it to disk. The file is locked for the append, so registrations in
+    // several programs at once each add their record. When the write fails the file is cut back
+    // to its old length.
     bool append(const QByteArray& record, QString* error);
     void close() { m_file.close(); }
 

@@ -75,10 +75,16 @@ private:
     bool m_accept;
 };
 
+// A current folder that is the installation root, or (elsewhere) one beside it.
 struct Folder
 {
+    explicit Folder(bool atRoot = true)
+        : anchors(atRoot ? dir.path() : dir.filePath(QStringLiteral("root")), dir.path(), dir.path())
+    {
+        QDir(dir.path()).mkdir(QStringLiteral("root"));
+    }
     QTemporaryDir dir;
-    Anchors anchors{dir.path(), dir.path(), dir.path()};
+    Anchors anchors;
     QString pas() const { return anchors.passwordFile(); }
 };
 } // namespace
@@ -92,6 +98,8 @@ private slots:
     void refusalDisablesOkForAMoment();
     void setUp_data();
     void setUp();
+    void noSignIn_data();
+    void noSignIn();
     void unreadablePasswordFile();
     void activationReloads();
     void passwordChange_data();
@@ -124,7 +132,6 @@ void TestAdminWindows::signIn_data()
         << QByteArray("pw1") << QStringLiteral("X") << QStringLiteral("pw1") << false;
     QTest::newRow("plain file ending in CR LF")
         << QByteArray("pw1\r\n") << QStringLiteral("Kepla") << QStringLiteral("pw1") << false;
-    QTest::newRow("empty plain file") << QByteArray("") << QStringLiteral("Kepla") << QString() << true;
 }
 
 void TestAdminWindows::signIn()
@@ -203,6 +210,8 @@ void TestAdminWindows::setUp_data()
                                << false << QStringList() << false;
     QTest::newRow("other name gets no set-up") << QStringLiteral("Admin") << QStringLiteral("a")
                                                << QStringLiteral("a") << true << QStringList{kWrong} << false;
+    QTest::newRow("empty password twice") << QStringLiteral("Kepla") << QString() << QString() << true
+                                          << QStringList{kEmptyPasswordRefused} << false;
 }
 
 void TestAdminWindows::setUp()
@@ -239,6 +248,55 @@ void TestAdminWindows::setUp()
     QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(answerer.answered, 1);
+}
+
+// Password files that let nobody sign in: the window says why when it is activated, "Kepla"
+// with any password is refused, no set-up is offered and the file stays as it is.
+void TestAdminWindows::noSignIn_data()
+{
+    QTest::addColumn<bool>("atRoot");
+    QTest::addColumn<QByteArray>("content"); // null: no pas.log
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no pas.log outside the root")
+        << false << QByteArray() << QStringLiteral("Cannot open file");
+    QTest::newRow("empty pas.log (a failed write)") << true << QByteArray("") << QStringLiteral("пуст");
+    QTest::newRow("empty pas.log outside the root") << false << QByteArray("") << QStringLiteral("пуст");
+    QTest::newRow("hash cut short") << true << QByteArray("$argon2id$v=19$m=65536,t=2,p=1$c2Fsd")
+                                    << QStringLiteral("повреждён");
+    QTest::newRow("hash costing 4 GiB a try")
+        << true
+        << QByteArray("$argon2id$v=19$m=4194304,t=2,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+                      "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g")
+        << QStringLiteral("m=4194304");
+}
+
+void TestAdminWindows::noSignIn()
+{
+    QFETCH(bool, atRoot);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    Folder f(atRoot);
+    if (!content.isNull())
+        writeAll(f.pas(), content);
+    AdminSignInWindow w(f.anchors, editions::standard());
+    QSignalSpy spy(&w, &AdminSignInWindow::signedIn);
+    cbtest::MessageBoxWatcher watcher;
+    SetupAnswerer answerer(QStringLiteral("x"), QStringLiteral("x"));
+    w.show();
+    QTRY_COMPARE(watcher.texts().size(), 1);
+    QVERIFY2(watcher.texts().at(0).contains(f.pas()) && watcher.texts().at(0).contains(why),
+             qPrintable(watcher.texts().at(0)));
+
+    watcher.clear();
+    for (const QString& password : {QString(), QString::fromLatin1(content)}) {
+        QTRY_VERIFY_WITH_TIMEOUT(button(&w, "Button1")->isEnabled(), 3000);
+        box(&w, "Edit2")->setText(password);
+        QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
+    }
+    QCOMPARE(watcher.texts(), (QStringList{kWrong, kWrong}));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(answerer.answered, 0);
+    QCOMPARE(readAll(f.pas()), content.isNull() ? QByteArray("<missing>") : content);
 }
 
 void TestAdminWindows::unreadablePasswordFile()
@@ -303,18 +361,19 @@ void TestAdminWindows::passwordChange_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("same") << QStringLiteral("Жаңа пароль") << QStringLiteral("Жаңа пароль") << true;
-    QTest::newRow("both empty") << QString() << QString() << true;
-    QTest::newRow("differ") << QStringLiteral("abc") << QStringLiteral("abd") << false;
-    QTest::newRow("differ in case") << QStringLiteral("abc") << QStringLiteral("ABC") << false;
+    QTest::addColumn<QString>("message"); // empty: saved
+    QTest::newRow("same") << QStringLiteral("Жаңа пароль") << QStringLiteral("Жаңа пароль") << QString();
+    QTest::newRow("both empty") << QString() << QString() << kEmptyPasswordRefused;
+    QTest::newRow("differ") << QStringLiteral("abc") << QStringLiteral("abd") << kDiffer;
+    QTest::newRow("differ in case") << QStringLiteral("abc") << QStringLiteral("ABC") << kDiffer;
 }
 
 void TestAdminWindows::passwordChange()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
-    QFETCH(bool, saved);
+    QFETCH(QString, message);
+    const bool saved = message.isEmpty();
 
     Folder f;
     writeAll(f.pas(), "old"); // an old plain file
@@ -336,7 +395,7 @@ void TestAdminWindows::passwordChange()
         QVERIFY(!stored.matches(QStringLiteral("old")));
         QCOMPARE(box(&w, "Edit1")->text(), first);
     } else {
-        QCOMPARE(watcher.texts(), QStringList{kDiffer});
+        QCOMPARE(watcher.texts(), QStringList{message});
         QCOMPARE(readAll(f.pas()), QByteArray("old"));
         QCOMPARE(box(&w, "Edit1")->text(), QString());
         QCOMPARE(box(&w, "Edit2")->text(), QString());

@@ -38,9 +38,17 @@ private slots:
     void plainFile_data();
     void plainFile();
     void plainFileReplacedByHash();
+    void hashWithTrailingBlanks_data();
+    void hashWithTrailingBlanks();
+    void refusedFile_data();
+    void refusedFile();
     void missingFile();
     void unreadableFile();
     void saveFailureKeepsOldFile();
+    void emptyPasswordNotSaved_data();
+    void emptyPasswordNotSaved();
+    void setUpOnlyInTheRoot_data();
+    void setUpOnlyInTheRoot();
     void onlyAdministratorName_data();
     void onlyAdministratorName();
 };
@@ -85,10 +93,7 @@ void TestPasswordFile::plainFile_data()
     QTest::newRow("Cyrillic, code page 1251")
         << cp1251(QStringLiteral("Пароль")) << QStringLiteral("Пароль") << true;
     QTest::newRow("ending in CR LF") << QByteArray("Parol12\r\n") << QStringLiteral("Parol12") << false;
-    QTest::newRow("empty file, empty password") << QByteArray() << QString() << true;
-    QTest::newRow("empty file, a password") << QByteArray() << QStringLiteral("x") << false;
-    QTest::newRow("hash prefix but no hash")
-        << QByteArray("$argon2id$junk\n") << QStringLiteral("$argon2id$junk") << false;
+    QTest::newRow("a dollar sign") << QByteArray("$x") << QStringLiteral("$x") << true;
 }
 
 void TestPasswordFile::plainFile()
@@ -120,6 +125,76 @@ void TestPasswordFile::plainFileReplacedByHash()
     QVERIFY(stored.matches(QStringLiteral("new")));
 }
 
+void TestPasswordFile::hashWithTrailingBlanks_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+    QTest::newRow("blanks and line breaks") << QByteArray(" \t\r\n\n");
+}
+
+void TestPasswordFile::hashWithTrailingBlanks()
+{
+    QFETCH(QByteArray, tail);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pas.log"));
+    QString error;
+    QVERIFY(savePassword(path, QStringLiteral("pw"), &error));
+    writeAll(path, readAll(path) + tail); // as an editor saves it
+    StoredPassword stored;
+    QCOMPARE(stored.load(path, &error), StoredPassword::Load::Loaded);
+    QVERIFY(!stored.isPlain());
+    QVERIFY(stored.matches(QStringLiteral("pw")));
+    QVERIFY(!stored.matches(QStringLiteral("pw") + QString::fromLatin1(tail)));
+}
+
+// Files that sign nobody in: what a failed write leaves behind, a damaged hash, and a hash that
+// would cost gigabytes and seconds for each try. The error says why.
+void TestPasswordFile::refusedFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pas.log"));
+    QString error;
+    QVERIFY(savePassword(path, QStringLiteral("pw"), &error));
+    const QByteArray hash = readAll(path);
+    const QByteArray salted = hash.mid(hash.indexOf("$", 20)); // "$<salt>$<hash>"
+    const auto withCost = [&](const char* cost) { return "$argon2id$v=19$" + QByteArray(cost) + salted; };
+    QVERIFY(hash.startsWith(withCost("m=65536,t=2,p=1")));
+
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("пуст");
+    QTest::newRow("first bytes of a hash") << QByteArray("$argon2") << QStringLiteral("повреждён");
+    QTest::newRow("hash cut in half") << hash.left(hash.size() / 2) << QStringLiteral("повреждён");
+    QTest::newRow("hash prefix and junk") << QByteArray("$argon2id$junk\n") << QStringLiteral("повреждён");
+    QTest::newRow("line break inside") << QByteArray(hash).insert(30, '\n') << QStringLiteral("повреждён");
+    QTest::newRow("other version") << QByteArray(hash).replace("v=19", "v=16") << QStringLiteral("повреждён");
+    QTest::newRow("m = 4 GiB") << withCost("m=4194304,t=2,p=1") << QStringLiteral("m=4194304");
+    QTest::newRow("t = 1000") << withCost("m=65536,t=1000,p=1") << QStringLiteral("t=1000");
+    QTest::newRow("p = 4") << withCost("m=65536,t=2,p=4") << QStringLiteral("p=4");
+    QTest::newRow("m beyond 64 bits")
+        << withCost("m=99999999999999999999,t=2,p=1") << QStringLiteral("повреждён");
+}
+
+void TestPasswordFile::refusedFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pas.log"));
+    writeAll(path, content);
+    StoredPassword stored;
+    QString error;
+    QCOMPARE(stored.load(path, &error), StoredPassword::Load::Unreadable);
+    QVERIFY2(error.contains(path) && error.contains(why), qPrintable(error));
+    QVERIFY(!stored.isLoaded());
+    QVERIFY(!stored.matches(QString()));
+    QVERIFY(!stored.matches(QStringLiteral("pw")));
+    QVERIFY(!stored.matches(QString::fromLatin1(content)));
+    QVERIFY(!signInAccepted(stored, kAdministratorName, QString()));
+}
+
 void TestPasswordFile::missingFile()
 {
     QTemporaryDir dir;
@@ -133,10 +208,10 @@ void TestPasswordFile::unreadableFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pas.log"));
-    writeAll(path, QByteArray());
+    writeAll(path, QByteArray("pw"));
     StoredPassword stored;
     QCOMPARE(stored.load(path), StoredPassword::Load::Loaded);
-    QVERIFY(stored.matches(QString()));
+    QVERIFY(stored.matches(QStringLiteral("pw")));
 
     // A folder in the file's place cannot be read: the password held before is dropped too.
     QVERIFY(QFile::remove(path));
@@ -144,7 +219,7 @@ void TestPasswordFile::unreadableFile()
     QString error;
     QCOMPARE(stored.load(path, &error), StoredPassword::Load::Unreadable);
     QVERIFY(error.contains(QStringLiteral("pas.log")));
-    QVERIFY(!stored.matches(QString()));
+    QVERIFY(!stored.matches(QStringLiteral("pw")));
 }
 
 void TestPasswordFile::saveFailureKeepsOldFile()
@@ -166,6 +241,50 @@ void TestPasswordFile::saveFailureKeepsOldFile()
     if (saved)
         QSKIP("running with rights that ignore folder permissions");
     QCOMPARE(readAll(path), QByteArray("old"));
+}
+
+void TestPasswordFile::emptyPasswordNotSaved_data()
+{
+    QTest::addColumn<QByteArray>("before"); // null: no file
+    QTest::newRow("no file yet") << QByteArray();
+    QTest::newRow("an old plain file") << QByteArray("old");
+}
+
+void TestPasswordFile::emptyPasswordNotSaved()
+{
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pas.log"));
+    if (!before.isNull())
+        writeAll(path, before);
+    QString error;
+    QVERIFY(!savePassword(path, QString(), &error));
+    QCOMPARE(error, kEmptyPasswordRefused);
+    QCOMPARE(readAll(path), before.isNull() ? QByteArray("<missing>") : before);
+}
+
+void TestPasswordFile::setUpOnlyInTheRoot_data()
+{
+    QTest::addColumn<QString>("current"); // relative to a temporary folder; the root is "root"
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("the root") << QStringLiteral("root") << true;
+    QTest::newRow("the root, spelled with ..") << QStringLiteral("root/sub/..") << true;
+    QTest::newRow("a link to the root") << QStringLiteral("link") << true;
+    QTest::newRow("a folder in the root") << QStringLiteral("root/sub") << false;
+    QTest::newRow("another folder") << QStringLiteral("other") << false;
+    QTest::newRow("a missing folder") << QStringLiteral("missing") << false;
+}
+
+void TestPasswordFile::setUpOnlyInTheRoot()
+{
+    QFETCH(QString, current);
+    QFETCH(bool, allowed);
+    QTemporaryDir dir;
+    QDir top(dir.path());
+    QVERIFY(top.mkpath(QStringLiteral("root/sub")) && top.mkpath(QStringLiteral("other")));
+    QVERIFY(QFile::link(top.filePath(QStringLiteral("root")), top.filePath(QStringLiteral("link"))));
+    QCOMPARE(passwordSetUpAllowed(top.filePath(current), top.filePath(QStringLiteral("root"))), allowed);
+    QVERIFY(!passwordSetUpAllowed(top.filePath(current), top.filePath(QStringLiteral("missing"))));
 }
 
 void TestPasswordFile::onlyAdministratorName_data()

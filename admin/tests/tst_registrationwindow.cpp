@@ -69,7 +69,7 @@ private slots:
     void step();
     void twoIdenticalRegistrations();
     void cancelWritesNothing();
-    void refusesCharactersTheFilesCannotHold();
+    void kazakhLettersGetStandIns();
     void courseBox();
     void layoutAndTabOrder();
     void editionTexts_data();
@@ -198,32 +198,56 @@ void TestRegistrationWindow::cancelWritesNothing()
     QCOMPARE(box(&w, "Edit1")->text(), QStringLiteral("Ерлан"));
 }
 
-void TestRegistrationWindow::refusesCharactersTheFilesCannotHold()
+void TestRegistrationWindow::kazakhLettersGetStandIns()
 {
     Installation inst;
     RegistrationWindow w(inst.anchors, editions::standard());
+    QSignalSpy spy(&w, &RegistrationWindow::registered);
     w.show();
     auto* hint = w.findChild<QLabel*>(QStringLiteral("HintLabel"));
     QVERIFY(hint);
     QVERIFY(hint->text().isEmpty());
 
+    // As it is typed, the letter becomes its stand-in and the hint says so until the next change.
     QLineEdit* first = box(&w, "Edit1");
     first->setFocus();
-    typeText(first, QStringLiteral("Әлия"));
-    QCOMPARE(first->text(), QStringLiteral("лия"));
-    QVERIFY(hint->text().contains(QStringLiteral("Ә")));
+    typeText(first, QStringLiteral("Ә"));
+    QCOMPARE(first->text(), QStringLiteral("А"));
+    QVERIFY2(hint->text().contains(QStringLiteral("Ә→А")), qPrintable(hint->text()));
+    typeText(first, QStringLiteral("лия"));
+    QCOMPARE(first->text(), QStringLiteral("Алия"));
+    QVERIFY(hint->text().isEmpty());
 
-    // Pasted text keeps what the files can store, in order.
+    // Pasted text: every replaced letter is named, and a character with no stand-in is refused
+    // visibly.
     QLineEdit* surname = box(&w, "Edit3");
     surname->setFocus();
-    surname->insert(QStringLiteral("Қасымұлы №1"));
-    QCOMPARE(surname->text(), QStringLiteral("асымлы №1"));
-    QVERIFY(hint->text().contains(QStringLiteral("Қ")));
-    QVERIFY(hint->text().contains(QStringLiteral("ұ")));
+    surname->insert(QStringLiteral("Қасымұлы ☺№1"));
+    QCOMPARE(surname->text(), QStringLiteral("Касымулы №1"));
+    for (const QString& part : {QStringLiteral("Қ→К"), QStringLiteral("ұ→у"), QStringLiteral("☺")})
+        QVERIFY2(hint->text().contains(part), qPrintable(hint->text()));
+    // A refused character alone changes nothing in the box but still says why.
+    typeText(surname, QStringLiteral("☺"));
+    QCOMPARE(surname->text(), QStringLiteral("Касымулы №1"));
+    QVERIFY(hint->text().contains(QStringLiteral("☺")));
+    QVERIFY(!hint->text().contains(QStringLiteral("Қ→К")));
+    surname->backspace();
+    QVERIFY(hint->text().isEmpty());
+    surname->insert(QStringLiteral("1"));
 
-    QLineEdit* specialty = box(&w, "Edit2");
-    specialty->setText(QStringLiteral("Математика ғ"));
-    QCOMPARE(specialty->text(), QStringLiteral("Математика "));
+    box(&w, "Edit2")->setText(QStringLiteral("Математика ғ"));
+    QCOMPARE(box(&w, "Edit2")->text(), QStringLiteral("Математика г"));
+
+    // The files hold the stand-ins, byte for byte in Windows-1251.
+    w.setCourseText(QStringLiteral("1"));
+    cbtest::MessageBoxWatcher watcher;
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(readAll(inst.anchors.candidateFile()), cp1251(QStringLiteral("Алия Касымулы №1")));
+    const QByteArray users = readAll(inst.anchors.usersFile());
+    QCOMPARE(users.size(), 119);
+    QCOMPARE(users.mid(42, 17), "\x10" + cp1251(QStringLiteral("Касымулы №1 Алия")));
+    QCOMPARE(users.mid(93, 13), "\x0c" + cp1251(QStringLiteral("Математика г")));
 }
 
 void TestRegistrationWindow::courseBox()

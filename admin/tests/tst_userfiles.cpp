@@ -2,6 +2,7 @@
 #include "userfiles.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,6 +59,8 @@ private slots:
     void record();
     void recordFixedBytes();
     void recordRefusesCharactersOutsideCodePage();
+    void recordReadBack_data();
+    void recordReadBack();
     void course_data();
     void course();
     void identity_data();
@@ -67,6 +70,7 @@ private slots:
     void append_data();
     void append();
     void usersFileNeverCreated();
+    void concurrentRegistrationsKeepEveryRecord();
 };
 
 void TestUserFiles::record_data()
@@ -146,6 +150,40 @@ void TestUserFiles::recordRefusesCharactersOutsideCodePage()
                  .encode(&bytes, &error));
     QCOMPARE(bytes, QByteArray("untouched"));
     QVERIFY(error.contains(QStringLiteral("Әлия")));
+}
+
+void TestUserFiles::recordReadBack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("read");
+    QByteArray record;
+    QString error;
+    QVERIFY(UserRecord::student(k30a, k30b, QStringLiteral("Прикладная математика 123"), 9)
+                .encode(&record, &error));
+    QTest::newRow("a written record") << record << true;
+    QTest::newRow("one byte short") << record.left(118) << false;
+    QTest::newRow("one byte long") << record + '\0' << false;
+    QTest::newRow("FullName length 51") << QByteArray(record).replace(42, 1, "\x33") << false;
+    QTest::newRow("Privileged length 4") << QByteArray(record).replace(115, 1, "\x04") << false;
+    QTest::newRow("all zero") << QByteArray(119, '\0') << true;
+}
+
+void TestUserFiles::recordReadBack()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, read);
+    UserRecord r;
+    r.login = QStringLiteral("untouched");
+    QCOMPARE(UserRecord::decode(bytes, &r), read);
+    if (!read) {
+        QCOMPARE(r.login, QStringLiteral("untouched"));
+        return;
+    }
+    // What is read back encodes to the same bytes.
+    QByteArray again;
+    QString error;
+    QVERIFY2(r.encode(&again, &error), qPrintable(error));
+    QCOMPARE(again, bytes);
 }
 
 void TestUserFiles::course_data()
@@ -268,6 +306,40 @@ void TestUserFiles::usersFileNeverCreated()
     QVERIFY(!users.open(path));
     QVERIFY(!users.open(dir.filePath(QStringLiteral("Users.db"))));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Users.db"))));
+}
+
+void TestUserFiles::concurrentRegistrationsKeepEveryRecord()
+{
+    // 50 registrations at the same moment, each in a process of its own, each appending one record.
+    constexpr int kRegistrations = 50;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Users.db"));
+    writeAll(path, QByteArray());
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < kRegistrations; ++i) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(QStringLiteral(CB_WRITEFILE),
+                                {QStringLiteral("append"), path, QStringLiteral("Студент%1").arg(i),
+                                 QStringLiteral("Фамилия%1").arg(i)});
+    }
+    for (auto& p : processes) {
+        QVERIFY(p->waitForFinished(60000));
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                 p->readAllStandardError().constData());
+    }
+
+    const QByteArray bytes = readAll(path);
+    QCOMPARE(bytes.size(), kRegistrations * UserRecord::kSize);
+    QSet<QString> names;
+    for (int i = 0; i < kRegistrations; ++i) {
+        UserRecord r;
+        QVERIFY(UserRecord::decode(bytes.mid(i * UserRecord::kSize, UserRecord::kSize), &r));
+        QCOMPARE(r.specialty, QStringLiteral("Физика"));
+        QCOMPARE(r.privileged, QStringLiteral("No"));
+        names.insert(r.fullName);
+    }
+    for (int i = 0; i < kRegistrations; ++i)
+        QVERIFY(names.contains(QStringLiteral("Фамилия%1 Студент%1").arg(i)));
 }
 
 QTEST_GUILESS_MAIN(TestUserFiles)

@@ -66,11 +66,19 @@ void AdminSignInWindow::FormActivate()
     QString error;
     const StoredPassword::Load result = m_stored.load(m_anchors.passwordFile(), &error);
     m_fileMissing = result == StoredPassword::Load::Missing;
-    if (result == StoredPassword::Load::Unreadable && !m_loadErrorShown) {
+    // A missing file is no failure where a password may be set up; anywhere else nobody can
+    // sign in, and the window says why.
+    const bool failed = result == StoredPassword::Load::Unreadable || (m_fileMissing && !setUpAllowed());
+    if (failed && !m_loadErrorShown) {
         m_loadErrorShown = true;
         showError(this, error);
     }
     m_inActivate = false;
+}
+
+bool AdminSignInWindow::setUpAllowed() const
+{
+    return passwordSetUpAllowed(m_anchors.currentFolder(), m_anchors.root());
 }
 
 void AdminSignInWindow::Button1Click()
@@ -79,7 +87,7 @@ void AdminSignInWindow::Button1Click()
         refuse();
         return;
     }
-    if (m_fileMissing) {
+    if (m_fileMissing && setUpAllowed()) {
         // Look again: a password may have been set since the window was activated.
         QString error;
         const StoredPassword::Load result = m_stored.load(m_anchors.passwordFile(), &error);

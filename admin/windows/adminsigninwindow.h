@@ -13,7 +13,8 @@ struct Edition;
 
 // TForm7: the administrator sign-in window. It reloads the password file each time it becomes
 // active; "Ok" signs the administrator in when name and password match. With no password file
-// yet, the administrator first sets a password.
+// yet in the installation root, the administrator first sets a password; with none in any other
+// current folder, nobody signs in.
 class AdminSignInWindow : public QDialog
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ private:
     void refuse();
     void acceptSignIn();
     bool setUpPassword();
+    bool setUpAllowed() const;
 
     Anchors m_anchors;
     QLineEdit* m_name = nullptr;     // Edit1

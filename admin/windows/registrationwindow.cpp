@@ -73,22 +73,24 @@ RegistrationWindow::RegistrationWindow(const Anchors& anchors, const Edition& ed
     m_course->setInputMask(QStringLiteral("0;_"));
     m_course->setMaxLength(1);
 
-    // Says which typed character the files cannot store.
+    // Says which typed characters were replaced or refused.
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("HintLabel"));
     m_hint->setGeometry(8, 152, 269, 48);
     m_hint->setWordWrap(true);
     m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_hint->setStyleSheet(QStringLiteral("color: #a00000"));
-    m_hintTimer.setSingleShot(true);
-    m_hintTimer.setInterval(6000);
-    connect(&m_hintTimer, &QTimer::timeout, m_hint, &QLabel::clear);
 
     for (QLineEdit* e : {m_firstName, m_surname, m_specialty}) {
         auto* validator = new CodePageValidator(e);
-        connect(validator, &CodePageValidator::refused, this, &RegistrationWindow::showRefused);
+        connect(validator, &CodePageValidator::adjusted, this,
+                [this, e](const QStringList& replaced, const QString& refused, const QString& result) {
+                    showAdjusted(e, replaced, refused, result);
+                });
         e->setValidator(validator);
     }
+    for (QLineEdit* e : {m_firstName, m_surname, m_specialty, m_course})
+        connect(e, &QLineEdit::textChanged, this, [this, e](const QString& text) { boxChanged(e, text); });
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Button1"));
@@ -128,12 +130,28 @@ QString RegistrationWindow::courseText() const
     return m_course->text();
 }
 
-void RegistrationWindow::showRefused(const QString& characters)
+void RegistrationWindow::showAdjusted(QLineEdit* box, const QStringList& replaced, const QString& refused,
+                                      const QString& result)
 {
-    m_hint->setText(QStringLiteral("Символ «%1» нельзя сохранить: файлы хранят текст в кодировке "
-                                   "Windows-1251.")
-                        .arg(characters));
-    m_hintTimer.start();
+    QStringList parts;
+    if (!replaced.isEmpty())
+        parts << QStringLiteral("Заменено: %1.").arg(replaced.join(QStringLiteral(", ")));
+    if (!refused.isEmpty())
+        parts << QStringLiteral("Нельзя сохранить: «%1».").arg(refused);
+    parts << QStringLiteral("Файлы хранят текст в кодировке Windows-1251.");
+    m_hint->setText(parts.join(QLatin1Char(' ')));
+    m_hintBox = box;
+    m_hintResult = result;
+}
+
+void RegistrationWindow::boxChanged(QLineEdit* box, const QString& text)
+{
+    // The change the hint was just written for keeps it; any later change clears it.
+    const bool sameChange = box == m_hintBox && text == m_hintResult;
+    m_hintBox = nullptr;
+    m_hintResult.clear();
+    if (!sameChange)
+        m_hint->clear();
 }
 
 void RegistrationWindow::Button1Click()

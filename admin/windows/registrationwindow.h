@@ -3,7 +3,6 @@
 #include "anchors.h"
 
 #include <QDialog>
-#include <QTimer>
 
 class QLabel;
 class QLineEdit;
@@ -36,15 +35,19 @@ signals:
 
 private:
     void FormCreate();
-    void showRefused(const QString& characters);
+    void showAdjusted(QLineEdit* box, const QStringList& replaced, const QString& refused,
+                      const QString& result);
+    void boxChanged(QLineEdit* box, const QString& text);
 
     Anchors m_anchors;
     QLineEdit* m_firstName = nullptr; // Edit1
     QLineEdit* m_surname = nullptr;   // Edit3
     QLineEdit* m_specialty = nullptr; // Edit2
     QLineEdit* m_course = nullptr;    // MaskEdit3
-    QLabel* m_hint = nullptr;         // refused characters
-    QTimer m_hintTimer;
+    // What the last change replaced or refused; it stays until the next change of any box.
+    QLabel* m_hint = nullptr;
+    QLineEdit* m_hintBox = nullptr; // the box and text of the change the hint is about, until
+    QString m_hintResult;           // that change has arrived
 };
 
 } // namespace cb

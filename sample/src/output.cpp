@@ -4,6 +4,7 @@
 #include "database.h"
 #include "edition.h"
 #include "schema.h"
+#include "wholefile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QTextDocument>
@@ -187,12 +187,7 @@ bool renderQuestion(const Question& q, QImage* out, QString* error)
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return files::writeWholeFile(path, bytes, error);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #include "codec.h"
 
+#include "wholefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -9,7 +10,18 @@ namespace cb::codec {
 
 namespace {
 const char* const kCodePage = "windows-1251";
-}
+
+struct StandIn
+{
+    char16_t kazakh;
+    char16_t russian;
+};
+constexpr StandIn kStandIns[] = {
+    {u'Ә', u'А'}, {u'Ғ', u'Г'}, {u'Қ', u'К'}, {u'Ң', u'Н'}, {u'Ө', u'О'}, {u'Ұ', u'У'},
+    {u'Ү', u'У'}, {u'Һ', u'Х'}, {u'ә', u'а'}, {u'ғ', u'г'}, {u'қ', u'к'}, {u'ң', u'н'},
+    {u'ө', u'о'}, {u'ұ', u'у'}, {u'ү', u'у'}, {u'һ', u'х'},
+};
+} // namespace
 
 QString decode(const QByteArray& bytes)
 {
@@ -38,6 +50,23 @@ bool canEncode(QChar c)
     return canEncode(QString(c));
 }
 
+QChar standIn(QChar c)
+{
+    for (const StandIn& s : kStandIns)
+        if (c.unicode() == s.kazakh)
+            return QChar(s.russian);
+    return QChar();
+}
+
+QString withStandIns(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (const QChar r = standIn(c); !r.isNull())
+            c = r;
+    return out;
+}
+
 bool readTextFile(const QString& path, QString* text, QString* error)
 {
     QFile file(path);
@@ -46,7 +75,13 @@ bool readTextFile(const QString& path, QString* text, QString* error)
             *error = QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString());
         return false;
     }
-    *text = decode(file.readAll());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString());
+        return false;
+    }
+    *text = decode(bytes);
     return true;
 }
 
@@ -58,13 +93,7 @@ bool writeTextFile(const QString& path, const QString& text, QString* error)
             *error = QStringLiteral("The text cannot be stored in code page 1251: \"%1\"").arg(text);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return files::writeWholeFile(path, bytes, error);
 }
 
 } // namespace cb::codec

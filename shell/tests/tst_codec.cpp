@@ -1,8 +1,16 @@
 #include "codec.h"
+#include "wholefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 class TestCodec : public QObject
 {
@@ -12,6 +20,12 @@ private slots:
     void encodes();
     void refusesCharactersTheCodePageLacks();
     void writesWholeFileAndKeepsOldOnFailure();
+    void standIns_data();
+    void standIns();
+    void leftoversOfKilledWrites_data();
+    void leftoversOfKilledWrites();
+    void leftoverOfARunningWriteKept();
+    void permissions();
 };
 
 void TestCodec::encodes_data()
@@ -60,6 +74,100 @@ void TestCodec::writesWholeFileAndKeepsOldOnFailure()
 
     QVERIFY(!cb::codec::readTextFile(dir.filePath(QStringLiteral("missing")), &text, &error));
     QVERIFY(error.contains(QStringLiteral("missing")));
+}
+
+void TestCodec::standIns_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("capitals") << QStringLiteral("ӘҒҚҢӨҰҮҺ") << QStringLiteral("АГКНОУУХ");
+    QTest::newRow("small letters") << QStringLiteral("әғқңөұүһ") << QStringLiteral("агкноуух");
+    QTest::newRow("in names") << QStringLiteral("Әлия Қасымұлы") << QStringLiteral("Алия Касымулы");
+    QTest::newRow("Kazakh і is in the code page")
+        << QStringLiteral("Ілияс білім") << QStringLiteral("Ілияс білім");
+    QTest::newRow("Russian, Latin, №")
+        << QStringLiteral("Ерлан Kepla №1") << QStringLiteral("Ерлан Kepla №1");
+    QTest::newRow("no stand-in: kept for the caller to refuse")
+        << QStringLiteral("☺ ә") << QStringLiteral("☺ а");
+}
+
+void TestCodec::standIns()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(cb::codec::withStandIns(text), expected);
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar standIn = cb::codec::standIn(text.at(i));
+        QCOMPARE(standIn.isNull(), text.at(i) == expected.at(i));
+        if (!standIn.isNull()) {
+            QVERIFY(!cb::codec::canEncode(text.at(i)));
+            QVERIFY(cb::codec::canEncode(standIn));
+        }
+    }
+}
+
+// Temporary files of writes that were killed are removed at the next write of the same file;
+// files that only look alike are somebody's and stay.
+void TestCodec::leftoversOfKilledWrites_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("QSaveFile's") << QStringLiteral("Users.log.kQzPwe") << true;
+    QTest::newRow("ours") << QStringLiteral("Users.log.a1B2c3.part") << true;
+    QTest::newRow(".part") << QStringLiteral("Users.log.part") << true;
+    QTest::newRow("a backup") << QStringLiteral("Users.log.backup") << false;
+    QTest::newRow("a dated copy") << QStringLiteral("Users.log.2024-1") << false;
+    QTest::newRow("another file's") << QStringLiteral("Users.db.kQzPwe") << false;
+    QTest::newRow("five letters") << QStringLiteral("Users.log.kQzPw") << false;
+}
+
+void TestCodec::leftoversOfKilledWrites()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    QFile leftover(dir.filePath(entry));
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.write("half");
+    leftover.close();
+    QVERIFY(cb::codec::writeTextFile(dir.filePath(QStringLiteral("Users.log")), QStringLiteral("Ерлан")));
+    QCOMPARE(QFile::exists(dir.filePath(entry)), !removed);
+    QCOMPARE(cb::files::isLeftoverOf(QStringLiteral("Users.log"), entry), removed);
+}
+
+void TestCodec::leftoverOfARunningWriteKept()
+{
+#ifdef Q_OS_UNIX
+    // A writer in another process holds its temporary file locked until it renames it.
+    QTemporaryDir dir;
+    const QString running = dir.filePath(QStringLiteral("pas.log.Zx9Yw8.part"));
+    const int fd = ::open(QFile::encodeName(running).constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX), 0);
+    QVERIFY(cb::files::writeWholeFile(dir.filePath(QStringLiteral("pas.log")), "hash"));
+    QVERIFY(QFile::exists(running));
+    ::close(fd);
+    QVERIFY(cb::files::writeWholeFile(dir.filePath(QStringLiteral("pas.log")), "hash"));
+    QVERIFY(!QFile::exists(running));
+#else
+    QSKIP("POSIX locks only");
+#endif
+}
+
+void TestCodec::permissions()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Users.log"));
+    const QFile::Permissions custom = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    const QFile::Permissions kOwnerGroupOther(0xf0ff); // without the bits Qt adds for the current user
+    QVERIFY(cb::files::writeWholeFile(path, "one"));
+    QVERIFY(QFile::setPermissions(path, custom));
+    QVERIFY(cb::files::writeWholeFile(path, "two"));
+    QCOMPARE(QFile::permissions(path) & kOwnerGroupOther, custom);
+    QVERIFY(cb::files::writeWholeFile(path, "three", nullptr, cb::files::Access::OwnerOnly));
+    QCOMPARE(QFile::permissions(path) & kOwnerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Users.log")});
 }
 
 QTEST_GUILESS_MAIN(TestCodec)

@@ -1,0 +1,256 @@
+#include "wholefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace cb::files {
+
+namespace {
+constexpr int kRandomLength = 6;
+constexpr int kNameAttempts = 100;
+const QLatin1String kPart(".part");
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return isAsciiLetter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+// The temporary file of one write: "<path>.XXXXXX.part".
+QString temporaryName(const QString& path)
+{
+    static const char kCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = path + QLatin1Char('.');
+    for (int i = 0; i < kRandomLength; ++i)
+        name += QLatin1Char(kCharacters[QRandomGenerator::global()->bounded(int(sizeof kCharacters) - 1)]);
+    return name + kPart;
+}
+
+bool failed(QString* error, const char* what, const QString& path, const QString& reason)
+{
+    if (error)
+        *error = QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), path, reason);
+    return false;
+}
+
+bool failed(QString* error, const char* what, const QString& path, int code)
+{
+    return failed(error, what, path, QString::fromLocal8Bit(std::strerror(code)));
+}
+
+QStringList leftovers(const QString& path)
+{
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    QStringList found;
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (isLeftoverOf(info.fileName(), entry))
+            found << folder.filePath(entry);
+    return found;
+}
+} // namespace
+
+bool isLeftoverOf(const QString& name, const QString& entry)
+{
+    if (entry.size() <= name.size() + 1 || !entry.startsWith(name) ||
+        entry.at(name.size()) != QLatin1Char('.'))
+        return false;
+    const QStringView rest = QStringView(entry).mid(name.size() + 1);
+    if (rest == QLatin1String("part"))
+        return true;
+    // Ours: six letters or digits, then ".part".
+    if (rest.size() == kRandomLength + kPart.size() && rest.endsWith(kPart))
+        return std::all_of(rest.begin(), rest.begin() + kRandomLength, isAsciiLetterOrDigit);
+    // QSaveFile's: six letters of both cases. "pas.log.backup" is somebody's copy, not a leftover.
+    if (rest.size() != kRandomLength || !std::all_of(rest.begin(), rest.end(), isAsciiLetter))
+        return false;
+    const bool upper = std::any_of(rest.begin(), rest.end(), [](QChar c) { return c.isUpper(); });
+    const bool lower = std::any_of(rest.begin(), rest.end(), [](QChar c) { return c.isLower(); });
+    return upper && lower;
+}
+
+#ifndef Q_OS_WIN
+
+namespace {
+// A writer holds its temporary file locked until it has renamed it, and a killed writer's lock is
+// gone, so a leftover that can be locked belongs to nobody.
+void removeLeftovers(const QString& path)
+{
+    for (const QString& leftover : leftovers(path)) {
+        const QByteArray native = QFile::encodeName(leftover);
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held = {};
+        struct stat named = {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            ::lstat(native.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            ::unlink(native.constData());
+        ::close(fd);
+    }
+}
+
+// Makes the rename itself durable. The new file is complete and in place by now, so a folder
+// that cannot be synced is no reason to report the write as failed.
+void syncFolder(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+} // namespace
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error, Access access)
+{
+    removeLeftovers(path);
+    const QByteArray target = QFile::encodeName(path);
+    struct stat old = {};
+    const bool keepMode =
+        access == Access::Keep && ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 1; fd < 0; ++attempt) {
+        temp = QFile::encodeName(temporaryName(path));
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    access == Access::OwnerOnly ? 0600 : 0666);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt < kNameAttempts)
+                continue;
+            return failed(error, "Cannot create file", path, errno);
+        }
+        // Locked until it is renamed. A writer cleaning up leftovers that got to it between the
+        // open and the lock has removed it: take another name.
+        ::flock(fd, LOCK_EX);
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+            if (attempt >= kNameAttempts)
+                return failed(error, "Cannot create file", path, EEXIST);
+        }
+    }
+
+    // Discards the temporary file; code is the errno of the failed call.
+    const auto discard = [&](const char* what, int code) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.constData());
+        return failed(error, what, path, code);
+    };
+    if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0)
+        return discard("Cannot create file", errno);
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return discard("Cannot write file", errno);
+        if (written == 0)
+            return discard("Cannot write file", EIO);
+        data += written;
+        left -= written;
+    }
+    if (::fsync(fd) != 0)
+        return discard("Cannot write file", errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return discard("Cannot write file", errno);
+    if (::rename(temp.constData(), target.constData()) != 0)
+        return discard("Cannot write file", errno);
+    syncFolder(path);
+    return true;
+}
+
+#else // Q_OS_WIN
+
+namespace {
+// A temporary file that a running writer holds open cannot be deleted.
+void removeLeftovers(const QString& path)
+{
+    for (const QString& leftover : leftovers(path))
+        ::DeleteFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(leftover).utf16()));
+}
+
+QString lastSystemError()
+{
+    return QString::fromLocal8Bit(std::system_category().message(int(::GetLastError())));
+}
+} // namespace
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error, Access)
+{
+    removeLeftovers(path);
+    const QString target = QDir::toNativeSeparators(path);
+    QString temp;
+    int fd = -1;
+    for (int attempt = 1; fd < 0; ++attempt) {
+        temp = temporaryName(target);
+        fd = ::_wopen(reinterpret_cast<const wchar_t*>(temp.utf16()),
+                      _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (fd < 0 && !(errno == EEXIST && attempt < kNameAttempts))
+            return failed(error, "Cannot create file", path, errno);
+    }
+    const auto discard = [&](const QString& reason) {
+        if (fd >= 0)
+            ::_close(fd);
+        ::DeleteFileW(reinterpret_cast<const wchar_t*>(temp.utf16()));
+        return failed(error, "Cannot write file", path, reason);
+    };
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const int chunk = int(qMin<qint64>(left, 1 << 30));
+        const int written = ::_write(fd, data, unsigned(chunk));
+        if (written <= 0)
+            return discard(QString::fromLocal8Bit(std::strerror(written < 0 ? errno : EIO)));
+        data += written;
+        left -= written;
+    }
+    if (::_commit(fd) != 0)
+        return discard(QString::fromLocal8Bit(std::strerror(errno)));
+    const int closed = ::_close(fd);
+    fd = -1;
+    if (closed != 0)
+        return discard(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!::MoveFileExW(reinterpret_cast<const wchar_t*>(temp.utf16()),
+                       reinterpret_cast<const wchar_t*>(target.utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return discard(lastSystemError());
+    return true;
+}
+
+#endif
+
+} // namespace cb::files

@@ -1,0 +1,162 @@
+// Every writer of a whole file (Users.log, pas.log, the sample installer's files) and the users
+// file append, each run in a child process while one system call fails: the failure is reported,
+// the old file stays byte for byte, and nothing half-written is left beside it.
+#include "codec.h"
+#include "files.h"
+#include "passwordfile.h"
+#include "userfiles.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+using namespace cb;
+
+namespace {
+using cbtest::readAll;
+using cbtest::writeAll;
+
+const QString kFileSizeLimit = QStringLiteral("file size limit 0");
+
+QByteArray cp1251(const QString& text)
+{
+    QByteArray bytes;
+    codec::encode(text, &bytes);
+    return bytes;
+}
+
+QByteArray studentRecord(const QString& firstName, const QString& surname)
+{
+    QByteArray record;
+    QString error;
+    UserRecord::student(firstName, surname, QStringLiteral("Физика"), 1).encode(&record, &error);
+    return record;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString errors;
+};
+
+// Runs the helper on path with the fault: "<call>:<n>:<error>" through the preloaded library,
+// kFileSizeLimit as a limit of 0 bytes (a full disk or quota), or nothing.
+Run runWriter(const QString& mode, const QString& path, const QStringList& args, const QString& fault)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (fault == kFileSizeLimit) {
+        p.setChildProcessModifier([] {
+            const rlimit none = {0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+        });
+    } else if (!fault.isEmpty()) {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CB_FAULTINJECT));
+        env.insert(QStringLiteral("CB_FAULT"), fault);
+        env.insert(QStringLiteral("CB_FAULT_DIR"), QFileInfo(path).absolutePath() + QLatin1Char('/'));
+    }
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CB_WRITEFILE), QStringList{mode, path} + args);
+    Run run;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = p.exitCode();
+    run.errors = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+} // namespace
+
+class TestWriteFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writer_data();
+    void writer();
+};
+
+void TestWriteFaults::writer_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("succeeds");
+
+    const QStringList writers = {QStringLiteral("text:Users.log"), QStringLiteral("password:pas.log"),
+                                 QStringLiteral("sample:Глоссарий.htm"), QStringLiteral("append:Users.db")};
+    for (const QString& writer : writers) {
+        const QString mode = writer.section(QLatin1Char(':'), 0, 0);
+        const QString file = writer.section(QLatin1Char(':'), 1);
+        const bool append = mode == QLatin1String("append");
+        const auto row = [&](const char* name, const QString& fault, bool succeeds) {
+            QTest::addRow("%s: %s", qPrintable(file), name) << mode << file << fault << succeeds;
+        };
+        row("no fault", QString(), true);
+        row("write: disk full", QStringLiteral("write:1:ENOSPC"), false);
+        row("write: quota", QStringLiteral("write:1:EDQUOT"), false);
+        row("write: short, the rest written after", QStringLiteral("write:1:short"), true);
+        row("fsync fails", QStringLiteral("fsync:1:EIO"), false);
+        row("file size limit 0", kFileSizeLimit, false);
+        if (!append) { // the append has nothing to close or rename before it reports
+            row("close fails", QStringLiteral("close:1:EIO"), false);
+            row("rename fails", QStringLiteral("rename:1:EACCES"), false);
+        }
+    }
+}
+
+void TestWriteFaults::writer()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, file);
+    QFETCH(QString, fault);
+    QFETCH(bool, succeeds);
+
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).canonicalPath();
+    const QString path = folder + QLatin1Char('/') + file;
+    QString error;
+    QByteArray old;
+    QStringList args;
+    if (mode == QLatin1String("text")) {
+        old = cp1251(QStringLiteral("Старый Кандидат"));
+        args << QStringLiteral("Новый Кандидат");
+    } else if (mode == QLatin1String("password")) {
+        QVERIFY(savePassword(path, QStringLiteral("old"), &error));
+        old = readAll(path);
+        args << QStringLiteral("new");
+    } else if (mode == QLatin1String("sample")) {
+        old = "<p>old</p>";
+        args << QStringLiteral("<p>новый</p>");
+    } else {
+        old = studentRecord(QStringLiteral("Айгуль"), QStringLiteral("Серикова"));
+        args << QStringLiteral("Ерлан") << QStringLiteral("Омаров");
+    }
+    writeAll(path, old);
+
+    const Run run = runWriter(mode, path, args, fault);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{file}); // no leftovers
+    if (!succeeds) {
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains(path), qPrintable(run.errors));
+        QCOMPARE(readAll(path), old);
+        return;
+    }
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    const QByteArray now = readAll(path);
+    if (mode == QLatin1String("text")) {
+        QCOMPARE(now, cp1251(args.at(0)));
+    } else if (mode == QLatin1String("password")) {
+        StoredPassword stored;
+        QCOMPARE(stored.load(path), StoredPassword::Load::Loaded);
+        QVERIFY(stored.matches(QStringLiteral("new")));
+    } else if (mode == QLatin1String("sample")) {
+        QCOMPARE(now, args.at(0).toUtf8());
+    } else {
+        QCOMPARE(now, old + studentRecord(args.at(0), args.at(1)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWriteFaults)
+#include "tst_writefaults.moc"

@@ -1,0 +1,67 @@
+// Runs one of the programs' file writers once, for tests that run it in a child process: under
+// the fault-injecting preload, under a file size limit, or many at once.
+//
+//   cb_writefile text <path> <text>                   codec::writeTextFile (Users.log)
+//   cb_writefile password <path> <password>           savePassword (pas.log)
+//   cb_writefile sample <path> <text>                 the sample installer's writer, UTF-8 bytes
+//   cb_writefile append <path> <first name> <surname> one student record through UsersFile (Users.db)
+//
+// Exit status 0 when the writer reports success; otherwise 1, with its error on standard error.
+#include "codec.h"
+#include "output.h"
+#include "passwordfile.h"
+#include "userfiles.h"
+
+#include <QString>
+
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
+using namespace cb;
+
+namespace {
+bool run(const QString& mode, const QStringList& args, QString* error)
+{
+    if (mode == QLatin1String("text") && args.size() == 2)
+        return codec::writeTextFile(args.at(0), args.at(1), error);
+    if (mode == QLatin1String("password") && args.size() == 2)
+        return savePassword(args.at(0), args.at(1), error);
+    if (mode == QLatin1String("sample") && args.size() == 2)
+        return sample::writeFileAtomically(args.at(0), args.at(1).toUtf8(), error);
+    if (mode == QLatin1String("append") && args.size() == 3) {
+        QByteArray record;
+        if (!UserRecord::student(args.at(1), args.at(2), QStringLiteral("Физика"), 1).encode(&record, error))
+            return false;
+        UsersFile users;
+        if (!users.open(args.at(0))) {
+            *error = QStringLiteral("Cannot open file \"%1\".").arg(args.at(0));
+            return false;
+        }
+        return users.append(record, error);
+    }
+    *error = QStringLiteral("usage: cb_writefile text|password|sample <path> <text> | "
+                            "append <path> <first name> <surname>");
+    return false;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+#ifdef Q_OS_UNIX
+    // Past a file size limit a write is to fail with EFBIG, not to end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    if (argc < 2)
+        return 2;
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    if (run(QString::fromLocal8Bit(argv[1]), args, &error))
+        return 0;
+    std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+    return 1;
+}
