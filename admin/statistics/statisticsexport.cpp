@@ -17,6 +17,14 @@
 #endif
 #include <xlsxwriter.h>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <array>
 #include <cstring>
 
@@ -299,10 +307,32 @@ private:
 };
 #endif
 
-// Writes one field of the current row into its cell; *width gets the characters it shows.
+// Bytes of the longest head of a UTF-8 text that a cell holds: at most maxCellText UTF-16
+// units, cut between two characters.
+int cellTextBytes(const unsigned char* text, int bytes)
+{
+    // Every character takes at least as many bytes as UTF-16 units.
+    if (bytes <= StatisticsExport::maxCellText)
+        return bytes;
+    int units = 0;
+    int i = 0;
+    while (i < bytes) {
+        const unsigned char c = text[i];
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        const int needed = length == 4 ? 2 : 1; // beyond the basic plane: a surrogate pair
+        if (units + needed > StatisticsExport::maxCellText)
+            break;
+        units += needed;
+        i = std::min(bytes, i + length);
+    }
+    return i;
+}
+
+// Writes one field of the current row into its cell; *width gets the characters it shows and
+// *cut is set when its text was longer than a cell holds.
 // Text, and any value that is not what its column holds, goes in as the text stored.
 lxw_error writeCell(RowReader& reader, int col, lxw_worksheet* sheet, lxw_row_t row, const Formats& formats,
-                    int* width)
+                    int* width, bool* cut)
 {
     const lxw_col_t sheetCol = static_cast<lxw_col_t>(col);
     const ValueType type = reader.type(col);
@@ -336,8 +366,13 @@ lxw_error writeCell(RowReader& reader, int col, lxw_worksheet* sheet, lxw_row_t 
                                             hasTime ? formats.dateTime : formats.date);
         }
     }
-    *width = longestLine(utf8, bytes);
-    return worksheet_write_string(sheet, row, sheetCol, text, formats.cell);
+    const int kept = cellTextBytes(utf8, bytes);
+    *width = longestLine(utf8, kept);
+    if (kept == bytes)
+        return worksheet_write_string(sheet, row, sheetCol, text, formats.cell);
+    *cut = true;
+    const QByteArray head(text, kept);
+    return worksheet_write_string(sheet, row, sheetCol, head.constData(), formats.cell);
 }
 
 QString lxwText(lxw_error code)
@@ -350,25 +385,130 @@ struct WorkbookDeleter
     void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
 };
 
+// True when something stands at path: a file, a folder, or a link, even one that leads nowhere.
+bool nameTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+#ifdef Q_OS_UNIX
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+#endif
+
+// Moves the finished workbook from to its name. Whatever stands at the name already (a file, or a
+// link that may lead anywhere) stays as it is and the move fails; no link is ever followed.
+bool placeWorkbook(const QString& from, const QString& to, QString* error)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    int code = 0;
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    code = errno;
+    // File systems that cannot rename without replacing can still link without replacing.
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+        code = 0;
+#endif
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return true;
+        }
+        code = errno;
+#ifdef Q_OS_LINUX
+    }
+#endif
+    setError(error, code == EEXIST
+                        ? QStringLiteral("Cannot write the workbook '%1': the name is taken already.").arg(to)
+                        : QStringLiteral("Cannot write the workbook '%1': %2").arg(to, systemError(code)));
+    return false;
+#else
+    // A plain rename, which never replaces a file.
+    QFile written(from);
+    if (!written.rename(to)) {
+        setError(error, QStringLiteral("Cannot write the workbook '%1': %2").arg(to, written.errorString()));
+        return false;
+    }
+    return true;
+#endif
+}
+
 } // namespace
+
+bool StatisticsExport::privateFolder(const QString& base, QString* folder, QString* error)
+{
+#ifdef Q_OS_UNIX
+    const QString path = QDir(base).filePath(QStringLiteral("coursebook-statistics-%1").arg(::getuid()));
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        setError(error, QStringLiteral("Cannot create the folder '%1': %2").arg(path, systemError(errno)));
+        return false;
+    }
+    // Opened without following a link, and looked at through that handle, so what is checked is
+    // what is used.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        setError(error, code == ELOOP || code == ENOTDIR
+                            ? QStringLiteral("The folder '%1' cannot be used for workbooks: it is not a "
+                                             "folder but a link or a file.")
+                                  .arg(path)
+                            : QStringLiteral("Cannot open the folder '%1': %2").arg(path, systemError(code)));
+        return false;
+    }
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        setError(error, QStringLiteral("Cannot open the folder '%1': %2").arg(path, systemError(errno)));
+    } else if (st.st_uid != ::getuid()) {
+        ok = false;
+        setError(error, QStringLiteral("The folder '%1' cannot be used for workbooks: it belongs to another "
+                                       "user.")
+                            .arg(path));
+    } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+        ok = false;
+        setError(error,
+                 QStringLiteral("Cannot make the folder '%1' private: %2").arg(path, systemError(errno)));
+    }
+    ::close(fd);
+    if (ok)
+        *folder = path;
+    return ok;
+#else
+    const QString path = QDir(base).filePath(QStringLiteral("coursebook-statistics"));
+    if (!QDir().mkpath(path)) {
+        setError(error, QStringLiteral("Cannot create the folder '%1'.").arg(path));
+        return false;
+    }
+    *folder = path;
+    return true;
+#endif
+}
 
 QString StatisticsExport::newWorkbookPath(const QString& folder, const QDateTime& when)
 {
     const QString stem = QStringLiteral("Статистика ") + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     const QDir dir(folder);
     QString path = dir.filePath(stem + QStringLiteral(".xlsx"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
+    for (int n = 2; nameTaken(path); ++n)
         path = dir.filePath(QStringLiteral("%1 (%2).xlsx").arg(stem).arg(n));
     return path;
 }
 
 bool StatisticsExport::write(const QString& databasePath, const QString& workbookPath, QString* error,
-                             qint64* rowsWritten, const Progress& progress)
+                             Summary* summary, const Progress& progress)
 {
-    if (rowsWritten)
-        *rowsWritten = 0;
+    if (summary)
+        *summary = {};
     const QFileInfo target(workbookPath);
-    if (target.exists()) {
+    if (nameTaken(workbookPath)) {
         setError(error, QStringLiteral("The file '%1' already exists.").arg(workbookPath));
         return false;
     }
@@ -434,6 +574,7 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
     const Formats formats{cellFormat, dateFormat, dateTimeFormat};
     std::array<int, columnCount> widest{}; // characters of each column's longest value
     qint64 row = 0;
+    qint64 cutCells = 0;
     RowReader::Step step;
     while ((step = reader->step(error)) == RowReader::Step::Row) {
         if (row >= maxRows) {
@@ -445,8 +586,11 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
         const lxw_row_t sheetRow = static_cast<lxw_row_t>(row);
         for (int col = 0; col < columnCount; ++col) {
             int width = 0;
-            const lxw_error result = writeCell(*reader, col, sheet, sheetRow, formats, &width);
+            bool cut = false;
+            const lxw_error result = writeCell(*reader, col, sheet, sheetRow, formats, &width, &cut);
             widest[col] = std::max(widest[col], width);
+            if (cut)
+                ++cutCells;
             if (result != LXW_NO_ERROR) {
                 setError(error, QStringLiteral("Row %1, field '%2': %3")
                                     .arg(row + 1)
@@ -478,20 +622,14 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
                  QStringLiteral("Cannot write the workbook '%1': %2").arg(workbookPath, lxwText(closed)));
         return false;
     }
-    // A plain rename, which never replaces a file; the temporary file object would otherwise
-    // remove the renamed file when it goes.
-    QFile written(partial.fileName());
-    if (!written.rename(workbookPath)) {
-        setError(
-            error,
-            QStringLiteral("Cannot write the workbook '%1': %2").arg(workbookPath, written.errorString()));
+    if (!placeWorkbook(partial.fileName(), workbookPath, error))
         return false;
-    }
+    // The temporary name is gone; its file object must not remove whatever takes it next.
     partial.setAutoRemove(false);
     if (progress)
         progress(row);
-    if (rowsWritten)
-        *rowsWritten = row;
+    if (summary)
+        *summary = {row, cutCells};
     return true;
 }
 

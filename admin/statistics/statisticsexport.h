@@ -12,7 +12,8 @@ namespace cb {
 // Layout of the sheet: no header row; table row i (in the table's own order) on sheet row i;
 // columns A to G are FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data. Text stays text, whole numbers
 // become numbers, Data becomes a date cell shown in the spreadsheet's short date format, and a
-// NULL leaves its cell empty. Every cell of A1 to G n (n rows) carries the font "Arial cur", 10 pt;
+// NULL leaves its cell empty. A text longer than a cell holds keeps its first maxCellText
+// characters. Every cell of A1 to G n (n rows) carries the font "Arial cur", 10 pt;
 // each column is as wide as its longest value; A2 is the selected cell.
 //
 // Rows are streamed from the database into the workbook, so memory stays flat whatever the size of
@@ -23,21 +24,37 @@ public:
     // Called now and then while rows are written, with the number written so far.
     using Progress = std::function<void(qint64 rowsWritten)>;
 
+    // What an export wrote.
+    struct Summary
+    {
+        qint64 rows = 0;     // table rows written
+        qint64 cutCells = 0; // cells whose text was cut to maxCellText characters
+    };
+
     static constexpr int columnCount = 7;
     // Rows one sheet can hold.
     static constexpr qint64 maxRows = 1048576;
+    // Characters one cell holds (counted as the spreadsheet counts them, in UTF-16 units).
+    static constexpr int maxCellText = 32767;
 
-    // A path in folder for a new workbook named after the export and its time; when a file of
-    // that name exists already, a number is added so that the path is always a new one.
+    // The user's own folder for workbooks inside the temporary folder base: made with mode 0700
+    // when missing. One that is there already must be a real folder (not a link) owned by the
+    // user; its mode is set back to 0700 if it has another. *folder gets its path; on failure
+    // *error says why.
+    static bool privateFolder(const QString& base, QString* folder, QString* error = nullptr);
+
+    // A path in folder for a new workbook named after the export and its time; when that name is
+    // taken already (by a file, a folder or a link), a number is added so that the path is always
+    // a new one.
     static QString newWorkbookPath(const QString& folder, const QDateTime& when);
 
     // Reads every row of Statistics from the results database at databasePath and writes the
     // workbook to workbookPath, which must not exist yet. The workbook is written beside it under a
-    // temporary name and only renamed into place when it is complete: on failure there is no file
-    // at workbookPath, nothing is left behind, and *error says why. *rowsWritten gets the number of
-    // table rows written.
+    // temporary name and only moved into place when it is complete, never over anything that has
+    // taken the name meanwhile and never through a link: on failure there is no new file at
+    // workbookPath, nothing is left behind, and *error says why. *summary says what was written.
     static bool write(const QString& databasePath, const QString& workbookPath, QString* error = nullptr,
-                      qint64* rowsWritten = nullptr, const Progress& progress = {});
+                      Summary* summary = nullptr, const Progress& progress = {});
 };
 
 } // namespace cb

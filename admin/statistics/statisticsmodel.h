@@ -1,6 +1,10 @@
 #pragma once
 
-#include <QSqlQueryModel>
+#include <QAbstractTableModel>
+#include <QVariant>
+#include <QVector>
+
+#include <array>
 
 namespace cb {
 namespace db {
@@ -8,31 +12,65 @@ class Connection;
 }
 
 // The rows of Statistics for the results grid: FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data, in the
-// table's own order, read-only. Rows are fetched as the view scrolls to them, not all at once.
-// Data shows in the system's short date format.
-class StatisticsModel : public QSqlQueryModel
+// table's own order, read-only. Rows are fetched a page at a time as the view scrolls to them, and
+// each page's statement is finished before the fetch returns: between two fetches the model holds
+// no read open on the database, so other programs' writes can always be checkpointed. A reading
+// covers the rows that were there when it began; rows added later show at the next reload.
+// Data shows in the short date format of the default locale (the system's, unless a program sets
+// another).
+class StatisticsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     enum Column { FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data, ColumnCount };
+    // Rows read by one fetch.
+    static constexpr int pageSize = 256;
 
     explicit StatisticsModel(QObject* parent = nullptr);
 
-    // Reads the table again from the connection; on failure the model is left empty and *error
+    // Reads the table again from the connection, which must stay connected while the model
+    // fetches; the first page is read at once. On failure the model is left empty and *error
     // holds the database's text.
     bool reload(const db::Connection& connection, QString* error = nullptr);
+    // Empties the model and lets go of the connection.
+    void clear();
+    // True from a successful reload until clear().
+    bool isLoaded() const { return m_connection != nullptr; }
 
     // The seven columns and their titles are there even while nothing is read.
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
+    // Reads the next page. A failure ends the reading and is reported through fetchFailed().
+    void fetchMore(const QModelIndex& parent = QModelIndex()) override;
     // Fetches until row is loaded or the table ends.
     void fetchUpTo(int row);
 
-    // The text a stored date shows as: the system's short date (and the time, when it has one);
-    // anything that is not a date shows as it is stored.
+    // The text a stored date shows as: the short date (and the time, when it has one); anything
+    // that is not a date shows as it is stored.
     static QString dateText(const QVariant& stored);
+    // The texts of dates in every month and on every weekday, with and without a time of day, as
+    // dateText() shows them: the widest of them is the widest date the grid can show.
+    static QStringList dateTextSamples();
+
+signals:
+    void fetchFailed(const QString& error);
+
+private:
+    bool fetchPage(QString* error);
+
+    using Row = std::array<QVariant, ColumnCount>;
+    const db::Connection* m_connection = nullptr;
+    QVector<Row> m_rows;
+    bool m_atEnd = true;
+    bool m_fetching = false;
+    // Pages follow the row id when the table has one, else the row count read so far.
+    bool m_byRowid = true;
+    qint64 m_lastRowid = 0; // row id of the last row read
+    qint64 m_maxRowid = 0;  // the highest row id when the reading began
 };
 
 } // namespace cb

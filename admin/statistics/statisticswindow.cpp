@@ -82,6 +82,10 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
 
     applyColumnLayout();
     connect(m_exportButton, &QPushButton::clicked, this, &StatisticsWindow::sButton1Click);
+    // A page that cannot be read while the grid scrolls is reported once the scrolling is over.
+    connect(
+        m_model, &StatisticsModel::fetchFailed, this,
+        [this](const QString& error) { showError(this, error); }, Qt::QueuedConnection);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &StatisticsWindow::onFocusWindowChanged);
 }
 
@@ -162,13 +166,22 @@ void StatisticsWindow::applyColumnLayout()
     const QFontMetrics metrics = m_grid->fontMetrics();
     const QFontMetrics titleMetrics = m_grid->horizontalHeader()->fontMetrics();
     const int character = qMax(1, metrics.averageCharWidth());
+    // A cell's text keeps a margin on each side.
+    const int textMargins =
+        2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+    int widestDate = 0;
+    const QStringList dates = StatisticsModel::dateTextSamples();
+    for (const QString& date : dates)
+        widestDate = qMax(widestDate, metrics.horizontalAdvance(date));
     QVector<int> widths;
     int total = 0;
     for (const GridColumn& c : kShownColumns) {
         const QString title = m_model->headerData(c.column, Qt::Horizontal).toString();
-        // The designed width, never so narrow that the title is cut.
-        const int width =
-            qMax(c.widthInCharacters * character + 6, titleMetrics.horizontalAdvance(title) + 12);
+        // The designed width, never so narrow that the title is cut, nor, for the date, so narrow
+        // that the widest date the locale writes is cut.
+        int width = qMax(c.widthInCharacters * character + 6, titleMetrics.horizontalAdvance(title) + 12);
+        if (c.column == StatisticsModel::Data)
+            width = qMax(width, widestDate + textMargins + 2);
         widths << width;
         total += width;
     }
@@ -190,16 +203,24 @@ void StatisticsWindow::applyColumnLayout()
 
 void StatisticsWindow::sButton1Click()
 {
-    const QString folder = m_exportFolder.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
-                               : m_exportFolder;
+    const QString temporary = m_temporaryFolder.isEmpty()
+                                  ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+                                  : m_temporaryFolder;
+    // The shared temporary folder is open to every user; the workbook goes into a folder only
+    // this user can write to.
+    QString folder;
+    QString error;
+    if (!StatisticsExport::privateFolder(temporary, &folder, &error)) {
+        showError(this, error);
+        return;
+    }
     const QString path = StatisticsExport::newWorkbookPath(folder, QDateTime::currentDateTime());
 
-    QString error;
     m_exportButton->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    StatisticsExport::Summary summary;
     // A long export keeps the windows painted.
-    const bool ok = StatisticsExport::write(m_anchors.resultsDatabase(), path, &error, nullptr, [](qint64) {
+    const bool ok = StatisticsExport::write(m_anchors.resultsDatabase(), path, &error, &summary, [](qint64) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     QApplication::restoreOverrideCursor();
@@ -211,11 +232,21 @@ void StatisticsWindow::sButton1Click()
     m_lastWorkbook = path;
     const bool opened =
         m_opener ? m_opener(QUrl::fromLocalFile(path)) : openInDesktop(QUrl::fromLocalFile(path));
-    if (!opened) {
-        showNotice(this, QStringLiteral("Не удалось открыть книгу в программе электронных таблиц.\n"
-                                        "Книга сохранена в файле:\n%1")
-                             .arg(QDir::toNativeSeparators(path)));
+    // One notice says everything the user should know about this export.
+    QStringList notes;
+    if (summary.cutCells > 0) {
+        notes << QStringLiteral("Текст длиннее %L1 знаков (больше, чем вмещает ячейка листа) записан в "
+                                "книгу не целиком. Обрезанных ячеек: %L2.")
+                     .arg(StatisticsExport::maxCellText)
+                     .arg(summary.cutCells);
     }
+    if (!opened) {
+        notes << QStringLiteral("Не удалось открыть книгу в программе электронных таблиц.\n"
+                                "Книга сохранена в файле:\n%1")
+                     .arg(QDir::toNativeSeparators(path));
+    }
+    if (!notes.isEmpty())
+        showNotice(this, notes.join(QStringLiteral("\n\n")));
 }
 
 bool StatisticsWindow::openInDesktop(const QUrl& url)

@@ -17,7 +17,7 @@ class StatisticsModel;
 
 // TForm11: the results statistics window. A read-only grid over the results table, read again at
 // each activation, and "Экспорт", which writes the whole table into a new workbook in the user's
-// temporary folder and opens it in the desktop's spreadsheet program.
+// own folder inside the temporary folder and opens it in the desktop's spreadsheet program.
 class StatisticsWindow : public QDialog
 {
     Q_OBJECT
@@ -35,8 +35,8 @@ public:
     void sButton1Click();
 
     void setOpener(Opener opener) { m_opener = std::move(opener); }
-    // The folder new workbooks go to; the user's temporary folder unless set.
-    void setExportFolder(const QString& folder) { m_exportFolder = folder; }
+    // The temporary folder that holds the user's own folder for workbooks; the system's unless set.
+    void setTemporaryFolder(const QString& folder) { m_temporaryFolder = folder; }
     // The workbook the last successful export wrote.
     QString lastWorkbook() const { return m_lastWorkbook; }
 
@@ -61,7 +61,7 @@ private:
     QTableView* m_grid = nullptr;
     QPushButton* m_exportButton = nullptr;
     Opener m_opener;
-    QString m_exportFolder;
+    QString m_temporaryFolder;
     QString m_lastWorkbook;
     // Coming back from one of the window's own message boxes does not read the table again (a
     // failing read would otherwise report itself over and over).

@@ -102,13 +102,14 @@ int exportOnce(const QString& database, const QString& workbook)
     QElapsedTimer timer;
     timer.start();
     QString error;
-    qint64 rows = 0;
-    if (!cb::StatisticsExport::write(database, workbook, &error, &rows)) {
+    cb::StatisticsExport::Summary summary;
+    if (!cb::StatisticsExport::write(database, workbook, &error, &summary)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     const qint64 ms = timer.elapsed();
     const qint64 cpu = cpuMilliseconds() - cpuBefore;
+    const qint64 rows = summary.rows;
     std::printf("%lld %lld %ld %ld %lld %lld\n", static_cast<long long>(rows), static_cast<long long>(ms),
                 before, peakKilobytes(), static_cast<long long>(QFileInfo(workbook).size()),
                 static_cast<long long>(cpu));

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using cb::StatisticsExport;
 
 namespace {
@@ -46,11 +49,18 @@ private slots:
     void failures_data();
     void failures();
     void existingFileIsNeverReplaced();
-    void textTooLongForACellLeavesNoFile();
+    void linkAtTheNameIsNeverFollowed();
+    void nameTakenDuringTheExport_data();
+    void nameTakenDuringTheExport();
+    void longTextIsCutToACell_data();
+    void longTextIsCutToACell();
     void newWorkbookPathIsNew();
+    void privateFolder_data();
+    void privateFolder();
 
 private:
     void addRow(const QVariantList& values);
+    void addRows(int count);
     QStringList filesInOutput() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -77,6 +87,20 @@ void StatisticsExportTest::addRow(const QVariantList& values)
     QVERIFY2(connection.insertRow(QStringLiteral("Statistics"), kFields, values, &error), qPrintable(error));
 }
 
+void StatisticsExportTest::addRows(int count)
+{
+    cb::db::Connection connection;
+    QVERIFY(connection.connect(m_database));
+    QSqlDatabase db = connection.database();
+    QVERIFY(db.transaction());
+    QSqlQuery q(db);
+    QVERIFY(q.prepare(QStringLiteral("insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) "
+                                     "values ('Дана', 1, 49, 2, '2026-12-12')")));
+    for (int i = 0; i < count; ++i)
+        QVERIFY(q.exec());
+    QVERIFY(db.commit());
+}
+
 QStringList StatisticsExportTest::filesInOutput() const
 {
     return QDir(m_output).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -93,8 +117,10 @@ void StatisticsExportTest::threeRowsGoToSheetRowsInFieldOrder()
     const QString path = m_output + QStringLiteral("/book.xlsx");
     QString error;
     qint64 rows = -1;
-    QVERIFY2(StatisticsExport::write(m_database, path, &error, &rows), qPrintable(error));
-    QCOMPARE(rows, 3);
+    StatisticsExport::Summary summary;
+    QVERIFY2(StatisticsExport::write(m_database, path, &error, &summary), qPrintable(error));
+    QCOMPARE(summary.rows, 3);
+    QCOMPARE(summary.cutCells, 0);
     QCOMPARE(filesInOutput(), QStringList{QStringLiteral("book.xlsx")});
 
     const Workbook book = Workbook::read(path);
@@ -144,9 +170,10 @@ void StatisticsExportTest::emptyTableGivesEmptySheet()
 {
     const QString path = m_output + QStringLiteral("/empty.xlsx");
     QString error;
-    qint64 rows = -1;
-    QVERIFY2(StatisticsExport::write(m_database, path, &error, &rows), qPrintable(error));
-    QCOMPARE(rows, 0);
+    StatisticsExport::Summary summary{-1, -1};
+    QVERIFY2(StatisticsExport::write(m_database, path, &error, &summary), qPrintable(error));
+    QCOMPARE(summary.rows, 0);
+    QCOMPARE(summary.cutCells, 0);
     const Workbook book = Workbook::read(path);
     QVERIFY2(book.ok, qPrintable(book.error));
     QVERIFY(book.rows.isEmpty());
@@ -268,19 +295,108 @@ void StatisticsExportTest::existingFileIsNeverReplaced()
     QCOMPARE(filesInOutput(), QStringList{QStringLiteral("book.xlsx")});
 }
 
-// A failure after some rows were written leaves neither the workbook nor a piece of it.
-void StatisticsExportTest::textTooLongForACellLeavesNoFile()
+// A link at the workbook's name, even one that leads nowhere, is left alone and never written
+// through.
+void StatisticsExportTest::linkAtTheNameIsNeverFollowed()
 {
-    for (int i = 0; i < 50; ++i)
-        addRow({QStringLiteral("Дана"), null(), null(), 1, 49, 2, QStringLiteral("2026-12-12")});
-    addRow({QString(40000, QLatin1Char('x')), null(), null(), 1, 49, 2, QStringLiteral("2026-12-12")});
+    addRow({QStringLiteral("Дана"), null(), null(), 1, 49, 2, QStringLiteral("2026-12-12")});
+    const QString target = m_dir->filePath(QStringLiteral("elsewhere.xlsx"));
+    const QString path = m_output + QStringLiteral("/book.xlsx");
+    QVERIFY(QFile::link(target, path));
+
+    QString error;
+    QVERIFY(!StatisticsExport::write(m_database, path, &error));
+    QVERIFY2(error.contains(QStringLiteral("already exists")), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+    QCOMPARE(filesInOutput(), QStringList{QStringLiteral("book.xlsx")});
+}
+
+// What takes the name while the rows are written stays as it is; the finished workbook is not
+// moved over it, through it, or left behind.
+void StatisticsExportTest::nameTakenDuringTheExport_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("file") << false;
+    QTest::newRow("link leading nowhere") << true;
+}
+
+void StatisticsExportTest::nameTakenDuringTheExport()
+{
+    QFETCH(bool, link);
+    addRows(9000); // more rows than one progress step
+    const QString target = m_dir->filePath(QStringLiteral("elsewhere.xlsx"));
+    const QString path = m_output + QStringLiteral("/book.xlsx");
+    bool taken = false;
+    const auto takeTheName = [&](qint64) {
+        if (taken)
+            return;
+        taken = true;
+        if (link) {
+            QVERIFY(QFile::link(target, path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("keep me");
+        }
+    };
+
+    QString error;
+    QVERIFY(!StatisticsExport::write(m_database, path, &error, nullptr, takeTheName));
+    QVERIFY(taken);
+    QVERIFY2(error.contains(QStringLiteral("taken")), qPrintable(error));
+    QCOMPARE(filesInOutput(), QStringList{QStringLiteral("book.xlsx")});
+    if (link) {
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep me"));
+    }
+}
+
+// A text longer than a cell holds keeps its first 32,767 characters (UTF-16 units, as the
+// spreadsheet counts them, never half a pair); the export goes on and counts the cut cells.
+void StatisticsExportTest::longTextIsCutToACell_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    const QString ascii(40000, QLatin1Char('x'));
+    const QString cyrillic(40000, QChar(0x0416));
+    QString pairs;
+    for (int i = 0; i < 20000; ++i)
+        pairs += QStringLiteral("\U0001F600");
+    QTest::newRow("40,000 Latin letters") << ascii << ascii.left(32767);
+    QTest::newRow("40,000 Cyrillic letters") << cyrillic << cyrillic.left(32767);
+    QTest::newRow("exactly 32,767") << ascii.left(32767) << ascii.left(32767);
+    QTest::newRow("32,768") << ascii.left(32768) << ascii.left(32767);
+    QTest::newRow("pairs, even cut") << pairs << pairs.left(32766);
+    QTest::newRow("pairs, odd cut") << QStringLiteral("a") + pairs << QStringLiteral("a") + pairs.left(32766);
+}
+
+void StatisticsExportTest::longTextIsCutToACell()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    addRows(50);
+    addRow({text, null(), null(), 1, 49, 2, QStringLiteral("2026-12-12")});
+    addRow({QStringLiteral("Дана"), text, null(), 1, 49, 2, QStringLiteral("2026-12-12")});
 
     const QString path = m_output + QStringLiteral("/long.xlsx");
     QString error;
-    QVERIFY(!StatisticsExport::write(m_database, path, &error));
-    QVERIFY2(error.contains(QStringLiteral("Row 51")) && error.contains(QStringLiteral("'FIO'")),
-             qPrintable(error));
-    QVERIFY2(filesInOutput().isEmpty(), qPrintable(filesInOutput().join(QLatin1Char(' '))));
+    StatisticsExport::Summary summary;
+    QVERIFY2(StatisticsExport::write(m_database, path, &error, &summary), qPrintable(error));
+    QCOMPARE(summary.rows, 52);
+    QCOMPARE(summary.cutCells, text == kept ? 0 : 2);
+    QCOMPARE(filesInOutput(), QStringList{QStringLiteral("long.xlsx")});
+    const Workbook book = Workbook::read(path);
+    QVERIFY2(book.ok, qPrintable(book.error));
+    QCOMPARE(book.rows.size(), 52);
+    QCOMPARE(book.cells.value(QStringLiteral("A51")).value, kept);
+    QCOMPARE(book.cells.value(QStringLiteral("B52")).value, kept);
+    QCOMPARE(book.cells.value(QStringLiteral("A52")).value, QStringLiteral("Дана"));
+    QCOMPARE(book.cells.value(QStringLiteral("D52")).value, QStringLiteral("1"));
 }
 
 void StatisticsExportTest::newWorkbookPathIsNew()
@@ -299,6 +415,86 @@ void StatisticsExportTest::newWorkbookPathIsNew()
     QVERIFY(second != first);
     QVERIFY(second.endsWith(QStringLiteral(".xlsx")));
     QVERIFY(!QFileInfo::exists(second));
+
+    // A link that leads nowhere takes a name too.
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("nowhere.xlsx")), second));
+    const QString third = StatisticsExport::newWorkbookPath(m_output, when);
+    QVERIFY(third != first && third != second);
+    QVERIFY(!QFileInfo(third).exists() && !QFileInfo(third).isSymLink());
+}
+
+// The user's own folder for workbooks inside the temporary folder: made private when missing,
+// set back to private when it is the user's own, refused when it is a link, a file or another
+// user's.
+void StatisticsExportTest::privateFolder_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("missing") << "missing" << true;
+    QTest::newRow("private") << "private" << true;
+    QTest::newRow("open to all") << "open" << true;
+    QTest::newRow("link to a private folder") << "link" << false;
+    QTest::newRow("link leading nowhere") << "dangling" << false;
+    QTest::newRow("file") << "file" << false;
+    QTest::newRow("another user's") << "foreign" << false;
+}
+
+void StatisticsExportTest::privateFolder()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, usable);
+    const QString base = m_dir->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(base));
+    const QString expected = base + QStringLiteral("/coursebook-statistics-%1").arg(::getuid());
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    const QByteArray name = QFile::encodeName(expected);
+    if (before == QLatin1String("private") || before == QLatin1String("open") ||
+        before == QLatin1String("foreign")) {
+        QCOMPARE(::mkdir(name.constData(), 0700), 0);
+        if (before == QLatin1String("open"))
+            QCOMPARE(::chmod(name.constData(), 0777), 0);
+        if (before == QLatin1String("foreign")) {
+            if (::getuid() != 0)
+                QSKIP("only the superuser can give a folder to another user");
+            QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+        }
+    } else if (before == QLatin1String("link")) {
+        QCOMPARE(::mkdir(QFile::encodeName(elsewhere).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(elsewhere).constData(), 0755), 0);
+        QVERIFY(QFile::link(elsewhere, expected));
+    } else if (before == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(elsewhere, expected));
+    } else if (before == QLatin1String("file")) {
+        QFile file(expected);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    QString folder;
+    QString error;
+    QCOMPARE(StatisticsExport::privateFolder(base, &folder, &error), usable);
+    if (usable) {
+        QCOMPARE(folder, expected);
+        struct stat st
+        {
+        };
+        QCOMPARE(::lstat(name.constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QCOMPARE(st.st_uid, ::getuid());
+    } else {
+        QVERIFY(folder.isEmpty());
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        // Nothing made or changed where a link leads.
+        if (before == QLatin1String("dangling"))
+            QVERIFY(!QFileInfo::exists(elsewhere));
+        if (before == QLatin1String("link")) {
+            struct stat st
+            {
+            };
+            QCOMPARE(::stat(QFile::encodeName(elsewhere).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0755));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(StatisticsExportTest)

@@ -43,7 +43,7 @@ void StatisticsWalkTest::twoStoredTestsAreShownAndExported()
     cb::StatisticsWindow window(anchors);
     const QString out = dir.filePath(QStringLiteral("tmp"));
     QVERIFY(QDir().mkpath(out));
-    window.setExportFolder(out);
+    window.setTemporaryFolder(out);
     QList<QUrl> opened;
     window.setOpener([&opened](const QUrl& url) {
         opened << url;
@@ -51,7 +51,7 @@ void StatisticsWalkTest::twoStoredTestsAreShownAndExported()
     });
     cb::showModeless(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTRY_VERIFY(window.model()->query().isActive());
+    QTRY_VERIFY(window.model()->isLoaded());
     QCOMPARE(window.model()->rowCount(), 0);
 
     const QDate today = QDate::currentDate();

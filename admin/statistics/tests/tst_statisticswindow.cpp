@@ -15,11 +15,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using cb::StatisticsModel;
 using cb::StatisticsWindow;
@@ -53,12 +57,23 @@ private slots:
     void exportWritesTheDatabaseRowsAndOpensTheWorkbook();
     void exportNamesTheFileWhenNothingOpensIt();
     void exportFailureShowsTheError();
+    void exportRefusesALinkedFolder();
+    void longTextIsCutAndSaidOnceEachExport();
+    void datesFitTheirColumn_data();
+    void datesFitTheirColumn();
+    void logCanBeCheckpointedWhileTheGridShowsALargeTable();
 
 private:
     void addRow(const QString& database, const QVariantList& values);
+    void addRows(const QString& database, int count);
     // Makes another window active, then the statistics window, as a user switching windows does.
     void activate(StatisticsWindow* window);
-    QStringList exported() const { return QDir(m_out).entryList(QDir::Files | QDir::Hidden); }
+    // The user's own folder for workbooks in the temporary folder.
+    QString privateFolder() const
+    {
+        return m_out + QStringLiteral("/coursebook-statistics-%1").arg(::getuid());
+    }
+    QStringList exported() const { return QDir(privateFolder()).entryList(QDir::Files | QDir::Hidden); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<cb::Anchors> m_anchors;
@@ -86,6 +101,24 @@ void StatisticsWindowTest::init()
 void StatisticsWindowTest::cleanup()
 {
     m_other.reset();
+    QLocale::setDefault(QLocale::system());
+}
+
+void StatisticsWindowTest::addRows(const QString& database, int count)
+{
+    addRow(database, resultRow(QStringLiteral("0"), 1));
+    cb::db::Connection connection;
+    QVERIFY(connection.connect(database));
+    QSqlDatabase db = connection.database();
+    QVERIFY(db.transaction());
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) values (?, 1, 49, 2, '2026-12-12')"));
+    for (int i = 1; i < count; ++i) {
+        q.addBindValue(QString::number(i));
+        QVERIFY(q.exec());
+    }
+    QVERIFY(db.commit());
 }
 
 void StatisticsWindowTest::addRow(const QString& database, const QVariantList& values)
@@ -107,6 +140,8 @@ void StatisticsWindowTest::activate(StatisticsWindow* window)
 
 void StatisticsWindowTest::designedLayout()
 {
+    // The designed widths are made for the course's own locale, whose dates fit in 18 characters.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     StatisticsWindow w(*m_anchors);
     QCOMPARE(w.objectName(), QStringLiteral("TForm11"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Form11"));
@@ -249,22 +284,7 @@ void StatisticsWindowTest::datesShowInTheShortDateFormat()
 
 void StatisticsWindowTest::gridFetchesRowsAsItScrolls()
 {
-    const QString database = m_anchors->resultsDatabase();
-    addRow(database, resultRow(QStringLiteral("0"), 1));
-    {
-        cb::db::Connection connection;
-        QVERIFY(connection.connect(database));
-        QSqlDatabase db = connection.database();
-        QVERIFY(db.transaction());
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral(
-            "insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) values (?, 1, 49, 2, '2026-12-12')"));
-        for (int i = 1; i < 3000; ++i) {
-            q.addBindValue(QString::number(i));
-            QVERIFY(q.exec());
-        }
-        QVERIFY(db.commit());
-    }
+    addRows(m_anchors->resultsDatabase(), 3000);
 
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
@@ -293,7 +313,7 @@ void StatisticsWindowTest::exportWritesTheDatabaseRowsAndOpensTheWorkbook()
     addRow(database, resultRow(QStringLiteral("Дана Омарова"), 40));
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
-    w.setExportFolder(m_out);
+    w.setTemporaryFolder(m_out);
     w.setOpener([this](const QUrl& url) {
         m_opened << url;
         return true;
@@ -306,7 +326,15 @@ void StatisticsWindowTest::exportWritesTheDatabaseRowsAndOpensTheWorkbook()
     w.findChild<QPushButton*>(QStringLiteral("sButton1"))->click();
     QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
     QCOMPARE(exported().size(), 1);
-    QCOMPARE(QFileInfo(w.lastWorkbook()).absolutePath(), QFileInfo(m_out).absoluteFilePath());
+    // In the user's own folder, which nobody else can enter, under the export's name and time.
+    QCOMPARE(QFileInfo(w.lastWorkbook()).absolutePath(), QFileInfo(privateFolder()).absoluteFilePath());
+    QVERIFY(QFileInfo(w.lastWorkbook()).fileName().startsWith(QStringLiteral("Статистика ")));
+    struct stat st
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(privateFolder()).constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(st.st_mode & 07777, mode_t(0700));
     QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(w.lastWorkbook())});
 
     const Workbook book = Workbook::read(w.lastWorkbook());
@@ -328,7 +356,7 @@ void StatisticsWindowTest::exportNamesTheFileWhenNothingOpensIt()
     addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Дана Омарова"), 40));
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
-    w.setExportFolder(m_out);
+    w.setTemporaryFolder(m_out);
     w.setOpener([](const QUrl&) { return false; });
     w.sButton1Click();
     QCOMPARE(exported().size(), 1);
@@ -341,7 +369,7 @@ void StatisticsWindowTest::exportFailureShowsTheError()
 {
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
-    w.setExportFolder(m_out);
+    w.setTemporaryFolder(m_out);
     w.setOpener([this](const QUrl& url) {
         m_opened << url;
         return true;
@@ -353,6 +381,142 @@ void StatisticsWindowTest::exportFailureShowsTheError()
     QVERIFY(exported().isEmpty());
     QVERIFY(m_opened.isEmpty());
     QVERIFY(w.lastWorkbook().isEmpty());
+}
+
+// Where the user's folder for workbooks is a link, the export stops before writing anything.
+void StatisticsWindowTest::exportRefusesALinkedFolder()
+{
+    addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Дана Омарова"), 40));
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QFile::link(elsewhere, privateFolder()));
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.setTemporaryFolder(m_out);
+    w.setOpener([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
+    w.sButton1Click();
+    QCOMPARE(watcher.texts().size(), 1);
+    QVERIFY2(watcher.texts().constFirst().contains(privateFolder()),
+             qPrintable(watcher.texts().constFirst()));
+    QVERIFY(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(w.lastWorkbook().isEmpty());
+}
+
+// A name longer than a cell holds no longer stops this export or any later one: each export
+// writes every row and says once how many cells were cut.
+void StatisticsWindowTest::longTextIsCutAndSaidOnceEachExport()
+{
+    addRow(m_anchors->resultsDatabase(), resultRow(QString(40000, QChar(0x0416)), 40));
+    addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Ерлан Касымов"), 50));
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.setTemporaryFolder(m_out);
+    w.setOpener([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
+    for (int run = 1; run <= 2; ++run) {
+        w.sButton1Click();
+        QCOMPARE(m_opened.size(), run);
+        QCOMPARE(watcher.texts().size(), run);
+        QVERIFY2(watcher.texts().constLast().contains(QStringLiteral("Обрезанных ячеек: 1.")),
+                 qPrintable(watcher.texts().constLast()));
+        const Workbook book = Workbook::read(w.lastWorkbook());
+        QVERIFY2(book.ok, qPrintable(book.error));
+        QCOMPARE(book.cells.value(QStringLiteral("A1")).value.size(), 32767);
+        QCOMPARE(book.cells.value(QStringLiteral("A2")).value, QStringLiteral("Ерлан Касымов"));
+    }
+}
+
+// The date column is as wide as the widest date the locale writes, with or without a time, so no
+// date is cut off with an ellipsis.
+void StatisticsWindowTest::datesFitTheirColumn_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << "C";
+    QTest::newRow("English, United States") << "en_US";
+    QTest::newRow("English, United Kingdom") << "en_GB";
+    QTest::newRow("Russian") << "ru_RU";
+    QTest::newRow("Kazakh") << "kk_KZ";
+    QTest::newRow("German") << "de_DE";
+}
+
+void StatisticsWindowTest::datesFitTheirColumn()
+{
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    const QString database = m_anchors->resultsDatabase();
+    const QStringList stored{QStringLiteral("2024-05-18 14:30:00"), QStringLiteral("2024-09-28T22:58:58"),
+                             QStringLiteral("2024-12-28"), QStringLiteral("2024-02-22 09:15")};
+    for (const QString& date : stored)
+        addRow(database, resultRow(QStringLiteral("Дана"), 40, date));
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+    QCOMPARE(w.model()->rowCount(), stored.size());
+    QTableView* grid = w.grid();
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const int room = grid->columnWidth(StatisticsModel::Data) - 2 * margin;
+    for (int row = 0; row < stored.size(); ++row) {
+        const QString shown = w.model()->index(row, StatisticsModel::Data).data().toString();
+        QVERIFY2(shown.size() >= 8, qPrintable(shown));
+        QCOMPARE(grid->fontMetrics().elidedText(shown, Qt::ElideRight, room), shown);
+    }
+    QVERIFY(watcher.texts().isEmpty());
+}
+
+// The grid holds no read open between fetches, so while it shows a large table another program
+// can write and the write-ahead log can be checkpointed and truncated.
+void StatisticsWindowTest::logCanBeCheckpointedWhileTheGridShowsALargeTable()
+{
+    const QString database = m_anchors->resultsDatabase();
+    addRows(database, 20000);
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+    QVERIFY(w.model()->rowCount() > 0 && w.model()->canFetchMore());
+
+    const QString wal = database + QStringLiteral("-wal");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        db.setDatabaseName(database);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(db.transaction());
+            for (int i = 0; i < 500; ++i)
+                QVERIFY(q.exec(QStringLiteral("insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) "
+                                              "values ('Новый', 1, 49, 2, '2026-12-12')")));
+            QVERIFY(db.commit());
+            QVERIFY(QFileInfo(wal).size() > 0);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 0); // not busy: no reader holds the log
+            q.finish();
+            QCOMPARE(QFileInfo(wal).size(), 0);
+            // Scrolling on reads more pages in between.
+            w.grid()->scrollToBottom();
+            w.model()->fetchUpTo(w.model()->rowCount() + 1000);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    // The reading covers the rows there when it began; the new ones show at the next.
+    w.model()->fetchUpTo(100000);
+    QCOMPARE(w.model()->rowCount(), 20000);
+    QCOMPARE(w.model()->index(19999, StatisticsModel::FIO).data().toString(), QStringLiteral("19999"));
+    w.FormActivate();
+    w.model()->fetchUpTo(100000);
+    QCOMPARE(w.model()->rowCount(), 21000);
+    QVERIFY(watcher.texts().isEmpty());
 }
 
 QTEST_MAIN(StatisticsWindowTest)
