@@ -17,11 +17,13 @@
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QQuickWidget>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineView>
+#include <QWindow>
 #include <QtTest>
 
 using namespace cb;
@@ -50,6 +52,9 @@ private slots:
     void editedCaptionOpensPageOfNewName_data();
     void editedCaptionOpensPageOfNewName();
     void supplementaryStartsWithItsStartPage();
+    void firstShowingKeepsNativeWindowAndModality_data();
+    void firstShowingKeepsNativeWindowAndModality();
+    void searchShortcutWorksFromTheList();
 
 private:
     Anchors anchors() const
@@ -221,13 +226,13 @@ void ViewersTest::theoryShowsSectionsPages()
     QTest::mouseMove(tree->viewport(), tree->visualRect(tree->model()->index(1, 0)).center());
     QTRY_COMPARE(tree->toolTip(), QStringLiteral("1.1 Касиеттері"));
 
-    viewer.N6Click();
+    viewer.goBack();
     QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
-    viewer.N7Click();
+    viewer.goForward();
     QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 1.1")));
 
     // Closing hides; the next opening shows the first lecture again.
-    viewer.N4Click();
+    viewer.closeViewer();
     QVERIFY(viewer.isHidden());
     viewer.mainMenuFileCaption(1);
     viewer.show();
@@ -252,13 +257,13 @@ void ViewersTest::theorySearchMovesFocusToFindBar()
     viewer.show();
     viewer.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&viewer));
-    viewer.N9Click();
+    viewer.search();
     QVERIFY(viewer.pageView()->findBarVisible());
     viewer.pageView()->closeFindBar();
 
     viewer.FileCaption(1);
     viewer.tree()->setFocus();
-    viewer.N9Click(); // the page is still loading: the bar waits for it
+    viewer.search(); // the page is still loading: the bar waits for it
     QVERIFY(!viewer.pageView()->findBarVisible());
     QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
     QTRY_VERIFY(viewer.pageView()->findBarVisible());
@@ -285,7 +290,7 @@ void ViewersTest::theoryPrintPreviewOpensOverPage()
         }
     });
     closer.start(500);
-    viewer.N2Click(); // returns when the preview is closed
+    viewer.printPreview(); // returns when the preview is closed
     QVERIFY(seen);
     QVERIFY(watcher.texts().isEmpty());
 }
@@ -443,9 +448,63 @@ void ViewersTest::supplementaryStartsWithItsStartPage()
     viewer.show();
     QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Косымша 1")));
     // Opened again later, it keeps what it shows.
-    viewer.N4Click();
+    viewer.closeViewer();
     viewer.show();
     QCOMPARE(viewer.pageView()->requestedPath(), progPage(QStringLiteral("Косымша 1")));
+}
+
+void ViewersTest::firstShowingKeepsNativeWindowAndModality_data()
+{
+    QTest::addColumn<QString>("viewer");
+    QTest::newRow("theory") << "theory";
+    QTest::newRow("independent work, no page yet") << "independent";
+    QTest::newRow("supplementary") << "supplementary";
+}
+
+// The engine's drawing surface must be in place before the window is first made: added later, it
+// makes the window system window be made anew, which drops its modal state.
+void ViewersTest::firstShowingKeepsNativeWindowAndModality()
+{
+    QFETCH(QString, viewer);
+    DataModule dataModule;
+    QVERIFY(dataModule.create(anchors(), false));
+    std::unique_ptr<ViewerWindow> window;
+    if (viewer == QLatin1String("theory")) {
+        auto* theory = new TheoryViewer(anchors(), editions::standard(), &dataModule);
+        theory->mainMenuFileCaption(1);
+        window.reset(theory);
+    } else if (viewer == QLatin1String("independent")) {
+        window.reset(new IndependentWorkViewer(anchors(), editions::standard()));
+    } else {
+        window.reset(new SupplementaryViewer(anchors(), editions::standard()));
+    }
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const WId first = window->winId();
+    // Once the engine has drawn, its surface is inside the view, and the window is still the one
+    // first made, still modal.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->pageView()->webView() && window->pageView()->webView()->findChild<QQuickWidget*>(), 20000);
+    QTest::qWait(300);
+    QCOMPARE(window->winId(), first);
+    QCOMPARE(window->windowHandle()->modality(), Qt::ApplicationModal);
+    QVERIFY(window->pageView()->url().isEmpty() == (viewer == QLatin1String("independent")));
+}
+
+void ViewersTest::searchShortcutWorksFromTheList()
+{
+    SupplementaryViewer viewer(anchors(), editions::standard());
+    viewer.show();
+    viewer.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Косымша 1")));
+    auto* list = viewer.findChild<QTreeView*>(QStringLiteral("TreeView1"));
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(viewer.pageView()->findBarVisible());
+    QVERIFY(viewer.pageView()->findEdit()->hasFocus());
 }
 
 int main(int argc, char** argv)

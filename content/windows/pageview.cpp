@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -152,10 +154,11 @@ PageView::PageView(QWidget* parent)
     connect(next, &QToolButton::clicked, this, [this] { findNext(false); });
     connect(close, &QToolButton::clicked, this, &PageView::closeFindBar);
 
-    // Ctrl+F inside the page opens the find bar, as the search command does.
-    auto* shortcut = new QShortcut(QKeySequence::Find, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, &PageView::find);
+    // Ctrl+F inside a view shown on its own opens the find bar, as the search command does; in a
+    // viewer window the search command's own shortcut covers the whole window.
+    m_findShortcut = new QShortcut(QKeySequence::Find, this);
+    m_findShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_findShortcut, &QShortcut::activated, this, &PageView::find);
 }
 
 PageView::~PageView() = default;
@@ -170,8 +173,14 @@ void PageView::ensureEngine()
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     delete layout->takeAt(0); // the stretch that stood for the view
     layout->insertWidget(0, m_view, 1);
-    connect(m_view, &QWebEngineView::loadStarted, this, &PageView::onLoadStarted);
-    connect(m_view, &QWebEngineView::loadFinished, this, &PageView::onLoadFinished);
+    connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.url() == blankUrl())
+            return; // the empty page that only starts the engine
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            onLoadStarted();
+        else
+            onLoadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+    });
     connect(m_view, &QWebEngineView::printFinished, this, &PageView::printFinished);
     connect(m_view->page(), &QWebEnginePage::findTextFinished, this,
             [this](const QWebEngineFindTextResult& result) {
@@ -181,17 +190,31 @@ void PageView::ensureEngine()
                     m_findStatus->setText(
                         QStringLiteral("%1/%2").arg(result.activeMatch()).arg(result.numberOfMatches()));
             });
+    // Loading a page adds the engine's drawing surface to the view at once. Added later, after the
+    // window is on screen, the surface would make the window be made anew. So a view with nothing
+    // to show yet loads an empty page, which leaves the history when the first real page has loaded.
     if (!m_pendingUrl.isEmpty()) {
         const QUrl url = m_pendingUrl;
         m_pendingUrl.clear();
         m_view->load(url);
+    } else {
+        m_blankInHistory = true;
+        m_view->load(blankUrl());
     }
 }
 
-void PageView::showEvent(QShowEvent* event)
+QUrl PageView::blankUrl()
 {
-    QWidget::showEvent(event);
-    ensureEngine();
+    return QUrl(QStringLiteral("about:blank"));
+}
+
+void PageView::setVisible(bool visible)
+{
+    // A view shown as a window of its own starts the engine before its window is made.
+    if (visible && isWindow())
+        ensureEngine();
+    m_findShortcut->setEnabled(isWindow());
+    QWidget::setVisible(visible);
 }
 
 void PageView::navigate(const QString& path)
@@ -226,6 +249,8 @@ void PageView::refresh()
 
 QUrl PageView::url() const
 {
+    if (!m_requested)
+        return {};
     return m_view ? m_view->url() : m_pendingUrl;
 }
 
@@ -238,6 +263,10 @@ void PageView::onLoadFinished(bool ok)
 {
     // A page that failed to load is complete as well: the engine shows its error page.
     m_complete = true;
+    if (m_blankInHistory) {
+        m_blankInHistory = false;
+        m_view->history()->clear(); // keeps the page now shown
+    }
     if (m_findPending) {
         m_findPending = false;
         openFindBarNow();

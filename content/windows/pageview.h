@@ -7,6 +7,7 @@
 class QLabel;
 class QLineEdit;
 class QPrinter;
+class QShortcut;
 class QToolButton;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -16,9 +17,10 @@ namespace cb {
 // The HTML page view of the viewers (WebBrowser1): shows local page files on the browser engine,
 // with its own history, print preview, print and a find bar.
 //
-// The engine is started only when the view is first shown, so that creating the windows at
-// program start stays quick; a page asked for before then is loaded at that moment. Pages may
-// not reach the network: every request that is not for a local file is refused.
+// The engine is started only when the window holding the view is about to be shown for the first
+// time (see ensureEngine), so that creating the windows at program start stays quick; a page asked
+// for before then is loaded at that moment. Pages may not reach the network: every request that is
+// not for a local file is refused.
 class PageView : public QWidget
 {
     Q_OBJECT
@@ -49,8 +51,12 @@ public:
     bool findBarVisible() const;
     bool findPending() const { return m_findPending; }
     QLineEdit* findEdit() const { return m_findEdit; }
-    // The engine's view; nullptr until the view was first shown (or ensureEngine was called).
+    // The engine's view; nullptr until ensureEngine was called.
     QWebEngineView* webView() const { return m_view; }
+    // Starts the engine. The window holding the view calls it before its native window is first
+    // created: adding the engine's surface to a window that is already on screen makes the window
+    // system window be made anew, which loses its modal state and can leave a modal loop that
+    // never ends.
     void ensureEngine();
 
     // Paints the shown page into printer; reports through the finished signal.
@@ -67,25 +73,28 @@ signals:
     void loadFinished(bool ok);
     void printFinished(bool ok);
 
-protected:
-    void showEvent(QShowEvent* event) override;
+public:
+    void setVisible(bool visible) override;
 
 private:
     void openFindBarNow();
     void findNext(bool backward);
     void onLoadStarted();
     void onLoadFinished(bool ok);
+    static QUrl blankUrl();
 
     QWebEngineView* m_view = nullptr;
     QWidget* m_findBar = nullptr;
     QLineEdit* m_findEdit = nullptr;
     QLabel* m_findStatus = nullptr;
+    QShortcut* m_findShortcut = nullptr;
     QUrl m_pendingUrl;
     QString m_requestedPath;
     bool m_requested = false;
     bool m_complete = false;
     bool m_findPending = false;
     bool m_printing = false;
+    bool m_blankInHistory = false;
 };
 
 } // namespace cb

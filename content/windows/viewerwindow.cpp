@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -93,8 +94,8 @@ ViewerWindow::ViewerWindow(const Design& design, QWidget* parent)
         auto* forward = new QPushButton(QStringLiteral(">>"), bottomRight);
         forward->setObjectName(QStringLiteral("sButton2"));
         forward->setGeometry(QRect(design.forwardButton, QSize(75, 25)));
-        connect(back, &QPushButton::clicked, this, &ViewerWindow::sButton1Click);
-        connect(forward, &QPushButton::clicked, this, &ViewerWindow::sButton2Click);
+        connect(back, &QPushButton::clicked, this, &ViewerWindow::goBack);
+        connect(forward, &QPushButton::clicked, this, &ViewerWindow::goForward);
     }
 
     // Menu bar MainMenu1.
@@ -104,21 +105,36 @@ ViewerWindow::ViewerWindow(const Design& design, QWidget* parent)
     file->setObjectName(QStringLiteral("N1"));
     QMenu* view = menuBar()->addMenu(t.n5);
     view->setObjectName(QStringLiteral("N5"));
-    auto item = [this](QMenu* menu, const char* name, const QString& text, void (ViewerWindow::*handler)()) {
+    auto item = [this](QMenu* menu, const char* name, const QString& text, void (ViewerWindow::*handler)(),
+                       const QKeySequence& shortcut = {}) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
         connect(action, &QAction::triggered, this, handler);
     };
-    item(file, "N2", t.n2, &ViewerWindow::N2Click);
-    item(file, "N3", t.n3, &ViewerWindow::N3Click);
-    item(file, "N4", t.n4, &ViewerWindow::N4Click);
-    item(view, "N6", t.n6, &ViewerWindow::N6Click);
-    item(view, "N7", t.n7, &ViewerWindow::N7Click);
-    item(view, "N8", t.n8, &ViewerWindow::N8Click);
-    item(view, "N9", t.n9, &ViewerWindow::N9Click);
+    item(file, "N2", t.n2, &ViewerWindow::printPreview);
+    item(file, "N3", t.n3, &ViewerWindow::print, QKeySequence::Print);
+    item(file, "N4", t.n4, &ViewerWindow::closeViewer);
+    item(view, "N6", t.n6, &ViewerWindow::goBack, QKeySequence::Back);
+    item(view, "N7", t.n7, &ViewerWindow::goForward, QKeySequence::Forward);
+    item(view, "N8", t.n8, &ViewerWindow::refresh, QKeySequence::Refresh);
+    // Ctrl+F searches from anywhere in the window, the tree or list included.
+    item(view, "N9", t.n9, &ViewerWindow::search, QKeySequence::Find);
+
+    // F10 opens the menu bar from the keyboard; the arrow keys go on from there.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this,
+            [this, file] { menuBar()->setActiveAction(file->menuAction()); });
 
     setDesignedWindow(this, design.geometry.left(), design.geometry.top(), design.geometry.width(),
                       design.geometry.height());
+}
+
+void ViewerWindow::setVisible(bool visible)
+{
+    if (visible)
+        m_pageView->ensureEngine();
+    QMainWindow::setVisible(visible);
 }
 
 void ViewerWindow::setListWidget(QWidget* widget)
@@ -126,41 +142,33 @@ void ViewerWindow::setListWidget(QWidget* widget)
     m_listPanel->layout()->addWidget(widget);
 }
 
-void ViewerWindow::N2Click()
+void ViewerWindow::printPreview()
 {
     m_pageView->printPreview();
 }
-void ViewerWindow::N3Click()
+void ViewerWindow::print()
 {
     m_pageView->print();
 }
-void ViewerWindow::N4Click()
+void ViewerWindow::closeViewer()
 {
     close();
 }
-void ViewerWindow::N6Click()
+void ViewerWindow::goBack()
 {
     m_pageView->goBack();
 }
-void ViewerWindow::N7Click()
+void ViewerWindow::goForward()
 {
     m_pageView->goForward();
 }
-void ViewerWindow::N8Click()
+void ViewerWindow::refresh()
 {
     m_pageView->refresh();
 }
-void ViewerWindow::N9Click()
+void ViewerWindow::search()
 {
     m_pageView->find();
-}
-void ViewerWindow::sButton1Click()
-{
-    m_pageView->goBack();
-}
-void ViewerWindow::sButton2Click()
-{
-    m_pageView->goForward();
 }
 
 } // namespace cb

@@ -56,17 +56,17 @@ public:
     PageView* pageView() const { return m_pageView; }
     Panel* listPanel() const { return m_listPanel; }
 
-    // Menu commands.
-    void N2Click(); // print preview
-    void N3Click(); // print
-    void N4Click(); // close the window
-    void N6Click(); // back
-    void N7Click(); // forward
-    void N8Click(); // refresh
-    void N9Click(); // search
-    // "<<" and ">>".
-    void sButton1Click();
-    void sButton2Click();
+    // Menu commands (N2..N9); "<<" and ">>" go back and forward as well.
+    void printPreview();
+    void print();
+    void closeViewer();
+    void goBack();
+    void goForward();
+    void refresh();
+    void search();
+
+    // Starts the page view's engine before the window is first shown.
+    void setVisible(bool visible) override;
 
 protected:
     // The widget that fills the list panel.
