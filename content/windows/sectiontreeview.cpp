@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -72,6 +73,44 @@ bool SectionTreeView::viewportEvent(QEvent* event)
         return true;
     }
     return QTreeView::viewportEvent(event);
+}
+
+void SectionTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    const int indent = indentation();
+    if (indent <= 0 || rect.width() < indent)
+        return;
+    painter->save();
+    QPen dots(palette().color(QPalette::Dark), 1, Qt::DotLine);
+    dots.setCosmetic(true);
+    painter->setPen(dots);
+
+    // The node's own cell is the last one of the branch area; its ancestors' cells lie to the left.
+    const int cellLeft = rect.right() - indent + 1;
+    const int midX = cellLeft + indent / 2;
+    const int midY = rect.top() + rect.height() / 2;
+    const bool hasNext = index.sibling(index.row() + 1, 0).isValid();
+    const bool firstAtTop = !index.parent().isValid() && index.row() == 0;
+    painter->drawLine(midX, firstAtTop ? midY : rect.top(), midX, hasNext ? rect.bottom() : midY);
+    painter->drawLine(midX, midY, rect.right(), midY);
+    int x = midX - indent;
+    for (QModelIndex ancestor = index.parent(); ancestor.isValid();
+         ancestor = ancestor.parent(), x -= indent) {
+        if (ancestor.sibling(ancestor.row() + 1, 0).isValid())
+            painter->drawLine(x, rect.top(), x, rect.bottom());
+    }
+
+    if (model()->hasChildren(index)) {
+        const QRect box(midX - 4, midY - 4, 8, 8);
+        painter->setPen(QPen(palette().color(QPalette::Dark), 1));
+        painter->fillRect(box, palette().color(QPalette::Base));
+        painter->drawRect(box);
+        painter->setPen(QPen(palette().color(QPalette::Text), 1));
+        painter->drawLine(box.left() + 2, midY, box.right() - 2, midY);
+        if (!isExpanded(index))
+            painter->drawLine(midX, box.top() + 2, midX, box.bottom() - 2);
+    }
+    painter->restore();
 }
 
 PageListView::PageListView(const QStringList& captions, bool editable, QWidget* parent)

@@ -19,6 +19,9 @@ signals:
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    // Dotted tree lines joining each node to its parent and siblings, and boxed expand buttons,
+    // whatever the style draws by itself.
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 };
 
 // The fixed list of a page-list viewer (TreeView1): top-level entries only. A mouse click
