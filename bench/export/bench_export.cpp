@@ -5,7 +5,8 @@
 //   bench_export --rows N [runs]   one size
 //   bench_export --export DB XLSX  one export in this process (used by the above)
 //
-// Goals: 100,000 rows in under one second; 1,000,000 rows with peak memory under 100 MB.
+// Goals: 100,000 rows as fast as libxlsxwriter alone writes them (about one second); 1,000,000 rows
+// with peak memory under 20 MB.
 // Also shown: how long the grid's model takes to open each table, and how many rows it fetched.
 
 #include "database.h"
