@@ -1,11 +1,13 @@
 #include "anchors.h"
 #include "editorwindow.h"
+#include "translations.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    cb::installQtTranslations();
 
 #if defined(EDITOR_BUILD_EXAMPLES)
     const cb::editor::EditorBuild build = cb::editor::EditorBuild::Examples;

@@ -1,11 +1,13 @@
 #include "anchors.h"
 #include "quizprogram.h"
+#include "translations.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    cb::installQtTranslations();
     app.setApplicationName(QStringLiteral("Test"));
     // The program ends when the start window closes or the results window ends it, not when the
     // last window happens to be hidden.

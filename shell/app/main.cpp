@@ -2,6 +2,7 @@
 #include "coursebook.h"
 #include "edition.h"
 #include "titlewindow.h"
+#include "translations.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    cb::installQtTranslations();
     // Closing the title window ends the program; hiding windows never does.
     app.setQuitOnLastWindowClosed(false);
 
