@@ -69,6 +69,8 @@ private slots:
     // Fixed size, designed place and tab order of the shell windows.
     void fixedSizes_data();
     void fixedSizes();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
     void titleTexts_data();
     void titleTexts();
     void startFailsWithoutContentDatabase_data();
@@ -186,6 +188,41 @@ void TestShellFlow::fixedSizes()
     QCOMPARE(w->size(), size);
     QCOMPARE(w->minimumSize(), w->maximumSize());
     w->hide();
+}
+
+void TestShellFlow::enterPressesFocusedButton_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::newRow("title, Return") << "TForm2"
+                                   << "BitBtn1" << int(Qt::Key_Return);
+    QTest::newRow("hub, keypad Enter") << "TForm3"
+                                       << "BitBtn2" << int(Qt::Key_Enter);
+    QTest::newRow("main menu, Return") << "TForm4"
+                                       << "BitBtn3" << int(Qt::Key_Return);
+}
+
+void TestShellFlow::enterPressesFocusedButton()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QTemporaryDir dir;
+    makeInstallation(dir);
+    Coursebook app(anchorsIn(dir), editions::standard());
+    QVERIFY(app.start());
+    QWidget* w = topLevel(window);
+    QPushButton* target = ::button(w, qPrintable(button));
+    QSignalSpy clicked(target, &QPushButton::clicked);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QVERIFY(clicked.wait(2000));
+    QCOMPARE(clicked.count(), 1);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        top->hide();
 }
 
 void TestShellFlow::titleTexts_data()

@@ -1,11 +1,38 @@
 #include "windowgeometry.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 
 namespace cb {
+
+namespace {
+// Gives the window system a blank caption whenever the window is shown with an empty title: an
+// empty title would be replaced by the program's name.
+class BlankCaption : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && window->windowTitle().isEmpty() && window->windowHandle())
+            window->windowHandle()->setTitle(QStringLiteral(" "));
+        return false;
+    }
+};
+} // namespace
+
+void setEmptyCaption(QWidget* window)
+{
+    window->setWindowTitle(QString());
+    window->installEventFilter(new BlankCaption(window));
+}
 
 void setFixedWindow(QWidget* window, int left, int top, int width, int height)
 {

@@ -20,7 +20,7 @@ TitleWindow::TitleWindow(const Edition& edition, const ShellWindows& windows, QW
     , m_windows(windows)
 {
     setObjectName(QStringLiteral("TForm2"));
-    setWindowTitle(QString());
+    setEmptyCaption(this);
     setFixedWindow(this, 192, 108, 485, 586);
 
     QFrame* panel = addFillingPanel(this);

@@ -1,10 +1,34 @@
 #include "windowparts.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace cb {
+
+namespace {
+// Enter and Return press a focused picture button, as Space does.
+class EnterPresses : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                static_cast<QPushButton*>(watched)->animateClick();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+} // namespace
 
 QFrame* addFillingPanel(QWidget* window)
 {
@@ -21,6 +45,7 @@ QList<QPushButton*> makePictureButtons(QWidget* panel, const QList<PictureButton
                                        const QString& textColor)
 {
     QList<QPushButton*> made;
+    auto* enterPresses = new EnterPresses(panel);
     for (const PictureButton& spec : buttons) {
         auto* button = new QPushButton(spec.caption, panel);
         const QString name = QString::fromLatin1(spec.objectName);
@@ -33,6 +58,7 @@ QList<QPushButton*> makePictureButtons(QWidget* panel, const QList<PictureButton
             button->setStyleSheet(QStringLiteral("QPushButton#%1 { color: %2; }").arg(name, textColor));
         if (spec.handCursor)
             button->setCursor(Qt::PointingHandCursor);
+        button->installEventFilter(enterPresses);
         made << button;
     }
     return made;
