@@ -1,0 +1,441 @@
+#include "e2efixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace e2e {
+
+QString installationRoot()
+{
+    return QString::fromUtf8(COURSEBOOK_ROOT);
+}
+
+QString rootPath(const QString& relative)
+{
+    return installationRoot() + QLatin1Char('/') + relative;
+}
+
+// ----- InstallationFiles -----
+
+QStringList InstallationFiles::paths()
+{
+    // The two databases travel with their SQLite journal files.
+    QStringList result = {QStringLiteral("Users.log"), QStringLiteral("pas.log"),
+                          QStringLiteral("Data/Users.db"), QStringLiteral("Data/User.tmp")};
+    for (const char* db : {"Data/Base.mdb", "MDB.mdb"}) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            result << QString::fromLatin1(db) + QString::fromLatin1(suffix);
+    }
+    return result;
+}
+
+bool InstallationFiles::snapshot(QString* error)
+{
+    if (!m_copies.isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    m_present.clear();
+    for (const QString& path : paths()) {
+        const QString source = rootPath(path);
+        if (!QFileInfo::exists(source))
+            continue;
+        const QString copy = m_copies.filePath(path);
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        QFile::remove(copy);
+        if (!QFile::copy(source, copy)) {
+            *error = QStringLiteral("cannot copy ") + source;
+            return false;
+        }
+        m_present << path;
+    }
+    return true;
+}
+
+bool InstallationFiles::restore(QString* error) const
+{
+    for (const QString& path : paths()) {
+        const QString target = rootPath(path);
+        if (QFileInfo::exists(target) && !QFile::remove(target)) {
+            *error = QStringLiteral("cannot remove ") + target;
+            return false;
+        }
+        if (m_present.contains(path) && !QFile::copy(m_copies.filePath(path), target)) {
+            *error = QStringLiteral("cannot restore ") + target;
+            return false;
+        }
+        if (QFileInfo::exists(target))
+            QFile(target).setPermissions(QFile(m_copies.filePath(path)).permissions());
+    }
+    return true;
+}
+
+// ----- Window designs -----
+
+WindowMatch matching(const WindowDesign& design, qint64 pid)
+{
+    return [design, pid](const WindowInfo& w) {
+        return !w.overrideRedirect && (pid == 0 || w.pid == pid) &&
+               (design.title.isEmpty() || w.title == design.title) &&
+               (!design.size.isValid() || w.geometry.size() == design.size);
+    };
+}
+
+WindowMatch ofProcess(qint64 pid)
+{
+    return [pid](const WindowInfo& w) { return !w.overrideRedirect && w.pid == pid; };
+}
+
+WindowMatch notOfProcess(qint64 pid, const WindowMatch& match)
+{
+    return [pid, match](const WindowInfo& w) { return w.pid != pid && match(w); };
+}
+
+namespace designs {
+const WindowDesign titleWindow{QString(), QSize(485, 586)};
+const WindowDesign hub{QStringLiteral("Тіркелу"), QSize(412, 259)};
+const WindowDesign mainMenu{QStringLiteral("Жумысты бастау"), QSize(313, 257)};
+const WindowDesign registration{QString(), QSize(285, 209)};
+const WindowDesign adminSignIn{QString(), QSize(226, 160)};
+const WindowDesign admin{QString(), QSize(282, 196)};
+const WindowDesign statistics{QStringLiteral("Form11"), QSize()};
+const WindowDesign quizStart{QString(), QSize(233, 223)};
+const WindowDesign quizTest{QStringLiteral("Тестілеу"), QSize(696, 480)};
+const WindowDesign quizResults{QStringLiteral("Тест натижелері"), QSize(696, 480)};
+const WindowDesign editor{QStringLiteral("Редактор содержания"), QSize()};
+} // namespace designs
+
+const ViewerDesign& theoryViewer()
+{
+    static const ViewerDesign d{
+        "theory", {QStringLiteral("Теориялык болім"), QSize(895, 500)}, 239, 24, true};
+    return d;
+}
+const ViewerDesign& independentWorkViewer()
+{
+    static const ViewerDesign d{
+        "independent work", {QStringLiteral("Озындык жумыс"), QSize(919, 493)}, 250, 152, false};
+    return d;
+}
+const ViewerDesign& supplementaryViewer()
+{
+    static const ViewerDesign d{
+        "supplementary", {QStringLiteral("Косымша"), QSize(870, 500)}, 238, 112, true};
+    return d;
+}
+
+// ----- Session -----
+
+Session::Session(bool withWindowManager)
+    : m_withWindowManager(withWindowManager)
+{}
+
+Session::~Session()
+{
+    if (m_driver && QTest::currentTestFailed()) {
+        QString name = QString::fromLatin1(QTest::currentTestFunction());
+        if (const char* tag = QTest::currentDataTag())
+            name += QLatin1Char('-') + QString::fromUtf8(tag);
+        name.replace(QRegularExpression(QStringLiteral("[^\\w.-]+")), QStringLiteral("_"));
+        const QString path = screenshot(name);
+        qWarning().noquote() << "Screenshot of the failure:" << path;
+        qWarning().noquote() << "Windows on screen:\n" + m_driver->describeWindows();
+        endPrograms();
+        if (!m_output.trimmed().isEmpty())
+            qWarning().noquote() << "Program output (last lines):\n" + m_output.right(3000);
+    }
+    endPrograms();
+    m_driver.reset();
+    m_server.stop();
+}
+
+void Session::start()
+{
+    QString error;
+    QVERIFY2(m_server.start(m_withWindowManager, &error), qPrintable(error));
+    m_driver = std::make_unique<Driver>(m_server.displayName());
+    QVERIFY2(m_driver->isOpen(), "cannot open the display");
+}
+
+qint64 Session::launch(const QString& relativePath)
+{
+    auto process = std::make_shared<QProcess>();
+    process->setProcessEnvironment(m_server.environment());
+    process->setWorkingDirectory(installationRoot());
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(rootPath(relativePath), {});
+    if (!process->waitForStarted(10000)) {
+        QTest::qFail(
+            qPrintable(QStringLiteral("cannot start %1: %2").arg(relativePath, process->errorString())),
+            __FILE__, __LINE__);
+        return 0;
+    }
+    m_programs << process;
+    return process->processId();
+}
+
+void Session::adopt(qint64 pid)
+{
+    if (pid > 0 && !m_adopted.contains(pid))
+        m_adopted << pid;
+}
+
+bool Session::isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // pid (comm) state ...: the state follows the last ')'.
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
+}
+
+void Session::endPrograms()
+{
+    for (const auto& p : std::as_const(m_programs)) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(10000);
+        }
+        m_output += QString::fromLocal8Bit(p->readAll());
+    }
+    m_programs.clear();
+    // Programs our programs started: end only those that run from the installation root.
+    const QString root = QFileInfo(installationRoot()).canonicalFilePath();
+    for (qint64 pid : std::as_const(m_adopted)) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+        if (isRunning(pid) && exe.startsWith(root + QLatin1Char('/')))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    m_adopted.clear();
+}
+
+QString Session::programOutput()
+{
+    for (const auto& p : std::as_const(m_programs))
+        m_output += QString::fromLocal8Bit(p->readAll());
+    return m_output;
+}
+
+WindowInfo Session::waitFor(const WindowMatch& match, const QString& what, int timeoutMs)
+{
+    const WindowInfo w = m_driver->waitForWindow(match, timeoutMs);
+    if (!w.id) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 did not appear within %2 ms; on screen:\n%3")
+                                    .arg(what)
+                                    .arg(timeoutMs)
+                                    .arg(m_driver->describeWindows())),
+                     __FILE__, __LINE__);
+    }
+    return w;
+}
+
+void Session::waitGone(const WindowMatch& match, const QString& what, int timeoutMs)
+{
+    if (!m_driver->waitForNoWindow(match, timeoutMs)) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 is still on screen after %2 ms; on screen:\n%3")
+                                    .arg(what)
+                                    .arg(timeoutMs)
+                                    .arg(m_driver->describeWindows())),
+                     __FILE__, __LINE__);
+    }
+}
+
+QString Session::screenshot(const QString& name)
+{
+    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("e2e-screenshots"));
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    return m_driver && m_driver->saveScreenshot(path) ? path : QStringLiteral("(no screenshot)");
+}
+
+// ----- The student's road -----
+
+qint64 startAndRegister(Session& s, const QString& program, const Student& student)
+{
+    const qint64 pid = s.launch(program);
+    if (!pid)
+        return 0;
+    const WindowInfo title =
+        s.waitFor(matching(designs::titleWindow, pid), QStringLiteral("the title window"));
+    if (!title.id)
+        return 0;
+    // "Тіркелу" (BitBtn1 at 112, 272, 249 x 73).
+    s.x().clickAt(title, centreOf(112, 272, 249, 73));
+    const WindowInfo reg =
+        s.waitFor(matching(designs::registration, pid), QStringLiteral("the registration window"));
+    if (!reg.id)
+        return 0;
+
+    const qint64 usersBefore = QFileInfo(rootPath(QStringLiteral("Data/Users.db"))).size();
+    QString error;
+    s.x().clickAt(reg, centreOf(136, 8, 128, 21)); // first name, Edit1
+    if (!s.x().typeText(student.firstName, &error)) {
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return 0;
+    }
+    s.x().clickAt(reg, centreOf(136, 32, 128, 21)); // surname, Edit3
+    if (!s.x().typeText(student.surname, &error)) {
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return 0;
+    }
+    s.x().clickAt(reg, centreOf(16, 120, 75, 25)); // "OK"
+    // "Вы уверены, что хотите зарегистрироваться? ": Yes is the default button.
+    const WindowInfo question = s.waitFor(
+        [pid](const WindowInfo& w) {
+            return w.pid == pid && w.types.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) &&
+                   w.geometry.size() != designs::registration.size;
+        },
+        QStringLiteral("the registration question"));
+    if (!question.id)
+        return 0;
+    s.x().pressKeys(QStringLiteral("Return"));
+    if (!s.waitFor(matching(designs::hub, pid), QStringLiteral("the hub window")).id)
+        return 0;
+    s.waitGone(matching(designs::registration, pid), QStringLiteral("the registration window"));
+    const qint64 usersAfter = QFileInfo(rootPath(QStringLiteral("Data/Users.db"))).size();
+    if (usersAfter != usersBefore + 119) {
+        QTest::qFail(qPrintable(QStringLiteral("Users.db grew from %1 to %2 bytes, not by one record")
+                                    .arg(usersBefore)
+                                    .arg(usersAfter)),
+                     __FILE__, __LINE__);
+        return 0;
+    }
+    return pid;
+}
+
+void verifyMainMenuAlone(Session& s, qint64 pid)
+{
+    // The title, hub and registration windows hide while the main menu is active.
+    if (!s.x().waitForNoWindow(
+            [pid](const WindowInfo& w) {
+                return w.pid == pid && !w.overrideRedirect && !matching(designs::mainMenu, pid)(w);
+            },
+            kWindowTimeoutMs)) {
+        QTest::qFail(
+            qPrintable(QStringLiteral("the main menu is not alone on screen:\n") + s.x().describeWindows()),
+            __FILE__, __LINE__);
+        return;
+    }
+    s.waitFor(matching(designs::mainMenu, pid), QStringLiteral("the main menu"));
+}
+
+WindowInfo openMainMenu(Session& s, qint64 pid)
+{
+    const WindowInfo hub = s.waitFor(matching(designs::hub, pid), QStringLiteral("the hub window"));
+    if (!hub.id)
+        return {};
+    s.x().clickAt(hub, centreOf(82, 141, 209, 32)); // "Жумысты бастау", BitBtn5
+    const WindowInfo menu = s.waitFor(matching(designs::mainMenu, pid), QStringLiteral("the main menu"));
+    if (!menu.id)
+        return {};
+    verifyMainMenuAlone(s, pid);
+    return s.x().refresh(menu);
+}
+
+QRect pageArea(const WindowInfo& viewer, const ViewerDesign& design)
+{
+    // Below the menu bar (about 20 pixels), above the bottom panel (41), left of the list panel
+    // and of the page's own scroll bar.
+    const QSize size = viewer.geometry.size();
+    return QRect(viewer.toRoot(QPoint(10, 30)),
+                 QSize(size.width() - design.listWidth - 40, size.height() - 30 - 41 - 10));
+}
+
+QRect listArea(const WindowInfo& viewer, const ViewerDesign& design)
+{
+    const QSize size = viewer.geometry.size();
+    return QRect(viewer.toRoot(QPoint(size.width() - design.listWidth + 8, 24)),
+                 QSize(design.listWidth - 16, size.height() - 24 - 41 - 8));
+}
+
+WindowInfo openViewer(Session& s, qint64 pid, const WindowInfo& mainMenu, const ViewerDesign& design)
+{
+    s.x().clickAt(mainMenu, centreOf(24, design.mainMenuTop, 249, 33));
+    return s.waitFor(matching(design.window, pid),
+                     QStringLiteral("the %1 viewer").arg(QLatin1String(design.key)));
+}
+
+namespace {
+// The rows of `after` that differ from `before`: the first run of them.
+QPair<int, int> firstChangedBand(const QImage& before, const QImage& after)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < after.height() && y < before.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        bool changed = false;
+        for (int x = 0; x < after.width() && !changed; ++x)
+            changed = (a[x] & 0xffffff) != (b[x] & 0xffffff);
+        if (changed) {
+            if (first < 0)
+                first = y;
+            last = y;
+        } else if (first >= 0) {
+            break;
+        }
+    }
+    return {first, last};
+}
+} // namespace
+
+QList<QImage> clickTwoEntries(Session& s, const WindowInfo& viewer, const ViewerDesign& design)
+{
+    Driver& x = s.x();
+    const QRect list = listArea(viewer, design);
+    const QRect page = pageArea(viewer, design);
+    const int left = list.left() + 60;
+
+    // The first entry: its selection shows where the second begins (entries wrap to any height).
+    const QPoint first(left, list.top() + 6);
+    x.movePointer(first);
+    const QImage listBefore = x.waitForStill(list, kWindowTimeoutMs); // a hover effect settles first
+    x.click(first);
+    if (!x.waitForChange(list, listBefore, kWindowTimeoutMs, 10)) {
+        QTest::qFail(
+            qPrintable(QStringLiteral("the %1 viewer's list does not answer a click on its first entry")
+                           .arg(QLatin1String(design.key))),
+            __FILE__, __LINE__);
+        return {};
+    }
+    const auto band = firstChangedBand(listBefore, x.waitForStill(list, kWindowTimeoutMs));
+    const QPoint second(left, list.top() + band.second + 6);
+
+    // The second entry: the page changes.
+    const QImage pageBefore = x.grab(page);
+    x.click(second);
+    if (!x.waitForChange(page, pageBefore, kWindowTimeoutMs, 500)) {
+        QTest::qFail(
+            qPrintable(QStringLiteral("the %1 viewer's page does not change on a click on its second entry")
+                           .arg(QLatin1String(design.key))),
+            __FILE__, __LINE__);
+        return {};
+    }
+    const QImage secondPage = x.waitForStill(page, kWindowTimeoutMs); // the page may still be painting
+
+    // Back to the first entry: the page changes again.
+    x.click(first);
+    if (!x.waitForChange(page, secondPage, kWindowTimeoutMs, 500)) {
+        QTest::qFail(qPrintable(QStringLiteral(
+                                    "the %1 viewer's page does not change back on a click on its first entry")
+                                    .arg(QLatin1String(design.key))),
+                     __FILE__, __LINE__);
+        return {};
+    }
+    return {secondPage, x.waitForStill(page, kWindowTimeoutMs)};
+}
+
+bool nearlySame(const QImage& a, const QImage& b)
+{
+    return a.size() == b.size() && differingPixels(a, b) <= a.width() * a.height() / 200;
+}
+
+} // namespace e2e

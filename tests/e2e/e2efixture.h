@@ -1,0 +1,162 @@
+#pragma once
+
+// What every end-to-end test shares: the installation root and the files the programs write
+// there, a session (own X server, the programs started on it, a screenshot when a check fails),
+// the windows' designed titles, sizes and control places, and the steps of a student's road.
+
+#include "xdriver.h"
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace e2e {
+
+// Deadline for a window to appear or to change (the web engine may take seconds to start on a
+// busy machine).
+constexpr int kWindowTimeoutMs = 20000;
+// How long a click is watched for a window it must not open.
+constexpr int kQuietPeriodMs = 2000;
+
+QString installationRoot();
+QString rootPath(const QString& relative);
+
+// The files under the root that the programs write. Copied once before the first test, put back
+// before each test and at the end.
+class InstallationFiles
+{
+public:
+    bool snapshot(QString* error);
+    bool restore(QString* error) const;
+    static QStringList paths();
+
+private:
+    QTemporaryDir m_copies;
+    QStringList m_present;
+};
+
+// A window as designed: its title (empty: any) and its client size.
+struct WindowDesign
+{
+    QString title;
+    QSize size;
+};
+
+WindowMatch matching(const WindowDesign& design, qint64 pid = 0);
+WindowMatch ofProcess(qint64 pid);
+WindowMatch notOfProcess(qint64 pid, const WindowMatch& match);
+
+namespace designs {
+extern const WindowDesign titleWindow;
+extern const WindowDesign hub;
+extern const WindowDesign mainMenu;
+extern const WindowDesign registration;
+extern const WindowDesign adminSignIn;
+extern const WindowDesign admin;
+extern const WindowDesign statistics;
+extern const WindowDesign quizStart;
+extern const WindowDesign quizTest;
+extern const WindowDesign quizResults;
+extern const WindowDesign editor;
+} // namespace designs
+
+// Buttons by their designed rectangle in the client area; clicks go to the centre.
+inline QPoint centreOf(int left, int top, int width, int height)
+{
+    return QPoint(left + width / 2, top + height / 2);
+}
+
+// The three page viewers, and the main-menu button that opens each.
+struct ViewerDesign
+{
+    const char* key;
+    WindowDesign window;
+    int listWidth;     // the list or tree panel on the right
+    int mainMenuTop;   // top of its button in the main menu (left 24, 249 x 33)
+    bool hasStartPage; // shows a page before the first click in its list
+};
+const ViewerDesign& theoryViewer();
+const ViewerDesign& independentWorkViewer();
+const ViewerDesign& supplementaryViewer();
+
+// One run: a private X server (with openbox when asked), the programs started on it, and on a
+// failed check a screenshot into the test's folder. Everything it started is ended when it goes.
+class Session
+{
+public:
+    explicit Session(bool withWindowManager = false);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Starts the server; fails the running test when it cannot.
+    void start();
+    Driver& x() { return *m_driver; }
+
+    // Starts an installed program (path relative to the root) with the root as its working
+    // folder, as the run command does. Returns its process id, 0 after failing the test.
+    qint64 launch(const QString& relativePath);
+    // A program started by one of ours (Test, Pravkor): ended with the session.
+    void adopt(qint64 pid);
+    // True while the process runs (a zombie counts as ended).
+    static bool isRunning(qint64 pid);
+
+    // Waits for a viewable window; fails the running test (naming `what` and the windows on
+    // screen) when none comes in time.
+    WindowInfo waitFor(const WindowMatch& match, const QString& what, int timeoutMs = kWindowTimeoutMs);
+    // Waits until no viewable window matches; fails the running test otherwise.
+    void waitGone(const WindowMatch& match, const QString& what, int timeoutMs = kWindowTimeoutMs);
+
+    // Saves a screenshot as <folder>/<name>.png and returns its path.
+    QString screenshot(const QString& name);
+    // Standard output and error of the programs started by launch().
+    QString programOutput();
+
+private:
+    void endPrograms();
+
+    bool m_withWindowManager;
+    XServer m_server;
+    std::unique_ptr<Driver> m_driver;
+    QList<std::shared_ptr<class QProcess>> m_programs;
+    QList<qint64> m_adopted;
+    QString m_output;
+};
+
+// ----- The student's road in coursebook (and coursebook-early) -----
+
+struct Student
+{
+    QString firstName;
+    QString surname;
+};
+
+// Starts the textbook, registers the student (typed through the clipboard) answering Yes, and
+// waits for the hub. Returns the textbook's process id (0 after a failed check).
+qint64 startAndRegister(Session& s, const QString& program, const Student& student);
+// From the hub: "Жумысты бастау"; waits for the main menu alone on screen.
+WindowInfo openMainMenu(Session& s, qint64 pid);
+// Checks that of the textbook's windows only the main menu is on screen.
+void verifyMainMenuAlone(Session& s, qint64 pid);
+
+// The page area of a viewer (left of its list, below the menu bar, above the bottom panel) and
+// its list or tree, both on the root window.
+QRect pageArea(const WindowInfo& viewer, const ViewerDesign& design);
+QRect listArea(const WindowInfo& viewer, const ViewerDesign& design);
+
+// Opens a viewer from the main menu and waits for it.
+WindowInfo openViewer(Session& s, qint64 pid, const WindowInfo& mainMenu, const ViewerDesign& design);
+// Clicks two different entries of the viewer's list or tree and checks that each click changes
+// the page. Returns the page images after the first and after the second click.
+QList<QImage> clickTwoEntries(Session& s, const WindowInfo& viewer, const ViewerDesign& design);
+
+// Fails the running test when `a` and `b` differ in more than a few pixels.
+bool nearlySame(const QImage& a, const QImage& b);
+
+} // namespace e2e

@@ -1,0 +1,155 @@
+// The student's road through the installed textbook, driven through a private X server as a person
+// does: registration, the hub, the main menu and its three page viewers. Each viewer is opened
+// first in a fresh run, and once all three in turn, also under the openbox window manager.
+#include "e2efixture.h"
+#include "viewerchecks.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTest>
+
+#include "files.h"
+
+using namespace e2e;
+
+class TestStudentRoad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void viewerOpenedFirst_data();
+    void viewerOpenedFirst();
+    void allViewersInTurn_data();
+    void allViewersInTurn();
+
+private:
+    InstallationFiles m_files;
+};
+
+namespace {
+const ViewerDesign* viewerByKey(const QString& key)
+{
+    for (const ViewerDesign* d : {&theoryViewer(), &independentWorkViewer(), &supplementaryViewer()}) {
+        if (key == QLatin1String(d->key))
+            return d;
+    }
+    return nullptr;
+}
+
+// Another viewer than `d`, whose main-menu button must stay dead while `d` is up.
+const ViewerDesign& otherThan(const ViewerDesign& d)
+{
+    if (&d == &theoryViewer())
+        return supplementaryViewer();
+    if (&d == &supplementaryViewer())
+        return independentWorkViewer();
+    return theoryViewer();
+}
+
+const Student kStudent{QStringLiteral("Дана"), QStringLiteral("Серикова")};
+} // namespace
+
+void TestStudentRoad::initTestCase()
+{
+    if (!QFileInfo::exists(rootPath(QStringLiteral("coursebook"))))
+        QSKIP("the programs are not installed under the build's root (run cmake --install first)");
+    QString error;
+    QVERIFY2(m_files.snapshot(&error), qPrintable(error));
+}
+
+void TestStudentRoad::init()
+{
+    QString error;
+    QVERIFY2(m_files.restore(&error), qPrintable(error));
+}
+
+void TestStudentRoad::cleanupTestCase()
+{
+    QString error;
+    QVERIFY2(m_files.restore(&error), qPrintable(error));
+}
+
+void TestStudentRoad::viewerOpenedFirst_data()
+{
+    QTest::addColumn<QString>("viewer");
+    for (const ViewerDesign* d : {&theoryViewer(), &independentWorkViewer(), &supplementaryViewer()})
+        QTest::newRow(d->key) << QString::fromLatin1(d->key);
+}
+
+void TestStudentRoad::viewerOpenedFirst()
+{
+    QFETCH(QString, viewer);
+    const ViewerDesign& design = *viewerByKey(viewer);
+
+    Session s;
+    s.start();
+    QVERIFY(!QTest::currentTestFailed());
+    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent);
+    QVERIFY(pid);
+    // The candidate identity: first name, a space, the surname, in Windows-1251.
+    QStringDecoder cp1251("windows-1251");
+    QCOMPARE(QString(cp1251(cbtest::readAll(rootPath(QStringLiteral("Users.log"))))),
+             kStudent.firstName + QLatin1Char(' ') + kStudent.surname);
+
+    WindowInfo menu = openMainMenu(s, pid);
+    QVERIFY(menu.id);
+
+    // First opening: answers, closes by its close box.
+    WindowInfo v = openViewer(s, pid, menu, design);
+    QVERIFY(v.id);
+    v = checkViewerAnswers(s, pid, menu, v, design, otherThan(design));
+    QVERIFY(!QTest::currentTestFailed());
+    closeViewer(s, pid, v, design, CloseBy::CloseBox);
+    QVERIFY(!QTest::currentTestFailed());
+
+    // The main menu is clickable again: the viewer opens a second time, and closes by File, Exit.
+    v = openViewer(s, pid, menu, design);
+    QVERIFY(v.id);
+    v = checkViewerAnswers(s, pid, menu, v, design, otherThan(design));
+    QVERIFY(!QTest::currentTestFailed());
+    closeViewer(s, pid, v, design, CloseBy::FileMenuExit);
+    QVERIFY(!QTest::currentTestFailed());
+
+    // Closing the main menu brings back the title and hub windows.
+    s.x().requestClose(menu);
+    QVERIFY(s.waitFor(matching(designs::hub, pid), QStringLiteral("the hub window")).id);
+    QVERIFY(s.waitFor(matching(designs::titleWindow, pid), QStringLiteral("the title window")).id);
+    s.waitGone(matching(designs::mainMenu, pid), QStringLiteral("the main menu"));
+}
+
+void TestStudentRoad::allViewersInTurn_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("bare X server") << false;
+    QTest::newRow("openbox") << true;
+}
+
+void TestStudentRoad::allViewersInTurn()
+{
+    QFETCH(bool, windowManager);
+    Session s(windowManager);
+    s.start();
+    QVERIFY(!QTest::currentTestFailed());
+    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent);
+    QVERIFY(pid);
+    const WindowInfo menu = openMainMenu(s, pid);
+    QVERIFY(menu.id);
+
+    const ViewerDesign* order[] = {&theoryViewer(), &independentWorkViewer(), &supplementaryViewer()};
+    CloseBy way = CloseBy::CloseBox;
+    for (const ViewerDesign* d : order) {
+        WindowInfo v = openViewer(s, pid, menu, *d);
+        QVERIFY(v.id);
+        v = checkViewerAnswers(s, pid, menu, v, *d, otherThan(*d));
+        QVERIFY(!QTest::currentTestFailed());
+        closeViewer(s, pid, v, *d, way);
+        QVERIFY(!QTest::currentTestFailed());
+        way = way == CloseBy::CloseBox ? CloseBy::FileMenuExit : CloseBy::CloseBox;
+    }
+}
+
+QTEST_GUILESS_MAIN(TestStudentRoad)
+#include "tst_e2e_student.moc"

@@ -1,0 +1,100 @@
+#include "viewerchecks.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+
+namespace e2e {
+
+namespace {
+void fail(const QString& message)
+{
+    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+}
+
+WindowMatch popupOf(qint64 pid)
+{
+    return [pid](const WindowInfo& w) { return w.pid == pid && w.overrideRedirect; };
+}
+} // namespace
+
+WindowInfo openFileMenu(Session& s, qint64 pid, const WindowInfo& viewer)
+{
+    s.x().clickAt(viewer, QPoint(28, 9)); // "Файл", the first menu of the menu bar
+    return s.waitFor(popupOf(pid), QStringLiteral("the File menu"));
+}
+
+WindowInfo checkViewerAnswers(Session& s, qint64 pid, const WindowInfo& mainMenu, const WindowInfo& viewerIn,
+                              const ViewerDesign& design, const ViewerDesign& other)
+{
+    Driver& x = s.x();
+    const QString name = QLatin1String(design.key);
+
+    // Modal: the window state says so (set by the program or the window manager).
+    WindowInfo viewer = viewerIn;
+    QDeadlineTimer deadline(kWindowTimeoutMs);
+    while (!(viewer = x.refresh(viewer)).isModal() && !deadline.hasExpired())
+        QTest::qWait(50);
+    if (!viewer.isModal()) {
+        fail(QStringLiteral("the %1 viewer lacks _NET_WM_STATE_MODAL: %2").arg(name, viewer.describe()));
+        return viewer;
+    }
+
+    // The main menu takes no input while the viewer is up. The viewer covers it; a person moves
+    // the viewer aside first.
+    const QPoint aside(viewer.geometry.x(), mainMenu.geometry.bottom() + 40);
+    x.moveWindow(viewer, aside);
+    deadline.setRemainingTime(kWindowTimeoutMs);
+    while ((viewer = x.refresh(viewer)).geometry.top() <= mainMenu.geometry.bottom() &&
+           !deadline.hasExpired())
+        QTest::qWait(50);
+    if (viewer.geometry.top() <= mainMenu.geometry.bottom()) {
+        fail(QStringLiteral("the %1 viewer cannot be moved aside: %2").arg(name, viewer.describe()));
+        return viewer;
+    }
+    x.clickAt(mainMenu, centreOf(24, other.mainMenuTop, 249, 33));
+    if (x.windowAppearsWithin(matching(other.window, pid), kQuietPeriodMs)) {
+        fail(QStringLiteral("the main menu took a click while the %1 viewer was up: the %2 viewer opened")
+                 .arg(name, QLatin1String(other.key)));
+        return viewer;
+    }
+    viewer = x.refresh(viewer);
+    if (!viewer.viewable) {
+        fail(QStringLiteral("the %1 viewer went away on a click on the main menu").arg(name));
+        return viewer;
+    }
+
+    // The list answers: another entry, another page.
+    clickTwoEntries(s, viewer, design);
+    if (QTest::currentTestFailed())
+        return viewer;
+
+    // The menu bar opens on a click; Escape closes the menu again.
+    const WindowInfo menu = openFileMenu(s, pid, viewer);
+    if (!menu.id)
+        return viewer;
+    x.pressKeys(QStringLiteral("Escape"));
+    s.waitGone(popupOf(pid), QStringLiteral("the File menu"));
+    return x.refresh(viewer);
+}
+
+void closeViewer(Session& s, qint64 pid, const WindowInfo& viewer, const ViewerDesign& design, CloseBy way)
+{
+    if (way == CloseBy::CloseBox) {
+        s.x().requestClose(viewer);
+    } else {
+        const WindowInfo menu = openFileMenu(s, pid, viewer);
+        if (!menu.id)
+            return;
+        // The exit item is the third of the File menu's three items of equal height.
+        s.x().clickAt(menu, QPoint(menu.geometry.width() / 2, menu.geometry.height() * 5 / 6));
+    }
+    s.waitGone(matching(design.window, pid),
+               QStringLiteral("the %1 viewer (closed by its %2)")
+                   .arg(QLatin1String(design.key), way == CloseBy::CloseBox ? QStringLiteral("close box")
+                                                                            : QStringLiteral("File menu")));
+    if (QTest::currentTestFailed())
+        return;
+    verifyMainMenuAlone(s, pid);
+}
+
+} // namespace e2e
