@@ -12,6 +12,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
@@ -334,12 +335,23 @@ void PageView::printPreview()
         return;
     ensureEngine();
     m_printing = true;
-    QPrinter printer(QPrinter::HighResolution);
+    // The first preview takes a moment to paint: show that at once.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool busy = true;
+    auto notBusy = [&busy] {
+        if (busy) {
+            busy = false;
+            QApplication::restoreOverrideCursor();
+        }
+    };
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setResolution(kPreviewResolution);
     QPrintPreviewDialog dialog(&printer, window());
     dialog.setObjectName(QStringLiteral("PrintPreview"));
     bool failed = false;
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* target) {
-        // The preview paints synchronously: wait here for the engine to finish painting.
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* target) {
+        // The preview paints synchronously: wait here for the engine to finish painting. Each
+        // request lays the page out anew for the target's page layout (landscape included).
         QEventLoop loop;
         bool ok = false;
         auto connection = connect(m_view, &QWebEngineView::printFinished, &loop, [&](bool success) {
@@ -351,8 +363,11 @@ void PageView::printPreview()
         disconnect(connection);
         if (!ok)
             failed = true;
+        notBusy();
+        QTimer::singleShot(0, this, &PageView::printPreviewPainted);
     });
     dialog.exec();
+    notBusy();
     m_printing = false;
     if (failed)
         showError(window(), QStringLiteral("The page could not be printed."));

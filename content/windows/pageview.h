@@ -72,6 +72,8 @@ public:
 signals:
     void loadFinished(bool ok);
     void printFinished(bool ok);
+    // The print preview has painted its pages (at its opening, and after each change of layout).
+    void printPreviewPainted();
 
 public:
     void setVisible(bool visible) override;
@@ -82,6 +84,10 @@ private:
     void onLoadStarted();
     void onLoadFinished(bool ok);
     static QUrl blankUrl();
+
+    // Dots per inch of the preview's pages: enough for a sharp page on screen, and far quicker to
+    // paint than the printer's own resolution. Printing from the preview prints at this resolution.
+    static constexpr int kPreviewResolution = 150;
 
     QWebEngineView* m_view = nullptr;
     QWidget* m_findBar = nullptr;
