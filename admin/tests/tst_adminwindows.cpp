@@ -16,6 +16,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 using namespace cb;
 
 namespace {
@@ -104,6 +109,7 @@ private slots:
     void activationReloads();
     void passwordChange_data();
     void passwordChange();
+    void fullDiskReported();
     void editorStarts();
     void layout_data();
     void layout();
@@ -400,6 +406,51 @@ void TestAdminWindows::passwordChange()
         QCOMPARE(box(&w, "Edit1")->text(), QString());
         QCOMPARE(box(&w, "Edit2")->text(), QString());
     }
+}
+
+// A full disk or quota (a file size limit of 0 bytes): "Ок" reports the failure, pas.log keeps
+// the old password, and an empty box does not sign in afterwards.
+void TestAdminWindows::fullDiskReported()
+{
+#ifdef Q_OS_UNIX
+    Folder f;
+    QString error;
+    QVERIFY(savePassword(f.pas(), QStringLiteral("old"), &error));
+    const QByteArray before = readAll(f.pas());
+    AdminWindow w(f.anchors, editions::standard());
+    w.show();
+    box(&w, "Edit1")->setText(QStringLiteral("new"));
+    box(&w, "Edit2")->setText(QStringLiteral("new"));
+    cbtest::MessageBoxWatcher watcher;
+
+    rlimit saved = {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit full = {0, saved.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    w.Button3Click();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(watcher.texts().size(), 1);
+    QVERIFY2(watcher.texts().at(0).contains(f.pas()), qPrintable(watcher.texts().at(0)));
+    QCOMPARE(readAll(f.pas()), before);
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("pas.log")});
+
+    AdminSignInWindow signIn(f.anchors, editions::standard());
+    QSignalSpy spy(&signIn, &AdminSignInWindow::signedIn);
+    signIn.show();
+    signIn.FormActivate();
+    box(&signIn, "Edit2")->setText(QString());
+    QTest::mouseClick(button(&signIn, "Button1"), Qt::LeftButton);
+    QCOMPARE(spy.count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(button(&signIn, "Button1")->isEnabled(), 3000);
+    box(&signIn, "Edit2")->setText(QStringLiteral("old"));
+    QTest::mouseClick(button(&signIn, "Button1"), Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+#else
+    QSKIP("file size limits are POSIX");
+#endif
 }
 
 void TestAdminWindows::editorStarts()

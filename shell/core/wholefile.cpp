@@ -14,6 +14,9 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <system_error>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -205,7 +208,7 @@ void removeLeftovers(const QString& path)
 
 QString lastSystemError()
 {
-    return QString::fromLocal8Bit(std::system_category().message(int(::GetLastError())));
+    return QString::fromLocal8Bit(std::system_category().message(int(::GetLastError())).c_str());
 }
 } // namespace
 
