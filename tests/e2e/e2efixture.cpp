@@ -257,6 +257,16 @@ QString Session::screenshot(const QString& name)
     return m_driver && m_driver->saveScreenshot(path) ? path : QStringLiteral("(no screenshot)");
 }
 
+int Session::note(const QString& key) const
+{
+    return m_notes.value(key);
+}
+
+void Session::setNote(const QString& key, int value)
+{
+    m_notes.insert(key, value);
+}
+
 // ----- The student's road -----
 
 qint64 startAndRegister(Session& s, const QString& program, const Student& student)
@@ -393,44 +403,42 @@ QList<QImage> clickTwoEntries(Session& s, const WindowInfo& viewer, const Viewer
     const QRect list = listArea(viewer, design);
     const QRect page = pageArea(viewer, design);
     const int left = list.left() + 60;
-
-    // The first entry: its selection shows where the second begins (entries wrap to any height).
     const QPoint first(left, list.top() + 6);
-    x.movePointer(first);
-    const QImage listBefore = x.waitForStill(list, kWindowTimeoutMs); // a hover effect settles first
-    x.click(first);
-    if (!x.waitForChange(list, listBefore, kWindowTimeoutMs, 10)) {
-        QTest::qFail(
-            qPrintable(QStringLiteral("the %1 viewer's list does not answer a click on its first entry")
-                           .arg(QLatin1String(design.key))),
-            __FILE__, __LINE__);
-        return {};
-    }
-    const auto band = firstChangedBand(listBefore, x.waitForStill(list, kWindowTimeoutMs));
-    const QPoint second(left, list.top() + band.second + 6);
+    const QString name = QLatin1String(design.key);
+    auto failed = [&](const QString& what) {
+        QTest::qFail(qPrintable(QStringLiteral("the %1 viewer's %2").arg(name, what)), __FILE__, __LINE__);
+        return QList<QImage>();
+    };
 
-    // The second entry: the page changes.
-    const QImage pageBefore = x.grab(page);
-    x.click(second);
-    if (!x.waitForChange(page, pageBefore, kWindowTimeoutMs, 500)) {
-        QTest::qFail(
-            qPrintable(QStringLiteral("the %1 viewer's page does not change on a click on its second entry")
-                           .arg(QLatin1String(design.key))),
-            __FILE__, __LINE__);
-        return {};
+    // Where the second entry begins (entries wrap to any height): learnt from the selection of
+    // the first entry at the first opening, when nothing is selected yet. The list keeps its
+    // selection while the viewer is hidden, so later openings use what was learnt.
+    const QString placeKey = QStringLiteral("second entry of ") + name;
+    int secondOffset = s.note(placeKey);
+    if (secondOffset <= 0) {
+        x.movePointer(first);
+        const QImage listBefore = x.waitForStill(list, kWindowTimeoutMs); // a hover effect settles first
+        x.click(first);
+        if (!x.waitForChange(list, listBefore, kWindowTimeoutMs, 10))
+            return failed(QStringLiteral("list does not answer a click on its first entry"));
+        secondOffset = firstChangedBand(listBefore, x.waitForStill(list, kWindowTimeoutMs)).second + 6;
+        s.setNote(placeKey, secondOffset);
     }
-    const QImage secondPage = x.waitForStill(page, kWindowTimeoutMs); // the page may still be painting
+    const QPoint second(left, list.top() + secondOffset);
+
+    // The second entry: the page changes. The page the first click may have asked for is let
+    // finish first.
+    const QImage pageBefore = x.waitForStill(page, kWindowTimeoutMs, 1000);
+    x.click(second);
+    if (!x.waitForChange(page, pageBefore, kWindowTimeoutMs, 500))
+        return failed(QStringLiteral("page does not change on a click on its second entry"));
+    const QImage secondPage = x.waitForStill(page, kWindowTimeoutMs, 1000);
 
     // Back to the first entry: the page changes again.
     x.click(first);
-    if (!x.waitForChange(page, secondPage, kWindowTimeoutMs, 500)) {
-        QTest::qFail(qPrintable(QStringLiteral(
-                                    "the %1 viewer's page does not change back on a click on its first entry")
-                                    .arg(QLatin1String(design.key))),
-                     __FILE__, __LINE__);
-        return {};
-    }
-    return {secondPage, x.waitForStill(page, kWindowTimeoutMs)};
+    if (!x.waitForChange(page, secondPage, kWindowTimeoutMs, 500))
+        return failed(QStringLiteral("page does not change back on a click on its first entry"));
+    return {secondPage, x.waitForStill(page, kWindowTimeoutMs, 1000)};
 }
 
 bool nearlySame(const QImage& a, const QImage& b)

@@ -6,6 +6,7 @@
 
 #include "xdriver.h"
 
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -118,6 +119,10 @@ public:
     // Standard output and error of the programs started by launch().
     QString programOutput();
 
+    // Places learnt on screen during the run (0 when not learnt yet).
+    int note(const QString& key) const;
+    void setNote(const QString& key, int value);
+
 private:
     void endPrograms();
 
@@ -127,6 +132,7 @@ private:
     QList<std::shared_ptr<class QProcess>> m_programs;
     QList<qint64> m_adopted;
     QString m_output;
+    QHash<QString, int> m_notes;
 };
 
 // ----- The student's road in coursebook (and coursebook-early) -----
@@ -152,8 +158,8 @@ QRect listArea(const WindowInfo& viewer, const ViewerDesign& design);
 
 // Opens a viewer from the main menu and waits for it.
 WindowInfo openViewer(Session& s, qint64 pid, const WindowInfo& mainMenu, const ViewerDesign& design);
-// Clicks two different entries of the viewer's list or tree and checks that each click changes
-// the page. Returns the page images after the first and after the second click.
+// Clicks the second entry of the viewer's list or tree, then the first, and checks that each click
+// changes the page. Returns the page images after the two clicks, in this order.
 QList<QImage> clickTwoEntries(Session& s, const WindowInfo& viewer, const ViewerDesign& design);
 
 // Fails the running test when `a` and `b` differ in more than a few pixels.

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
 
 #include "files.h"
@@ -20,6 +21,7 @@ private slots:
     void init();
     void cleanupTestCase();
 
+    void registrationGivesStandIns();
     void viewerOpenedFirst_data();
     void viewerOpenedFirst();
     void allViewersInTurn_data();
@@ -70,6 +72,18 @@ void TestStudentRoad::cleanupTestCase()
 {
     QString error;
     QVERIFY2(m_files.restore(&error), qPrintable(error));
+}
+
+void TestStudentRoad::registrationGivesStandIns()
+{
+    // A Kazakh letter that Windows-1251 lacks is typed; its Russian stand-in is stored.
+    Session s;
+    s.start();
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(startAndRegister(s, QStringLiteral("coursebook"), {QStringLiteral("Әлия"), kStudent.surname}));
+    QStringEncoder cp1251("windows-1251");
+    const QByteArray expected = cp1251(QStringLiteral("Алия ") + kStudent.surname);
+    QCOMPARE(cbtest::readAll(rootPath(QStringLiteral("Users.log"))), expected);
 }
 
 void TestStudentRoad::viewerOpenedFirst_data()

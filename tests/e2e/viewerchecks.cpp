@@ -23,27 +23,29 @@ WindowInfo openFileMenu(Session& s, qint64 pid, const WindowInfo& viewer)
     return s.waitFor(popupOf(pid), QStringLiteral("the File menu"));
 }
 
-WindowInfo checkViewerAnswers(Session& s, qint64 pid, const WindowInfo& mainMenu, const WindowInfo& viewerIn,
-                              const ViewerDesign& design, const ViewerDesign& other)
+WindowInfo waitModal(Session& s, const WindowInfo& viewerIn, const ViewerDesign& design)
+{
+    // The window state says so (set by the program, or by the window manager at its request).
+    WindowInfo viewer = viewerIn;
+    QDeadlineTimer deadline(kWindowTimeoutMs);
+    while (!(viewer = s.x().refresh(viewer)).isModal() && !deadline.hasExpired())
+        QTest::qWait(50);
+    if (!viewer.isModal())
+        fail(QStringLiteral("the %1 viewer lacks _NET_WM_STATE_MODAL: %2")
+                 .arg(QLatin1String(design.key), viewer.describe()));
+    return viewer;
+}
+
+WindowInfo checkMainMenuBlocked(Session& s, qint64 pid, const WindowInfo& mainMenu,
+                                const WindowInfo& viewerIn, const ViewerDesign& design,
+                                const ViewerDesign& other)
 {
     Driver& x = s.x();
     const QString name = QLatin1String(design.key);
-
-    // Modal: the window state says so (set by the program or the window manager).
+    // The viewer covers the main menu; a person moves the viewer aside first.
     WindowInfo viewer = viewerIn;
+    x.moveWindow(viewer, QPoint(viewer.geometry.x(), mainMenu.geometry.bottom() + 40));
     QDeadlineTimer deadline(kWindowTimeoutMs);
-    while (!(viewer = x.refresh(viewer)).isModal() && !deadline.hasExpired())
-        QTest::qWait(50);
-    if (!viewer.isModal()) {
-        fail(QStringLiteral("the %1 viewer lacks _NET_WM_STATE_MODAL: %2").arg(name, viewer.describe()));
-        return viewer;
-    }
-
-    // The main menu takes no input while the viewer is up. The viewer covers it; a person moves
-    // the viewer aside first.
-    const QPoint aside(viewer.geometry.x(), mainMenu.geometry.bottom() + 40);
-    x.moveWindow(viewer, aside);
-    deadline.setRemainingTime(kWindowTimeoutMs);
     while ((viewer = x.refresh(viewer)).geometry.top() <= mainMenu.geometry.bottom() &&
            !deadline.hasExpired())
         QTest::qWait(50);
@@ -58,23 +60,34 @@ WindowInfo checkViewerAnswers(Session& s, qint64 pid, const WindowInfo& mainMenu
         return viewer;
     }
     viewer = x.refresh(viewer);
-    if (!viewer.viewable) {
+    if (!viewer.viewable)
         fail(QStringLiteral("the %1 viewer went away on a click on the main menu").arg(name));
-        return viewer;
-    }
+    return viewer;
+}
 
-    // The list answers: another entry, another page.
+void checkMenuBarOpens(Session& s, qint64 pid, const WindowInfo& viewer)
+{
+    // Escape closes the menu again.
+    if (!openFileMenu(s, pid, viewer).id)
+        return;
+    s.x().pressKeys(QStringLiteral("Escape"));
+    s.waitGone(popupOf(pid), QStringLiteral("the File menu"));
+}
+
+WindowInfo checkViewerAnswers(Session& s, qint64 pid, const WindowInfo& mainMenu, const WindowInfo& viewerIn,
+                              const ViewerDesign& design, const ViewerDesign& other)
+{
+    WindowInfo viewer = waitModal(s, viewerIn, design);
+    if (QTest::currentTestFailed())
+        return viewer;
+    viewer = checkMainMenuBlocked(s, pid, mainMenu, viewer, design, other);
+    if (QTest::currentTestFailed())
+        return viewer;
     clickTwoEntries(s, viewer, design);
     if (QTest::currentTestFailed())
         return viewer;
-
-    // The menu bar opens on a click; Escape closes the menu again.
-    const WindowInfo menu = openFileMenu(s, pid, viewer);
-    if (!menu.id)
-        return viewer;
-    x.pressKeys(QStringLiteral("Escape"));
-    s.waitGone(popupOf(pid), QStringLiteral("the File menu"));
-    return x.refresh(viewer);
+    checkMenuBarOpens(s, pid, viewer);
+    return s.x().refresh(viewer);
 }
 
 void closeViewer(Session& s, qint64 pid, const WindowInfo& viewer, const ViewerDesign& design, CloseBy way)

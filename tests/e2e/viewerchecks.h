@@ -17,6 +17,13 @@ enum class CloseBy { CloseBox, FileMenuExit };
 WindowInfo checkViewerAnswers(Session& s, qint64 pid, const WindowInfo& mainMenu, const WindowInfo& viewer,
                               const ViewerDesign& design, const ViewerDesign& other);
 
+// The pieces of checkViewerAnswers. Each fails the running test when its check does not hold and
+// returns the viewer as it is afterwards.
+WindowInfo waitModal(Session& s, const WindowInfo& viewer, const ViewerDesign& design);
+WindowInfo checkMainMenuBlocked(Session& s, qint64 pid, const WindowInfo& mainMenu, const WindowInfo& viewer,
+                                const ViewerDesign& design, const ViewerDesign& other);
+void checkMenuBarOpens(Session& s, qint64 pid, const WindowInfo& viewer);
+
 // Closes the viewer by its close box or by the exit item of its File menu, and checks that the
 // main menu is then alone on screen.
 void closeViewer(Session& s, qint64 pid, const WindowInfo& viewer, const ViewerDesign& design, CloseBy way);

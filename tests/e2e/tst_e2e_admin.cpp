@@ -1,0 +1,206 @@
+// The administrator's road through the installed textbook, driven through a private X server:
+// the hub's "Кері", the sign-in window, the first-run password set-up, the administrator window,
+// a password change, signing in again, and the content editor started from there.
+#include "e2efixture.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include "files.h"
+
+using namespace e2e;
+
+class TestAdminRoad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void setUpChangeAndSignInAgain();
+    void setUpRefusesEmptyPassword();
+
+private:
+    InstallationFiles m_files;
+};
+
+namespace {
+const Student kStudent{QStringLiteral("Марат"), QStringLiteral("Ахметов")};
+const QString kFirstPassword = QStringLiteral("Бастау-2024");
+const QString kSecondPassword = QStringLiteral("Kelvara#7");
+
+QString passwordFile()
+{
+    return rootPath(QStringLiteral("pas.log"));
+}
+
+// A message box of the program: a dialog that is none of the two administrator windows.
+WindowMatch messageBoxOf(qint64 pid)
+{
+    return [pid](const WindowInfo& w) {
+        return w.pid == pid && !w.overrideRedirect &&
+               w.types.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) &&
+               !matching(designs::adminSignIn, pid)(w) && !matching(designs::admin, pid)(w);
+    };
+}
+
+// Replaces the text of a box with a click, Ctrl+A and the typed text.
+void retype(Session& s, const WindowInfo& window, QPoint box, const QString& text)
+{
+    s.x().clickAt(window, box);
+    s.x().pressKeys(QStringLiteral("ctrl+a"));
+    if (text.isEmpty()) {
+        s.x().pressKeys(QStringLiteral("Delete"));
+        return;
+    }
+    QString error;
+    if (!s.x().typeText(text, &error))
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+}
+
+const QPoint kNameBox = centreOf(56, 16, 121, 21);
+const QPoint kPasswordBox = centreOf(56, 48, 121, 21);
+const QPoint kSignInOk = centreOf(72, 88, 75, 25);
+
+// From the hub: "Кері", then the name "Kepla" typed into the sign-in window.
+WindowInfo openSignIn(Session& s, qint64 pid)
+{
+    const WindowInfo hub = s.waitFor(matching(designs::hub, pid), QStringLiteral("the hub window"));
+    if (!hub.id)
+        return {};
+    s.x().clickAt(hub, centreOf(82, 100, 210, 33)); // "Кері"
+    const WindowInfo signIn =
+        s.waitFor(matching(designs::adminSignIn, pid), QStringLiteral("the sign-in window"));
+    if (!signIn.id)
+        return {};
+    retype(s, signIn, kNameBox, QStringLiteral("Kepla"));
+    return signIn;
+}
+
+// "Ok" with no pas.log: the set-up dialog, both boxes typed (empty text types nothing), Enter.
+void setUpPassword(Session& s, qint64 pid, const WindowInfo& signIn, const QString& password)
+{
+    s.x().clickAt(signIn, kSignInOk);
+    const WindowInfo setUp = s.waitFor(messageBoxOf(pid), QStringLiteral("the password set-up"));
+    if (!setUp.id)
+        return;
+    QString error;
+    // The first box has the focus; Tab leads to the second.
+    if (!password.isEmpty() && !s.x().typeText(password, &error))
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    s.x().pressKeys(QStringLiteral("Tab"));
+    if (!password.isEmpty() && !s.x().typeText(password, &error))
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    s.x().pressKeys(QStringLiteral("Return"));
+    s.waitGone([id = setUp.id](const WindowInfo& w) { return w.id == id; },
+               QStringLiteral("the password set-up"));
+}
+} // namespace
+
+void TestAdminRoad::initTestCase()
+{
+    if (!QFileInfo::exists(rootPath(QStringLiteral("coursebook"))))
+        QSKIP("the programs are not installed under the build's root (run cmake --install first)");
+    QString error;
+    QVERIFY2(m_files.snapshot(&error), qPrintable(error));
+}
+
+void TestAdminRoad::init()
+{
+    QString error;
+    QVERIFY2(m_files.restore(&error), qPrintable(error));
+    // The first run of the administrator area: no password yet.
+    QFile::remove(passwordFile());
+}
+
+void TestAdminRoad::cleanupTestCase()
+{
+    QString error;
+    QVERIFY2(m_files.restore(&error), qPrintable(error));
+}
+
+void TestAdminRoad::setUpChangeAndSignInAgain()
+{
+    Session s;
+    s.start();
+    QVERIFY(!QTest::currentTestFailed());
+    Driver& x = s.x();
+    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent);
+    QVERIFY(pid);
+    const WindowInfo signIn = openSignIn(s, pid);
+    QVERIFY(signIn.id);
+
+    // First run: the password is set up twice, and "Kepla" is let in.
+    setUpPassword(s, pid, signIn, kFirstPassword);
+    QVERIFY(!QTest::currentTestFailed());
+    WindowInfo admin = s.waitFor(matching(designs::admin, pid), QStringLiteral("the administrator window"));
+    QVERIFY(admin.id);
+    const QByteArray firstStored = cbtest::readAll(passwordFile());
+    QVERIFY2(QFileInfo::exists(passwordFile()), "pas.log was not written");
+    QVERIFY2(!firstStored.contains(kFirstPassword.toUtf8()), "pas.log holds the password in the clear");
+
+    // The password change in the administrator window.
+    retype(s, admin, centreOf(19, 90, 121, 21), kSecondPassword);
+    retype(s, admin, centreOf(19, 122, 121, 21), kSecondPassword);
+    x.clickAt(admin, centreOf(163, 90, 75, 25)); // "Ок"
+    QTRY_VERIFY2_WITH_TIMEOUT(cbtest::readAll(passwordFile()) != firstStored, "pas.log did not change",
+                              kWindowTimeoutMs);
+    QVERIFY(!x.windowAppearsWithin(messageBoxOf(pid), 500));
+    x.requestClose(admin);
+    s.waitGone(matching(designs::admin, pid), QStringLiteral("the administrator window"));
+    QVERIFY(!QTest::currentTestFailed());
+
+    // The old password is refused now.
+    retype(s, signIn, kPasswordBox, kFirstPassword);
+    x.clickAt(signIn, kSignInOk);
+    const WindowInfo refusal =
+        s.waitFor(messageBoxOf(pid), QStringLiteral("the message \"Пароль не верный\""));
+    QVERIFY(refusal.id);
+    QVERIFY(!x.windowAppearsWithin(matching(designs::admin, pid), 300));
+    x.pressKeys(QStringLiteral("Return"));
+    s.waitGone(messageBoxOf(pid), QStringLiteral("the refusal"));
+
+    // The new one signs in (the Ok button takes a moment to come back after a refusal).
+    retype(s, signIn, kPasswordBox, kSecondPassword);
+    QDeadlineTimer deadline(kWindowTimeoutMs);
+    do {
+        x.clickAt(signIn, kSignInOk);
+        admin = x.waitForWindow(matching(designs::admin, pid), 1500);
+        QVERIFY2(!x.windowAppearsWithin(messageBoxOf(pid), 0), "the new password was refused");
+    } while (!admin.id && !deadline.hasExpired());
+    QVERIFY2(admin.id, "the new password does not sign in");
+
+    // "Дарістерді редактiрлеу" starts the content editor as a program of its own.
+    x.clickAt(admin, centreOf(8, 10, 145, 25));
+    const WindowInfo editor =
+        s.waitFor(notOfProcess(pid, matching(designs::editor)), QStringLiteral("Pravkor's window"));
+    QVERIFY(editor.id);
+    s.adopt(editor.pid);
+    QVERIFY2(QFileInfo(QStringLiteral("/proc/%1/exe").arg(editor.pid)).canonicalFilePath() ==
+                 QFileInfo(rootPath(QStringLiteral("Тест/Pravkor"))).canonicalFilePath(),
+             "the editor window is not Pravkor's from the installation");
+}
+
+void TestAdminRoad::setUpRefusesEmptyPassword()
+{
+    Session s;
+    s.start();
+    QVERIFY(!QTest::currentTestFailed());
+    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent);
+    QVERIFY(pid);
+    const WindowInfo signIn = openSignIn(s, pid);
+    QVERIFY(signIn.id);
+
+    setUpPassword(s, pid, signIn, QString());
+    QVERIFY(!QTest::currentTestFailed());
+    // The refusal is said in a message box; nobody is let in and nothing is stored.
+    QVERIFY(s.waitFor(messageBoxOf(pid), QStringLiteral("the refusal of the empty password")).id);
+    QVERIFY(!s.x().windowAppearsWithin(matching(designs::admin, pid), 500));
+    QVERIFY2(!QFileInfo::exists(passwordFile()), "an empty password was stored");
+}
+
+QTEST_GUILESS_MAIN(TestAdminRoad)
+#include "tst_e2e_admin.moc"
