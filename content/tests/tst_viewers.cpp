@@ -480,14 +480,16 @@ void ViewersTest::firstShowingKeepsNativeWindowAndModality()
     }
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
+    const WId first = window->windowHandle()->winId();
+    const QSurface::SurfaceType surface = window->windowHandle()->surfaceType();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    const WId first = window->winId();
     // Once the engine has drawn, its surface is inside the view, and the window is still the one
     // first made, still modal.
     QTRY_VERIFY_WITH_TIMEOUT(
         window->pageView()->webView() && window->pageView()->webView()->findChild<QQuickWidget*>(), 20000);
     QTest::qWait(300);
-    QCOMPARE(window->winId(), first);
+    QCOMPARE(window->windowHandle()->winId(), first);
+    QCOMPARE(window->windowHandle()->surfaceType(), surface);
     QCOMPARE(window->windowHandle()->modality(), Qt::ApplicationModal);
     QVERIFY(window->pageView()->url().isEmpty() == (viewer == QLatin1String("independent")));
 }
