@@ -21,7 +21,7 @@ StartWindow::StartWindow(const Anchors& anchors, QWidget* parent)
     , m_anchors(anchors)
 {
     setObjectName(QStringLiteral("TForm1"));
-    setWindowTitle(QString());
+    setEmptyCaption(this);
     setFixedWindow(this, 192, 114, 233, 223);
 
     m_panel = new QFrame(this);
