@@ -21,7 +21,7 @@ AdminSignInWindow::AdminSignInWindow(const Anchors& anchors, const Edition&, QWi
     , m_anchors(anchors)
 {
     setObjectName(QStringLiteral("TForm7"));
-    setWindowTitle(QString());
+    setEmptyCaption(this);
     setFixedWindow(this, 283, 161, 226, 160);
 
     m_name = new QLineEdit(kAdministratorName, this);

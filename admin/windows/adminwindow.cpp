@@ -25,7 +25,7 @@ AdminWindow::AdminWindow(const Anchors& anchors, const Edition& edition, QWidget
     , m_anchors(anchors)
 {
     setObjectName(QStringLiteral("TForm8"));
-    setWindowTitle(QString());
+    setEmptyCaption(this);
     setFixedWindow(this, 192, 114, 282, 196);
 
     auto* panel = new QFrame(this);
