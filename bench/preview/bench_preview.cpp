@@ -1,5 +1,7 @@
 // Print preview: how long from the command to the first painted preview page, and to the preview
 // re-laid in landscape. Prints the median of the runs in milliseconds.
+#include "anchors.h"
+#include "pagescheme.h"
 #include "pageview.h"
 
 #include <QApplication>
@@ -33,15 +35,19 @@ double median(std::vector<double> values)
 int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    cb::registerPageScheme();
     QApplication app(argc, argv);
     const QString page = argc > 1 ? QString::fromLocal8Bit(argv[1]) : defaultPage();
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     if (page.isEmpty()) {
-        std::fprintf(stderr, "no page: give a page file\n");
+        std::fprintf(stderr, "no page: give a page file of an html folder\n");
         return 2;
     }
 
     cb::PageView view;
+    // The view serves pages from html folders only: here the one the page lies in.
+    const QString above = QFileInfo(QFileInfo(page).absolutePath()).absolutePath();
+    view.setAnchors(cb::Anchors(above, above, above));
     view.resize(800, 600);
     view.navigate(page);
     view.show();

@@ -4,6 +4,7 @@
 #include "edition.h"
 #include "independentworkviewer.h"
 #include "messageboxwatcher.h"
+#include "pagescheme.h"
 #include "pageview.h"
 #include "sectiontreemodel.h"
 #include "sectiontreeview.h"
@@ -51,6 +52,8 @@ private slots:
     void clickWithoutSelectionOpensNothing();
     void editedCaptionOpensPageOfNewName_data();
     void editedCaptionOpensPageOfNewName();
+    void editedCaptionLeavingPageFolderOpensNothingOutside_data();
+    void editedCaptionLeavingPageFolderOpensNothingOutside();
     void supplementaryStartsWithItsStartPage();
     void firstShowingKeepsNativeWindowAndModality_data();
     void firstShowingKeepsNativeWindowAndModality();
@@ -439,6 +442,41 @@ void ViewersTest::editedCaptionOpensPageOfNewName()
     QVERIFY(waitLoaded(viewer->pageView(), edited));
 }
 
+void ViewersTest::editedCaptionLeavingPageFolderOpensNothingOutside_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("supplementary, up twice") << "supplementary"
+                                             << "../../secret";
+    QTest::newRow("supplementary, into the program folder") << "supplementary"
+                                                            << "../../prog/secret";
+    QTest::newRow("independent work, early edition, up once") << "independent early"
+                                                              << "../secret";
+}
+
+void ViewersTest::editedCaptionLeavingPageFolderOpensNothingOutside()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    for (const char* secret : {"secret.htm", "cur/secret.htm", "prog/secret.htm"})
+        QVERIFY(cbtest::writePage(m_dir.filePath(QString::fromLatin1(secret)), QStringLiteral("SECRET")));
+    std::unique_ptr<PageListViewer> viewer;
+    if (window == QLatin1String("supplementary"))
+        viewer = std::make_unique<SupplementaryViewer>(anchors(), editions::standard());
+    else
+        viewer = std::make_unique<IndependentWorkViewer>(anchors(), editions::early());
+    viewer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
+    const QModelIndex second = viewer->list()->model()->index(1, 0);
+    QVERIFY(viewer->list()->model()->setData(second, caption));
+    QSignalSpy finished(viewer->pageView(), &PageView::loadFinished);
+    clickRow(viewer->list(), second);
+    QCOMPARE(viewer->pageView()->requestedPath(), curPage(caption));
+    // The engine's page for a page not found, whatever lies at that path.
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().at(0) == false, 20000);
+    QVERIFY(viewer->pageView()->webView()->title() != QLatin1String("SECRET"));
+}
+
 void ViewersTest::supplementaryStartsWithItsStartPage()
 {
     // The start page comes from the program folder, and is not the first entry's page.
@@ -512,6 +550,7 @@ void ViewersTest::searchShortcutWorksFromTheList()
 int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    cb::registerPageScheme();
     QApplication app(argc, argv);
     ViewersTest test;
     return QTest::qExec(&test, argc, argv);

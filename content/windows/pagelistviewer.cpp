@@ -11,6 +11,7 @@ PageListViewer::PageListViewer(const Design& design, const Anchors& anchors, con
     , m_anchors(anchors)
     , m_list(new PageListView(captions, editable, listPanel()))
 {
+    pageView()->setAnchors(anchors);
     setListWidget(m_list);
     connect(m_list, &PageListView::listClicked, this, &PageListViewer::TreeView1Click);
 }

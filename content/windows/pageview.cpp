@@ -1,10 +1,13 @@
 #include "pageview.h"
 
+#include "anchors.h"
 #include "errorbox.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,16 +30,15 @@
 namespace cb {
 
 namespace {
-// Lets pages load local files and the engine's own resources only.
-class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor
+// Lets pages load course pages, inline data and the engine's empty page only: no file, no network.
+class PageSchemeOnlyInterceptor : public QWebEngineUrlRequestInterceptor
 {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        static const QStringList allowed = {QStringLiteral("file"), QStringLiteral("data"),
-                                            QStringLiteral("blob"), QStringLiteral("qrc"),
+        static const QStringList allowed = {pageScheme(), QStringLiteral("data"), QStringLiteral("blob"),
                                             QStringLiteral("about")};
         if (!allowed.contains(info.requestUrl().scheme(), Qt::CaseInsensitive))
             info.block(true);
@@ -75,45 +77,36 @@ private:
 };
 } // namespace
 
-QWebEngineProfile* PageView::localProfile()
+QWebEngineProfile* PageView::pageProfile(const PageFolders& folders)
 {
-    static QPointer<QWebEngineProfile> profile;
+    static QHash<QString, QPointer<QWebEngineProfile>> profiles;
+    const QString key = folders.programFolder() + QChar(0) + folders.currentFolder();
+    QPointer<QWebEngineProfile>& profile = profiles[key];
     if (!profile) {
         // Off the record: nothing is written to disk. Owned by the application.
         profile = new QWebEngineProfile(qApp);
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile));
+        profile->setUrlRequestInterceptor(new PageSchemeOnlyInterceptor(profile));
+        profile->installUrlSchemeHandler(pageScheme().toLatin1(), new PageSchemeHandler(folders, profile));
         QWebEngineSettings* settings = profile->settings();
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
         settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
         settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
     }
     return profile;
 }
 
-QUrl PageView::localFileUrl(const QString& path)
-{
-    QString cleaned;
-    cleaned.reserve(path.size());
-    int start = 0;
-#ifdef Q_OS_WIN
-    if (path.startsWith(QLatin1String("//"))) {
-        cleaned = QStringLiteral("//");
-        start = 2;
-    }
-#endif
-    for (int i = start; i < path.size(); ++i) {
-        if (path.at(i) == QLatin1Char('/') && cleaned.endsWith(QLatin1Char('/')))
-            continue;
-        cleaned += path.at(i);
-    }
-    return QUrl::fromLocalFile(cleaned);
-}
-
 PageView::PageView(QWidget* parent)
     : QWidget(parent)
+    , m_folders(Anchors::system())
 {
     setObjectName(QStringLiteral("WebBrowser1"));
     auto* layout = new QVBoxLayout(this);
@@ -170,7 +163,13 @@ void PageView::ensureEngine()
         return;
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("WebEngineView"));
-    m_view->setPage(new QWebEnginePage(localProfile(), m_view));
+    auto* page = new QWebEnginePage(pageProfile(m_folders), m_view);
+    m_view->setPage(page);
+    // Camera, microphone, location, notifications and the like: a course page gets none.
+    connect(page, &QWebEnginePage::featurePermissionRequested, page,
+            [page](const QUrl& origin, QWebEnginePage::Feature feature) {
+                page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+            });
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     delete layout->takeAt(0); // the stretch that stood for the view
     layout->insertWidget(0, m_view, 1);
@@ -218,12 +217,33 @@ void PageView::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
+void PageView::setAnchors(const Anchors& anchors)
+{
+    Q_ASSERT_X(!m_view || PageFolders(anchors) == m_folders, "PageView::setAnchors",
+               "the engine keeps the folders it started with");
+    m_folders = PageFolders(anchors);
+}
+
+QUrl PageView::notFoundUrl(const QString& path)
+{
+    // No folder of the scheme bears this name: the engine shows its page for a page not found.
+    QUrl url;
+    url.setScheme(pageScheme());
+    url.setHost(QStringLiteral("none"));
+    url.setPath(
+        QString::fromLatin1(QUrl::toPercentEncoding(QLatin1Char('/') + QFileInfo(path).fileName(), "/")),
+        QUrl::StrictMode);
+    return url;
+}
+
 void PageView::navigate(const QString& path)
 {
     m_requested = true;
     m_complete = false;
     m_requestedPath = path;
-    const QUrl url = localFileUrl(path);
+    QUrl url = m_folders.urlOf(path);
+    if (url.isEmpty())
+        url = notFoundUrl(path);
     if (m_view)
         m_view->load(url);
     else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pagescheme.h"
+
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -14,13 +16,18 @@ class QWebEngineView;
 
 namespace cb {
 
-// The HTML page view of the viewers (WebBrowser1): shows local page files on the browser engine,
-// with its own history, print preview, print and a find bar.
+class Anchors;
+
+// The HTML page view of the viewers (WebBrowser1): shows the course's page files on the browser
+// engine, with its own history, print preview, print and a find bar.
 //
 // The engine is started only when the window holding the view is about to be shown for the first
 // time (see ensureEngine), so that creating the windows at program start stays quick; a page asked
-// for before then is loaded at that moment. Pages may not reach the network: every request that is
-// not for a local file is refused.
+// for before then is loaded at that moment.
+//
+// Pages are served only from the two page folders (the html folders of the program folder and of
+// the current folder) through the page scheme, never as file URLs: a page can read no file outside
+// those folders and reach no network; every request of another scheme is refused.
 class PageView : public QWidget
 {
     Q_OBJECT
@@ -28,8 +35,14 @@ public:
     explicit PageView(QWidget* parent = nullptr);
     ~PageView() override;
 
-    // Shows the page file at path (a plain file path, not checked: a missing file gets the
-    // engine's own error page). Returns at once; the load goes on by itself.
+    // The folders pages are served from, those of anchors; until set, those of the running process.
+    // Set before the view is first shown: the engine keeps the folders it started with.
+    void setAnchors(const Anchors& anchors);
+    const PageFolders& pageFolders() const { return m_folders; }
+
+    // Shows the page file at path, a file path inside one of the two page folders. A missing file,
+    // or a path that leads out of the page folders, gets the engine's error page for a page that
+    // is not found. Returns at once; the load goes on by itself.
     void navigate(const QString& path);
     void goBack();
     void goForward();
@@ -62,12 +75,9 @@ public:
     // Paints the shown page into printer; reports through the finished signal.
     void printTo(QPrinter* printer);
 
-    // The file URL of a page path. Doubled separators (a path formed under the root folder) are
-    // read as single ones, except a leading pair on Windows, which names a network share.
-    static QUrl localFileUrl(const QString& path);
-
-    // The profile all page views share: no disk cache, no network.
-    static QWebEngineProfile* localProfile();
+    // The profile shared by the page views that serve one pair of page folders: nothing kept on
+    // disk, pages only through the page scheme, no file or network access, no WebRTC.
+    static QWebEngineProfile* pageProfile(const PageFolders& folders);
 
 signals:
     void loadFinished(bool ok);
@@ -84,6 +94,7 @@ private:
     void onLoadStarted();
     void onLoadFinished(bool ok);
     static QUrl blankUrl();
+    static QUrl notFoundUrl(const QString& path);
 
     // Dots per inch of the preview's pages: enough for a sharp page on screen, and far quicker to
     // paint than the printer's own resolution. Printing from the preview prints at this resolution.
@@ -94,6 +105,7 @@ private:
     QLineEdit* m_findEdit = nullptr;
     QLabel* m_findStatus = nullptr;
     QShortcut* m_findShortcut = nullptr;
+    PageFolders m_folders;
     QUrl m_pendingUrl;
     QString m_requestedPath;
     bool m_requested = false;

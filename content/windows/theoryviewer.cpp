@@ -48,6 +48,7 @@ TheoryViewer::TheoryViewer(const Anchors& anchors, const Edition& edition, DataM
     m_tree->setModel(m_model);
     setListWidget(m_tree);
 
+    pageView()->setAnchors(anchors);
     connect(m_controller, &TheoryController::pageRequested, pageView(), &PageView::navigate);
     connect(m_controller, &TheoryController::panelCaptionChanged, listPanel(), &Panel::setCaption);
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -1,6 +1,7 @@
 #include "anchors.h"
 #include "coursebook.h"
 #include "edition.h"
+#include "pagescheme.h"
 #include "titlewindow.h"
 #include "translations.h"
 
@@ -9,6 +10,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    cb::registerPageScheme();
     QApplication app(argc, argv);
     cb::installQtTranslations();
     // Closing the title window ends the program; hiding windows never does.

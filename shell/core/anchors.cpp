@@ -73,7 +73,11 @@ QString Anchors::skinFile() const
 }
 QString Anchors::programPage(const QString& name) const
 {
-    return m_programFolder + QStringLiteral("html/") + name + QStringLiteral(".htm");
+    return programPageFolder() + QLatin1Char('/') + name + QStringLiteral(".htm");
+}
+QString Anchors::programPageFolder() const
+{
+    return m_programFolder + QStringLiteral("html");
 }
 
 QString Anchors::questionFile() const
@@ -86,7 +90,11 @@ QString Anchors::passwordFile() const
 }
 QString Anchors::currentPage(const QString& name) const
 {
-    return m_currentFolder + QStringLiteral("/html/") + name + QStringLiteral(".htm");
+    return currentPageFolder() + QLatin1Char('/') + name + QStringLiteral(".htm");
+}
+QString Anchors::currentPageFolder() const
+{
+    return m_currentFolder + QStringLiteral("/html");
 }
 QString Anchors::currentResultsDatabase() const
 {

@@ -34,11 +34,13 @@ public:
     // Program-folder files.
     QString skinFile() const;                       // prog + "Acryl"
     QString programPage(const QString& name) const; // prog + "html/" + name + ".htm"
+    QString programPageFolder() const;              // prog + "html": the folder of those pages
 
     // Current-folder files.
     QString questionFile() const;                   // cur/test.txt
     QString passwordFile() const;                   // cur/pas.log
     QString currentPage(const QString& name) const; // cur + "/html/" + name + ".htm"
+    QString currentPageFolder() const;              // cur + "/html": the folder of those pages
     QString currentResultsDatabase() const;         // cur/Data/Base.mdb
 
     // Programs started by a path relative to the current folder.
