@@ -71,8 +71,6 @@ bool InstallationFiles::restore(QString* error) const
             *error = QStringLiteral("cannot restore ") + target;
             return false;
         }
-        if (QFileInfo::exists(target))
-            QFile(target).setPermissions(QFile(m_copies.filePath(path)).permissions());
     }
     return true;
 }
@@ -216,13 +214,6 @@ void Session::endPrograms()
             ::kill(static_cast<pid_t>(pid), SIGKILL);
     }
     m_adopted.clear();
-}
-
-QString Session::programOutput()
-{
-    for (const auto& p : std::as_const(m_programs))
-        m_output += QString::fromLocal8Bit(p->readAll());
-    return m_output;
 }
 
 WindowInfo Session::waitFor(const WindowMatch& match, const QString& what, int timeoutMs)

@@ -116,9 +116,6 @@ public:
 
     // Saves a screenshot as <folder>/<name>.png and returns its path.
     QString screenshot(const QString& name);
-    // Standard output and error of the programs started by launch().
-    QString programOutput();
-
     // Places learnt on screen during the run (0 when not learnt yet).
     int note(const QString& key) const;
     void setNote(const QString& key, int value);
@@ -131,7 +128,7 @@ private:
     std::unique_ptr<Driver> m_driver;
     QList<std::shared_ptr<class QProcess>> m_programs;
     QList<qint64> m_adopted;
-    QString m_output;
+    QString m_output; // of the programs started by launch(), shown when a check fails
     QHash<QString, int> m_notes;
 };
 

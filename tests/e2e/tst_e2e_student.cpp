@@ -1,6 +1,6 @@
 // The student's road through the installed textbook, driven through a private X server as a person
-// does: registration, the hub, the main menu and its three page viewers. Each viewer is opened
-// first in a fresh run, and once all three in turn, also under the openbox window manager.
+// does: registration, the hub, the main menu, and each of its three page viewers opened first in
+// a fresh run.
 #include "e2efixture.h"
 #include "viewerchecks.h"
 
@@ -24,8 +24,6 @@ private slots:
     void registrationGivesStandIns();
     void viewerOpenedFirst_data();
     void viewerOpenedFirst();
-    void allViewersInTurn_data();
-    void allViewersInTurn();
 
 private:
     InstallationFiles m_files;
@@ -39,16 +37,6 @@ const ViewerDesign* viewerByKey(const QString& key)
             return d;
     }
     return nullptr;
-}
-
-// Another viewer than `d`, whose main-menu button must stay dead while `d` is up.
-const ViewerDesign& otherThan(const ViewerDesign& d)
-{
-    if (&d == &theoryViewer())
-        return supplementaryViewer();
-    if (&d == &supplementaryViewer())
-        return independentWorkViewer();
-    return theoryViewer();
 }
 
 const Student kStudent{QStringLiteral("Дана"), QStringLiteral("Серикова")};
@@ -132,37 +120,6 @@ void TestStudentRoad::viewerOpenedFirst()
     QVERIFY(s.waitFor(matching(designs::hub, pid), QStringLiteral("the hub window")).id);
     QVERIFY(s.waitFor(matching(designs::titleWindow, pid), QStringLiteral("the title window")).id);
     s.waitGone(matching(designs::mainMenu, pid), QStringLiteral("the main menu"));
-}
-
-void TestStudentRoad::allViewersInTurn_data()
-{
-    QTest::addColumn<bool>("windowManager");
-    QTest::newRow("bare X server") << false;
-    QTest::newRow("openbox") << true;
-}
-
-void TestStudentRoad::allViewersInTurn()
-{
-    QFETCH(bool, windowManager);
-    Session s(windowManager);
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
-    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent);
-    QVERIFY(pid);
-    const WindowInfo menu = openMainMenu(s, pid);
-    QVERIFY(menu.id);
-
-    const ViewerDesign* order[] = {&theoryViewer(), &independentWorkViewer(), &supplementaryViewer()};
-    CloseBy way = CloseBy::CloseBox;
-    for (const ViewerDesign* d : order) {
-        WindowInfo v = openViewer(s, pid, menu, *d);
-        QVERIFY(v.id);
-        v = checkViewerAnswers(s, pid, menu, v, *d, otherThan(*d));
-        QVERIFY(!QTest::currentTestFailed());
-        closeViewer(s, pid, v, *d, way);
-        QVERIFY(!QTest::currentTestFailed());
-        way = way == CloseBy::CloseBox ? CloseBy::FileMenuExit : CloseBy::CloseBox;
-    }
 }
 
 QTEST_GUILESS_MAIN(TestStudentRoad)

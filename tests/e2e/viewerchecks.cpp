@@ -17,6 +17,15 @@ WindowMatch popupOf(qint64 pid)
 }
 } // namespace
 
+const ViewerDesign& otherThan(const ViewerDesign& design)
+{
+    if (&design == &theoryViewer())
+        return supplementaryViewer();
+    if (&design == &supplementaryViewer())
+        return independentWorkViewer();
+    return theoryViewer();
+}
+
 WindowInfo openFileMenu(Session& s, qint64 pid, const WindowInfo& viewer)
 {
     s.x().clickAt(viewer, QPoint(28, 9)); // "Файл", the first menu of the menu bar
@@ -61,7 +70,10 @@ WindowInfo checkMainMenuBlocked(Session& s, qint64 pid, const WindowInfo& mainMe
     }
     viewer = x.refresh(viewer);
     if (!viewer.viewable)
-        fail(QStringLiteral("the %1 viewer went away on a click on the main menu").arg(name));
+        fail(QStringLiteral(
+                 "the %1 viewer's window left the screen (hidden or made anew) after a click on the main "
+                 "menu; on screen:\n%2")
+                 .arg(name, x.describeWindows()));
     return viewer;
 }
 

@@ -10,6 +10,9 @@ namespace e2e {
 
 enum class CloseBy { CloseBox, FileMenuExit };
 
+// Another viewer than `design`, whose main-menu button must stay dead while `design` is up.
+const ViewerDesign& otherThan(const ViewerDesign& design);
+
 // With the viewer up: it carries _NET_WM_STATE_MODAL, a click on the main menu's button for
 // `other` opens nothing, a click on another entry of its list changes the page, and its menu bar
 // opens on a click (closed again with Escape). Returns the viewer as it is after the checks
