@@ -183,7 +183,8 @@ void PageViewTest::historyBackForwardRefresh()
     QVERIFY(cbtest::writePage(b, QStringLiteral("B2")));
     m_view->refresh();
     QTRY_COMPARE(title(), QStringLiteral("B2"));
-    QVERIFY(finished.count() >= 2);
+    // The title can change before the load reports its end.
+    QTRY_VERIFY(finished.count() >= 2);
 }
 
 void PageViewTest::pageAskedForBeforeShowingLoadsWhenShown()
