@@ -1,5 +1,8 @@
 #include "database.h"
 
+#include "errortext.h"
+#include "storeddate.h"
+
 #include <QAtomicInteger>
 #include <QDate>
 #include <QDateTime>
@@ -14,20 +17,6 @@ namespace cb::db {
 
 namespace {
 QAtomicInteger<quint64> g_connectionSerial;
-
-QString sqlError(const QSqlError& error)
-{
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.text();
-    return text;
-}
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 QString kindName(FieldKind kind)
 {
@@ -60,16 +49,8 @@ QVariant typed(const QVariant& raw, FieldKind kind)
         return raw;
     switch (kind) {
     case FieldKind::DateTime: {
-        const QString text = raw.toString();
-        if (text.size() == 10) {
-            const QDate date = QDate::fromString(text, Qt::ISODate);
-            if (date.isValid())
-                return date;
-        }
-        const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODate);
-        if (dateTime.isValid())
-            return dateTime;
-        return raw;
+        const QVariant date = parseStoredDate(raw.toString());
+        return date.isValid() ? date : raw;
     }
     case FieldKind::Boolean: {
         bool ok = false;
@@ -138,6 +119,21 @@ QString quoted(const QString& identifier)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
+bool declaredColumns(const QSqlDatabase& database, const QString& table, QList<DeclaredColumn>* columns,
+                     QString* error)
+{
+    QSqlQuery info(database);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)))) {
+        setError(error, sqlErrorText(info.lastError()));
+        return false;
+    }
+    QList<DeclaredColumn> result;
+    while (info.next())
+        result.append({info.value(1).toString(), info.value(2).toString()});
+    *columns = std::move(result);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 Connection::Connection()
@@ -175,7 +171,7 @@ bool Connection::connect(const QString& path, QString* error)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         if (!db.open()) {
             setError(error,
-                     QStringLiteral("Cannot open database '%1'. %2").arg(path, sqlError(db.lastError())));
+                     QStringLiteral("Cannot open database '%1'. %2").arg(path, sqlErrorText(db.lastError())));
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
             return false;
@@ -185,7 +181,7 @@ bool Connection::connect(const QString& path, QString* error)
         if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
             setError(
                 error,
-                QStringLiteral("'%1' is not a database file. %2").arg(path, sqlError(probe.lastError())));
+                QStringLiteral("'%1' is not a database file. %2").arg(path, sqlErrorText(probe.lastError())));
             probe = QSqlQuery();
             db.close();
             db = QSqlDatabase();
@@ -244,14 +240,12 @@ bool Connection::checkTable(const QString& table, const QList<FieldDecl>& fields
         setError(error, QStringLiteral("Table '%1' not found in '%2'.").arg(table, m_path));
         return false;
     }
-    QSqlQuery info(database());
-    if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)))) {
-        setError(error, sqlError(info.lastError()));
+    QList<DeclaredColumn> columns;
+    if (!declaredColumns(database(), table, &columns, error))
         return false;
-    }
     QHash<QString, QString> types;
-    while (info.next())
-        types.insert(info.value(1).toString().toLower(), info.value(2).toString());
+    for (const DeclaredColumn& column : columns)
+        types.insert(column.name.toLower(), column.type);
     for (const FieldDecl& decl : fields) {
         const auto it = types.constFind(decl.name.toLower());
         if (it == types.constEnd()) {
@@ -284,13 +278,13 @@ bool Connection::insertRow(const QString& table, const QStringList& fields, cons
     QSqlQuery q(database());
     if (!q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
                        .arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))))) {
-        setError(error, sqlError(q.lastError()));
+        setError(error, sqlErrorText(q.lastError()));
         return false;
     }
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec()) {
-        setError(error, sqlError(q.lastError()));
+        setError(error, sqlErrorText(q.lastError()));
         return false;
     }
     if (q.numRowsAffected() != 1) {
@@ -333,18 +327,18 @@ bool Dataset::open(QString* error)
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     if (!q.exec(statement())) {
-        setError(error, sqlError(q.lastError()));
+        setError(error, sqlErrorText(q.lastError()));
         return false;
     }
     const QSqlRecord record = q.record();
     QStringList fields;
     QVector<FieldKind> kinds(record.count(), FieldKind::Text);
     QVector<bool> typedColumn(record.count(), false);
-    QSqlQuery info(m_connection->database());
+    QList<DeclaredColumn> columns;
     QHash<QString, QString> declaredTypes;
-    if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_table)))) {
-        while (info.next())
-            declaredTypes.insert(info.value(1).toString().toLower(), info.value(2).toString());
+    if (declaredColumns(m_connection->database(), m_table, &columns)) {
+        for (const DeclaredColumn& column : columns)
+            declaredTypes.insert(column.name.toLower(), column.type);
     }
     for (int i = 0; i < record.count(); ++i) {
         fields << record.fieldName(i);
@@ -362,7 +356,7 @@ bool Dataset::open(QString* error)
         rows.push_back(std::move(row));
     }
     if (q.lastError().isValid()) {
-        setError(error, sqlError(q.lastError()));
+        setError(error, sqlErrorText(q.lastError()));
         return false;
     }
     m_fields = fields;

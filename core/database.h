@@ -62,6 +62,18 @@ bool wholeNumber(const QVariant& value, qint64* out);
 // Quotes an identifier for SQL.
 QString quoted(const QString& identifier);
 
+// A column of a table as the database declares it.
+struct DeclaredColumn
+{
+    QString name;
+    QString type; // the declared SQL type, as written
+};
+
+// The columns of a table in their order, read with PRAGMA table_info. A missing table gives an
+// empty list; false with *error set only when the database refuses the query.
+bool declaredColumns(const QSqlDatabase& database, const QString& table, QList<DeclaredColumn>* columns,
+                     QString* error = nullptr);
+
 // A table or a query with a static cursor: the whole result is read when it is opened and is not
 // read again; reopening an open one changes nothing.
 class Dataset : public QObject

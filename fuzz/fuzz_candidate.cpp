@@ -2,6 +2,7 @@
 // and there are always three first lines.
 #include "candidate.h"
 #include "fuzzinput.h"
+#include "linebreaks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -9,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString error;
     if (!cb::quiz::readCandidateIdentity(fuzz::inputFile(data, size), &identity, &error))
         fuzz::fail();
-    if (identity.firstLines.size() != 3 || cb::quiz::withCrLf(identity.text) != identity.text)
+    if (identity.firstLines.size() != 3 || cb::withCrLf(identity.text) != identity.text)
         fuzz::fail();
     if (!identity.text.startsWith(identity.firstLines.at(0)))
         fuzz::fail();

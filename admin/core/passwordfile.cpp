@@ -1,6 +1,7 @@
 #include "passwordfile.h"
 
 #include "codec.h"
+#include "linebreaks.h"
 #include "wholefile.h"
 
 #include <QFile>
@@ -32,14 +33,6 @@ bool sodiumReady()
 {
     static const bool ready = sodium_init() >= 0;
     return ready;
-}
-
-QString normaliseLineBreaks(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
 }
 
 bool isBlank(char c)
@@ -140,7 +133,7 @@ StoredPassword::Load StoredPassword::load(const QString& path, QString* error)
     if (kHashPrefix.startsWith(content))
         return refuse(Load::Unreadable, noSignIn(path, QStringLiteral("повреждён")));
     m_loaded = true;
-    m_plain = normaliseLineBreaks(codec::decode(content));
+    m_plain = withCrLf(codec::decode(content));
     return Load::Loaded;
 }
 

@@ -1,17 +1,10 @@
 #include "theorycontroller.h"
 
 #include "database.h"
+#include "errortext.h"
 #include "sectiontreemodel.h"
 
 namespace cb {
-
-namespace {
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-} // namespace
 
 TheoryController::TheoryController(Anchors anchors, db::Dataset* lectures, db::Dataset* labs,
                                    SectionTreeModel* tree, QObject* parent)

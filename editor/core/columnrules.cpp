@@ -1,6 +1,8 @@
 #include "columnrules.h"
 
 #include "database.h"
+#include "errortext.h"
+#include "storeddate.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,12 +16,6 @@
 namespace cb::editor {
 
 namespace {
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-
 bool isRealType(const QString& upper)
 {
     return upper.contains(QLatin1String("REAL")) || upper.contains(QLatin1String("FLOA")) ||
@@ -30,9 +26,9 @@ bool isRealType(const QString& upper)
 // Dates as people type them here and as the files keep them.
 bool parseDate(const QString& text, QVariant* stored)
 {
-    const QDate iso = QDate::fromString(text, Qt::ISODate);
-    if (iso.isValid() && text.size() == 10) {
-        *stored = iso.toString(Qt::ISODate);
+    const QVariant iso = parseStoredDate(text);
+    if (iso.typeId() == QMetaType::QDate) {
+        *stored = iso.toDate().toString(Qt::ISODate);
         return true;
     }
     static const char* const dateFormats[] = {"dd.MM.yyyy", "d.M.yyyy", "dd/MM/yyyy", "d/M/yyyy"};
@@ -48,9 +44,7 @@ bool parseDate(const QString& text, QVariant* stored)
         *stored = local.toString(Qt::ISODate);
         return true;
     }
-    QString spaced = text;
-    spaced.replace(QLatin1Char(' '), QLatin1Char('T'));
-    QDateTime dateTime = QDateTime::fromString(spaced, Qt::ISODate);
+    QDateTime dateTime = iso.toDateTime();
     if (!dateTime.isValid()) {
         static const char* const dateTimeFormats[] = {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm",
                                                       "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm"};
@@ -118,14 +112,12 @@ ColumnRule ruleFor(const QString& name, const QString& declaredType)
 
 bool readRules(const QSqlDatabase& db, const QString& table, QList<ColumnRule>* rules, QString* error)
 {
-    QSqlQuery info(db);
-    if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(db::quoted(table)))) {
-        setError(error, info.lastError().text());
+    QList<db::DeclaredColumn> columns;
+    if (!db::declaredColumns(db, table, &columns, error))
         return false;
-    }
     QList<ColumnRule> result;
-    while (info.next())
-        result << ruleFor(info.value(1).toString(), info.value(2).toString());
+    for (const db::DeclaredColumn& column : columns)
+        result << ruleFor(column.name, column.type);
     if (result.isEmpty()) {
         setError(error, QStringLiteral("Table '%1' not found.").arg(table));
         return false;

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "editormodel.h"
+#include "errortext.h"
 
 #include <QSqlError>
 #include <QSqlIndex>
@@ -12,17 +13,9 @@
 namespace cb::editor {
 
 namespace {
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-
 QString modelError(const QSqlError& error)
 {
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.text();
+    QString text = sqlErrorText(error);
     if (text.trimmed().isEmpty())
         text = QStringLiteral("The database refused the row.");
     return text;

@@ -17,7 +17,4 @@ struct CandidateIdentity
 // reason and *identity is left as it was.
 bool readCandidateIdentity(const QString& path, CandidateIdentity* identity, QString* error = nullptr);
 
-// Writes every line break (CR LF, a bare LF or a bare CR) as CR LF.
-QString withCrLf(const QString& text);
-
 } // namespace cb::quiz

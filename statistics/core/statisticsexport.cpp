@@ -1,6 +1,7 @@
 #include "statisticsexport.h"
 
 #include "database.h"
+#include "errortext.h"
 #include "schema.h"
 
 #include <QDate>
@@ -49,12 +50,6 @@ enum class ColumnKind { Text, Number, Date };
 constexpr ColumnKind kKinds[StatisticsExport::columnCount] = {
     ColumnKind::Text,   ColumnKind::Text,   ColumnKind::Number, ColumnKind::Number,
     ColumnKind::Number, ColumnKind::Number, ColumnKind::Date};
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 // Characters in the longest line of a UTF-8 text.
 int longestLine(const unsigned char* text, int bytes)
@@ -188,7 +183,7 @@ public:
         m_query = QSqlQuery(connection.database());
         m_query.setForwardOnly(true);
         if (!m_query.exec(QString::fromLatin1(kSelect))) {
-            setError(error, errorText(m_query.lastError()));
+            setError(error, sqlErrorText(m_query.lastError()));
             return false;
         }
         return true;
@@ -201,7 +196,7 @@ public:
             return Step::Row;
         }
         if (m_query.lastError().isValid()) {
-            setError(error, errorText(m_query.lastError()));
+            setError(error, sqlErrorText(m_query.lastError()));
             return Step::Failed;
         }
         return Step::Done;
@@ -234,11 +229,6 @@ public:
     }
 
 private:
-    static QString errorText(const QSqlError& e)
-    {
-        return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    }
-
     QSqlQuery m_query;
     std::array<QVariant, StatisticsExport::columnCount> m_values;
     std::array<QByteArray, StatisticsExport::columnCount> m_text;

@@ -1,7 +1,9 @@
 #include "statisticsmodel.h"
 
 #include "database.h"
+#include "errortext.h"
 #include "schema.h"
+#include "storeddate.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,8 +20,7 @@ const char kColumns[] = "\"FIO\", \"Spec\", \"Kurs\", \"Prav\", \"NePrav\", \"Oc
 
 QString queryError(const QSqlQuery& query)
 {
-    const QSqlError e = query.lastError();
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return sqlErrorText(query.lastError());
 }
 } // namespace
 
@@ -201,14 +202,10 @@ QString StatisticsModel::dateText(const QVariant& stored)
     if (stored.typeId() == QMetaType::QDateTime) {
         dateTime = stored.toDateTime();
     } else {
-        QString text = stored.toString().trimmed();
-        if (text.size() == 10) {
-            const QDate date = QDate::fromString(text, Qt::ISODate);
-            return date.isValid() ? locale.toString(date, QLocale::ShortFormat) : stored.toString();
-        }
-        if (text.size() > 10 && text.at(10) == QLatin1Char(' '))
-            text[10] = QLatin1Char('T');
-        dateTime = QDateTime::fromString(text, Qt::ISODate);
+        const QVariant parsed = parseStoredDate(stored.toString().trimmed());
+        if (parsed.typeId() == QMetaType::QDate)
+            return locale.toString(parsed.toDate(), QLocale::ShortFormat);
+        dateTime = parsed.toDateTime();
         if (!dateTime.isValid())
             return stored.toString();
     }

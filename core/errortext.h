@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QSqlError>
+#include <QString>
+
+namespace cb {
+
+// Hands an error text to a caller that asked for one; error may be null.
+inline void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// What the database itself said, or Qt's text when the driver gave none.
+QString sqlErrorText(const QSqlError& error);
+
+} // namespace cb
