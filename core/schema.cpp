@@ -21,12 +21,25 @@ QList<FieldDecl> contentTableFields()
             {QStringLiteral("put"), FieldKind::Text}};
 }
 
+QString statisticsColumnName(int field)
+{
+    return QLatin1String(statisticsColumns[field].name);
+}
+
+QString statisticsSelectList()
+{
+    QStringList names;
+    for (const StatisticsColumn& column : statisticsColumns)
+        names << db::quoted(QLatin1String(column.name));
+    return names.join(QStringLiteral(", "));
+}
+
 QList<FieldDecl> statisticsFields()
 {
-    return {{QStringLiteral("FIO"), FieldKind::Text},       {QStringLiteral("Spec"), FieldKind::Text},
-            {QStringLiteral("Kurs"), FieldKind::Integer},   {QStringLiteral("Prav"), FieldKind::Integer},
-            {QStringLiteral("NePrav"), FieldKind::Integer}, {QStringLiteral("Ocenka"), FieldKind::Integer},
-            {QStringLiteral("Data"), FieldKind::DateTime}};
+    QList<FieldDecl> fields;
+    for (const StatisticsColumn& column : statisticsColumns)
+        fields.append({QLatin1String(column.name), column.kind});
+    return fields;
 }
 
 QList<FieldDecl> menuFields()
@@ -58,10 +71,12 @@ QStringList resultsDatabaseDdl()
     const QString menu = QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" ("
                                         "\"CompanyID\" INTEGER, \"ParentID\" INTEGER, "
                                         "\"Name\" VARCHAR(255), \"Track\" VARCHAR(255))");
-    return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"Statistics\" ("
-                           "\"FIO\" VARCHAR(50), \"Spec\" VARCHAR(20), \"Kurs\" SMALLINT, "
-                           "\"Prav\" SMALLINT, \"NePrav\" SMALLINT, \"Ocenka\" SMALLINT, "
-                           "\"Data\" DATETIME)"),
+    QStringList statistics;
+    for (const StatisticsColumn& column : statisticsColumns)
+        statistics << db::quoted(QLatin1String(column.name)) + QLatin1Char(' ') +
+                          QLatin1String(column.sqlType);
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"Statistics\" (%1)")
+                .arg(statistics.join(QStringLiteral(", "))),
             menu.arg(QStringLiteral("Menu")), menu.arg(QStringLiteral("Labs"))};
 }
 

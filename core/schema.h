@@ -2,13 +2,46 @@
 
 #include "database.h"
 
+#include <iterator>
+
 namespace cb::schema {
 
 // The content database MDB.mdb: Lekci, Lab (content tables of sections) and Primer (examples).
 QList<db::FieldDecl> contentTableFields(); // Key, Parent, Name, HasChildren, put
 // The results database Data/Base.mdb.
-QList<db::FieldDecl> statisticsFields(); // FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data, in order
-QList<db::FieldDecl> menuFields();       // CompanyID, ParentID, Name, Track (Menu and Labs)
+
+// The results table Statistics: its fields in their stored order, which the grid and the export
+// rely on, with the kind each is checked against and the SQL type it is made with.
+struct StatisticsColumn
+{
+    const char* name;
+    db::FieldKind kind;
+    const char* sqlType;
+};
+inline constexpr StatisticsColumn statisticsColumns[] = {
+    {"FIO", db::FieldKind::Text, "VARCHAR(50)"},    {"Spec", db::FieldKind::Text, "VARCHAR(20)"},
+    {"Kurs", db::FieldKind::Integer, "SMALLINT"},   {"Prav", db::FieldKind::Integer, "SMALLINT"},
+    {"NePrav", db::FieldKind::Integer, "SMALLINT"}, {"Ocenka", db::FieldKind::Integer, "SMALLINT"},
+    {"Data", db::FieldKind::DateTime, "DATETIME"},
+};
+inline constexpr int statisticsColumnCount = int(std::size(statisticsColumns));
+// Positions in statisticsColumns.
+enum StatisticsField {
+    StatisticsFio,
+    StatisticsSpec,
+    StatisticsKurs,
+    StatisticsPrav,
+    StatisticsNePrav,
+    StatisticsOcenka,
+    StatisticsData
+};
+static_assert(StatisticsData + 1 == statisticsColumnCount);
+
+QString statisticsColumnName(int field);
+// Every field of Statistics quoted, in order and separated by commas: a select list.
+QString statisticsSelectList();
+QList<db::FieldDecl> statisticsFields();
+QList<db::FieldDecl> menuFields(); // CompanyID, ParentID, Name, Track (Menu and Labs)
 
 // SQL that creates each table with its declared types.
 QStringList contentDatabaseDdl();

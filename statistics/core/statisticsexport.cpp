@@ -13,9 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
-#ifdef COURSEBOOK_SQLITE3_API
 #include <sqlite3.h>
-#endif
 #include <xlsxwriter.h>
 
 #ifdef Q_OS_UNIX
@@ -33,8 +31,6 @@ namespace cb {
 
 namespace {
 
-constexpr const char* kSelect =
-    "select \"FIO\", \"Spec\", \"Kurs\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\" from \"Statistics\"";
 constexpr const char* kFontName = "Arial cur";
 constexpr double kFontSize = 10;
 // Excel's built-in number formats that follow the system's short date (and time) format.
@@ -43,13 +39,20 @@ constexpr uint8_t kShortDateTimeFormat = 22;
 constexpr double kMaxColumnWidth = 255;
 constexpr int kProgressEvery = 8192;
 
-const char* const kFieldNames[StatisticsExport::columnCount] = {"FIO",    "Spec",   "Kurs", "Prav",
-                                                                "NePrav", "Ocenka", "Data"};
-
 enum class ColumnKind { Text, Number, Date };
-constexpr ColumnKind kKinds[StatisticsExport::columnCount] = {
-    ColumnKind::Text,   ColumnKind::Text,   ColumnKind::Number, ColumnKind::Number,
-    ColumnKind::Number, ColumnKind::Number, ColumnKind::Date};
+constexpr ColumnKind columnKind(int col)
+{
+    switch (schema::statisticsColumns[col].kind) {
+    case db::FieldKind::Integer:
+    case db::FieldKind::Boolean:
+        return ColumnKind::Number;
+    case db::FieldKind::DateTime:
+        return ColumnKind::Date;
+    case db::FieldKind::Text:
+        break;
+    }
+    return ColumnKind::Text;
+}
 
 // Characters in the longest line of a UTF-8 text.
 int longestLine(const unsigned char* text, int bytes)
@@ -160,115 +163,57 @@ struct Formats
 
 enum class ValueType { Null, Integer, Real, Text };
 
-// Streams the rows of Statistics field by field, keeping no more than the current row.
+// Streams the rows of Statistics straight through SQLite on the connection's own handle, field by
+// field, keeping no more than the current row: no value is copied or converted that the cell does
+// not need. The count and the rows are read in one transaction, so they agree.
 class RowReader
 {
 public:
     enum class Step { Row, Done, Failed };
-    virtual ~RowReader() = default;
-    virtual Step step(QString* error) = 0;
-    virtual ValueType type(int col) = 0;
-    virtual qint64 integer(int col) = 0;
-    virtual double real(int col) = 0;
-    // The field as UTF-8 text, NUL-terminated; valid until the next step.
-    virtual const char* text(int col, int* bytes) = 0;
-};
-
-// Through Qt's SQL layer: a forward-only query.
-class QueryRowReader : public RowReader
-{
-public:
-    bool start(const db::Connection& connection, QString* error)
+    ~RowReader()
     {
-        m_query = QSqlQuery(connection.database());
-        m_query.setForwardOnly(true);
-        if (!m_query.exec(QString::fromLatin1(kSelect))) {
-            setError(error, sqlErrorText(m_query.lastError()));
-            return false;
-        }
-        return true;
+        sqlite3_finalize(m_statement);
+        if (m_inTransaction)
+            sqlite3_exec(m_handle, "rollback", nullptr, nullptr, nullptr);
     }
-    Step step(QString* error) override
-    {
-        if (m_query.next()) {
-            for (int c = 0; c < StatisticsExport::columnCount; ++c)
-                m_values[c] = m_query.value(c);
-            return Step::Row;
-        }
-        if (m_query.lastError().isValid()) {
-            setError(error, sqlErrorText(m_query.lastError()));
-            return Step::Failed;
-        }
-        return Step::Done;
-    }
-    ValueType type(int col) override
-    {
-        const QVariant& v = m_values[col];
-        if (v.isNull())
-            return ValueType::Null;
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-        case QMetaType::Int:
-        case QMetaType::ULongLong:
-        case QMetaType::UInt:
-            return ValueType::Integer;
-        case QMetaType::Double:
-            return ValueType::Real;
-        default:
-            return ValueType::Text;
-        }
-    }
-    qint64 integer(int col) override { return m_values[col].toLongLong(); }
-    double real(int col) override { return m_values[col].toDouble(); }
-    const char* text(int col, int* bytes) override
-    {
-        const QVariant& v = m_values[col];
-        m_text[col] = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-        *bytes = m_text[col].size();
-        return m_text[col].constData();
-    }
-
-private:
-    QSqlQuery m_query;
-    std::array<QVariant, StatisticsExport::columnCount> m_values;
-    std::array<QByteArray, StatisticsExport::columnCount> m_text;
-};
-
-#ifdef COURSEBOOK_SQLITE3_API
-// Straight through SQLite on the connection's own handle: no value is copied or converted that
-// the cell does not need.
-class SqliteRowReader : public RowReader
-{
-public:
-    ~SqliteRowReader() override { sqlite3_finalize(m_statement); }
-    // False, without an error, when the connection gives no SQLite handle.
     bool start(const db::Connection& connection, QString* error)
     {
         const QVariant handle = connection.database().driver()->handle();
-        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            return false;
-        m_handle = *static_cast<sqlite3* const*>(handle.constData());
-        if (!m_handle)
-            return false;
-        if (sqlite3_prepare_v2(m_handle, kSelect, -1, &m_statement, nullptr) != SQLITE_OK) {
-            setError(error, QString::fromUtf8(sqlite3_errmsg(m_handle)));
-            m_failed = true;
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<sqlite3* const*>(handle.constData());
+        if (!m_handle) {
+            setError(error, QStringLiteral("The results database gives no SQLite handle to read from."));
             return false;
         }
+        if (sqlite3_exec(m_handle, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(error);
+        m_inTransaction = true;
+        if (sqlite3_prepare_v2(m_handle, "select count(*) from \"Statistics\"", -1, &m_statement, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_step(m_statement) != SQLITE_ROW)
+            return fail(error);
+        m_count = sqlite3_column_int64(m_statement, 0);
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        const QByteArray select =
+            QStringLiteral("select %1 from \"Statistics\"").arg(schema::statisticsSelectList()).toUtf8();
+        if (sqlite3_prepare_v2(m_handle, select.constData(), -1, &m_statement, nullptr) != SQLITE_OK)
+            return fail(error);
         return true;
     }
-    bool failed() const { return m_failed; }
-    Step step(QString* error) override
+    // Rows in the table when the reading began.
+    qint64 count() const { return m_count; }
+    Step step(QString* error)
     {
         const int result = sqlite3_step(m_statement);
         if (result == SQLITE_ROW)
             return Step::Row;
         if (result == SQLITE_DONE)
             return Step::Done;
-        setError(error, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+        fail(error);
         return Step::Failed;
     }
-    ValueType type(int col) override
+    ValueType type(int col)
     {
         switch (sqlite3_column_type(m_statement, col)) {
         case SQLITE_NULL:
@@ -281,9 +226,10 @@ public:
             return ValueType::Text;
         }
     }
-    qint64 integer(int col) override { return sqlite3_column_int64(m_statement, col); }
-    double real(int col) override { return sqlite3_column_double(m_statement, col); }
-    const char* text(int col, int* bytes) override
+    qint64 integer(int col) { return sqlite3_column_int64(m_statement, col); }
+    double real(int col) { return sqlite3_column_double(m_statement, col); }
+    // The field as UTF-8 text, NUL-terminated; valid until the next step.
+    const char* text(int col, int* bytes)
     {
         const unsigned char* t = sqlite3_column_text(m_statement, col);
         *bytes = sqlite3_column_bytes(m_statement, col);
@@ -291,11 +237,17 @@ public:
     }
 
 private:
+    bool fail(QString* error)
+    {
+        setError(error, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+        return false;
+    }
+
     sqlite3* m_handle = nullptr;
     sqlite3_stmt* m_statement = nullptr;
-    bool m_failed = false;
+    bool m_inTransaction = false;
+    qint64 m_count = 0;
 };
-#endif
 
 // Bytes of the longest head of a UTF-8 text that a cell holds: at most maxCellText UTF-16
 // units, cut between two characters.
@@ -328,7 +280,7 @@ lxw_error writeCell(RowReader& reader, int col, lxw_worksheet* sheet, lxw_row_t 
     const ValueType type = reader.type(col);
     if (type == ValueType::Null)
         return worksheet_write_blank(sheet, row, sheetCol, formats.cell);
-    if (kKinds[col] == ColumnKind::Number && type == ValueType::Integer) {
+    if (columnKind(col) == ColumnKind::Number && type == ValueType::Integer) {
         const qint64 whole = reader.integer(col);
         *width = digitCount(whole);
         return worksheet_write_number(sheet, row, sheetCol, static_cast<double>(whole), formats.cell);
@@ -339,7 +291,7 @@ lxw_error writeCell(RowReader& reader, int col, lxw_worksheet* sheet, lxw_row_t 
     if (!text)
         return LXW_ERROR_MEMORY_MALLOC_FAILED;
     const auto* utf8 = reinterpret_cast<const unsigned char*>(text);
-    if (kKinds[col] == ColumnKind::Number) {
+    if (columnKind(col) == ColumnKind::Number) {
         double number = 0;
         if (type == ValueType::Real || (type == ValueType::Text && parseNumber(utf8, bytes, &number))) {
             if (type == ValueType::Real)
@@ -347,7 +299,7 @@ lxw_error writeCell(RowReader& reader, int col, lxw_worksheet* sheet, lxw_row_t 
             *width = bytes;
             return worksheet_write_number(sheet, row, sheetCol, number, formats.cell);
         }
-    } else if (kKinds[col] == ColumnKind::Date && type == ValueType::Text) {
+    } else if (columnKind(col) == ColumnKind::Date && type == ValueType::Text) {
         lxw_datetime date;
         bool hasTime = false;
         if (parseDate(utf8, bytes, &date, &hasTime)) {
@@ -363,6 +315,14 @@ lxw_error writeCell(RowReader& reader, int col, lxw_worksheet* sheet, lxw_row_t 
     *cut = true;
     const QByteArray head(text, kept);
     return worksheet_write_string(sheet, row, sheetCol, head.constData(), formats.cell);
+}
+
+bool cancelled(QString* error, StatisticsExport::Summary* summary)
+{
+    setError(error, QStringLiteral("The export was cancelled."));
+    if (summary)
+        summary->cancelled = true;
+    return false;
 }
 
 QString lxwText(lxw_error code)
@@ -508,22 +468,13 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
         return false;
     if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), error))
         return false;
-    std::unique_ptr<RowReader> reader;
-#ifdef COURSEBOOK_SQLITE3_API
-    {
-        auto direct = std::make_unique<SqliteRowReader>();
-        if (direct->start(connection, error))
-            reader = std::move(direct);
-        else if (direct->failed())
-            return false;
-    }
-#endif
-    if (!reader) {
-        auto query = std::make_unique<QueryRowReader>();
-        if (!query->start(connection, error))
-            return false;
-        reader = std::move(query);
-    }
+    auto reader = std::make_unique<RowReader>();
+    if (!reader->start(connection, error))
+        return false;
+    const qint64 total = reader->count();
+    // A cancel that came before the first row writes nothing at all.
+    if (progress && !progress(0, total))
+        return cancelled(error, summary);
 
     // The workbook is written under a temporary name beside the target and renamed when complete.
     QTemporaryFile partial(
@@ -584,13 +535,13 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
             if (result != LXW_NO_ERROR) {
                 setError(error, QStringLiteral("Row %1, field '%2': %3")
                                     .arg(row + 1)
-                                    .arg(QLatin1String(kFieldNames[col]), lxwText(result)));
+                                    .arg(schema::statisticsColumnName(col), lxwText(result)));
                 return false;
             }
         }
         ++row;
-        if (progress && row % kProgressEvery == 0)
-            progress(row);
+        if (progress && row % kProgressEvery == 0 && !progress(row, std::max(row, total)))
+            return cancelled(error, summary);
     }
     if (step == RowReader::Step::Failed)
         return false;
@@ -617,7 +568,7 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
     // The temporary name is gone; its file object must not remove whatever takes it next.
     partial.setAutoRemove(false);
     if (progress)
-        progress(row);
+        progress(row, row);
     if (summary)
         *summary = {row, cutCells};
     return true;

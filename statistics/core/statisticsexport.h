@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schema.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -17,21 +19,24 @@ namespace cb {
 // each column is as wide as its longest value; A2 is the selected cell.
 //
 // Rows are streamed from the database into the workbook, so memory stays flat whatever the size of
-// the table.
+// the table. An export opens its own connection to the database, so it may run on any thread.
 class StatisticsExport
 {
 public:
-    // Called now and then while rows are written, with the number written so far.
-    using Progress = std::function<void(qint64 rowsWritten)>;
+    // Called before the first row, now and then while rows are written and once at the end, with
+    // the rows written so far and the rows in the table (never fewer than those written). It runs
+    // on the thread that writes; returning false cancels the export, which then leaves no file.
+    using Progress = std::function<bool(qint64 rowsWritten, qint64 rowsTotal)>;
 
     // What an export wrote.
     struct Summary
     {
-        qint64 rows = 0;     // table rows written
-        qint64 cutCells = 0; // cells whose text was cut to maxCellText characters
+        qint64 rows = 0;        // table rows written
+        qint64 cutCells = 0;    // cells whose text was cut to maxCellText characters
+        bool cancelled = false; // the progress callback stopped the export
     };
 
-    static constexpr int columnCount = 7;
+    static constexpr int columnCount = schema::statisticsColumnCount;
     // Rows one sheet can hold.
     static constexpr qint64 maxRows = 1048576;
     // Characters one cell holds (counted as the spreadsheet counts them, in UTF-16 units).

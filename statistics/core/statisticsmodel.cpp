@@ -16,8 +16,6 @@
 namespace cb {
 
 namespace {
-const char kColumns[] = "\"FIO\", \"Spec\", \"Kurs\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\"";
-
 QString queryError(const QSqlQuery& query)
 {
     return sqlErrorText(query.lastError());
@@ -89,7 +87,7 @@ bool StatisticsModel::fetchPage(QString* error)
             m_byRowid ? QStringLiteral("select rowid, %1 from \"Statistics\" where rowid > ? and rowid <= ? "
                                        "order by rowid limit ?")
                       : QStringLiteral("select %1 from \"Statistics\" limit ? offset ?");
-        bool ok = query.prepare(statement.arg(QLatin1String(kColumns)));
+        bool ok = query.prepare(statement.arg(schema::statisticsSelectList()));
         if (ok) {
             if (m_byRowid) {
                 query.addBindValue(m_lastRowid);

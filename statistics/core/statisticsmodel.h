@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schema.h"
+
 #include <QAbstractTableModel>
 #include <QVariant>
 #include <QVector>
@@ -7,9 +9,6 @@
 #include <array>
 
 namespace cb {
-namespace db {
-class Connection;
-}
 
 // The rows of Statistics for the results grid: FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data, in the
 // table's own order, read-only. Rows are fetched a page at a time as the view scrolls to them, and
@@ -22,7 +21,16 @@ class StatisticsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data, ColumnCount };
+    enum Column {
+        FIO = schema::StatisticsFio,
+        Spec = schema::StatisticsSpec,
+        Kurs = schema::StatisticsKurs,
+        Prav = schema::StatisticsPrav,
+        NePrav = schema::StatisticsNePrav,
+        Ocenka = schema::StatisticsOcenka,
+        Data = schema::StatisticsData,
+        ColumnCount = schema::statisticsColumnCount
+    };
     // Rows read by one fetch.
     static constexpr int pageSize = 256;
 

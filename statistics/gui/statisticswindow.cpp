@@ -13,16 +13,33 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <atomic>
+#include <limits>
+
 namespace cb {
+
+// Shared by the window and the export's worker: the worker fills the results in, and the window
+// reads them only once the worker's thread has finished.
+struct StatisticsWindow::ExportOutcome
+{
+    std::atomic_bool cancel{false};
+    QString databasePath;
+    QString workbookPath;
+    bool ok = false;
+    QString error;
+    StatisticsExport::Summary summary;
+};
 
 namespace {
 // Grid columns shown: the field and its width in characters.
@@ -73,6 +90,15 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
     m_exportButton->setObjectName(QStringLiteral("sButton1"));
     m_exportButton->setGeometry(48, 24, 75, 25);
     m_exportButton->setAutoDefault(false);
+    m_exportProgress = new QProgressBar(panel);
+    m_exportProgress->setObjectName(QStringLiteral("ExportProgress"));
+    m_exportProgress->setGeometry(136, 24, 250, 25);
+    m_exportProgress->hide();
+    m_cancelButton = new QPushButton(QStringLiteral("Отмена"), panel);
+    m_cancelButton->setObjectName(QStringLiteral("ExportCancel"));
+    m_cancelButton->setGeometry(396, 24, 75, 25);
+    m_cancelButton->setAutoDefault(false);
+    m_cancelButton->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +107,8 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
     layout->addWidget(panel);
 
     applyColumnLayout();
-    connect(m_exportButton, &QPushButton::clicked, this, &StatisticsWindow::sButton1Click);
+    connect(m_exportButton, &QPushButton::clicked, this, &StatisticsWindow::exportStatistics);
+    connect(m_cancelButton, &QPushButton::clicked, this, &StatisticsWindow::cancelExport);
     // A page that cannot be read while the grid scrolls is reported once the scrolling is over.
     connect(
         m_model, &StatisticsModel::fetchFailed, this,
@@ -91,6 +118,12 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
 
 StatisticsWindow::~StatisticsWindow()
 {
+    // A running export is stopped (it removes its partial file) before the window goes.
+    if (m_exportThread) {
+        m_export->cancel = true;
+        m_exportThread->wait();
+        delete m_exportThread;
+    }
     // The model's query must go before its connection.
     m_model->clear();
 }
@@ -107,7 +140,7 @@ void StatisticsWindow::onActivated()
     const bool backFromOwnBox = m_backFromOwnBox;
     m_backFromOwnBox = false;
     if (!backFromOwnBox)
-        FormActivate();
+        reloadGrid();
 }
 
 void StatisticsWindow::onFocusWindowChanged(QWindow* focused)
@@ -134,8 +167,13 @@ void StatisticsWindow::onFocusWindowChanged(QWindow* focused)
     }
 }
 
-void StatisticsWindow::FormActivate()
+void StatisticsWindow::reloadGrid()
 {
+    // The grid is not read under a running export; it is read once the export is over.
+    if (isExporting()) {
+        m_reloadAfterExport = true;
+        return;
+    }
     // Keep the user's place in the grid across the new reading.
     const QModelIndex current = m_grid->currentIndex();
     const int currentRow = current.isValid() ? current.row() : -1;
@@ -201,8 +239,10 @@ void StatisticsWindow::applyColumnLayout()
         m_grid->setColumnHidden(column, true);
 }
 
-void StatisticsWindow::sButton1Click()
+void StatisticsWindow::exportStatistics()
 {
+    if (isExporting())
+        return;
     const QString temporary = m_temporaryFolder.isEmpty()
                                   ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
                                   : m_temporaryFolder;
@@ -212,23 +252,80 @@ void StatisticsWindow::sButton1Click()
     QString error;
     if (!StatisticsExport::privateFolder(temporary, &folder, &error)) {
         showError(this, error);
+        emit exportFinished();
         return;
     }
-    const QString path = StatisticsExport::newWorkbookPath(folder, QDateTime::currentDateTime());
+
+    auto outcome = std::make_shared<ExportOutcome>();
+    outcome->databasePath = m_anchors.resultsDatabase();
+    outcome->workbookPath = StatisticsExport::newWorkbookPath(folder, QDateTime::currentDateTime());
+    m_export = outcome;
+    // The worker opens its own connection; the progress goes to the window as queued calls, and
+    // the window waits for the worker before it goes, so it outlives them.
+    m_exportThread = QThread::create([this, outcome] {
+        outcome->ok = StatisticsExport::write(
+            outcome->databasePath, outcome->workbookPath, &outcome->error, &outcome->summary,
+            [this, outcome](qint64 written, qint64 total) {
+                QMetaObject::invokeMethod(
+                    this, [this, written, total] { onExportProgress(written, total); }, Qt::QueuedConnection);
+                return !outcome->cancel.load();
+            });
+    });
+    connect(m_exportThread, &QThread::finished, this, &StatisticsWindow::onExportFinished);
 
     m_exportButton->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    StatisticsExport::Summary summary;
-    // A long export keeps the windows painted.
-    const bool ok = StatisticsExport::write(m_anchors.resultsDatabase(), path, &error, &summary, [](qint64) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    QApplication::restoreOverrideCursor();
-    m_exportButton->setEnabled(true);
-    if (!ok) {
-        showError(this, error);
+    m_exportProgress->setRange(0, 0);
+    m_exportProgress->show();
+    m_cancelButton->setEnabled(true);
+    m_cancelButton->show();
+    m_exportThread->start();
+}
+
+void StatisticsWindow::cancelExport()
+{
+    if (!isExporting())
         return;
+    m_export->cancel = true;
+    m_cancelButton->setEnabled(false);
+}
+
+void StatisticsWindow::onExportProgress(qint64 rowsWritten, qint64 rowsTotal)
+{
+    if (!isExporting())
+        return;
+    // The bar counts in thousands of rows when the table is larger than an int counts.
+    const int scale = rowsTotal > std::numeric_limits<int>::max() ? 1000 : 1;
+    m_exportProgress->setRange(0, static_cast<int>(qMax<qint64>(rowsTotal / scale, 1)));
+    m_exportProgress->setValue(static_cast<int>(rowsTotal == 0 ? 1 : rowsWritten / scale));
+    emit exportProgress(rowsWritten, rowsTotal);
+}
+
+void StatisticsWindow::onExportFinished()
+{
+    m_exportThread->wait();
+    delete m_exportThread;
+    m_exportThread = nullptr;
+    const std::shared_ptr<ExportOutcome> outcome = std::move(m_export);
+    m_exportProgress->hide();
+    m_cancelButton->hide();
+    m_exportButton->setEnabled(true);
+
+    if (outcome->summary.cancelled) {
+        // The user asked for it: nothing to say, and nothing was written.
+    } else if (!outcome->ok) {
+        showError(this, outcome->error);
+    } else {
+        showExportResult(outcome->workbookPath, outcome->summary);
     }
+    if (m_reloadAfterExport) {
+        m_reloadAfterExport = false;
+        reloadGrid();
+    }
+    emit exportFinished();
+}
+
+void StatisticsWindow::showExportResult(const QString& path, const StatisticsExport::Summary& summary)
+{
     m_lastWorkbook = path;
     const bool opened =
         m_opener ? m_opener(QUrl::fromLocalFile(path)) : openInDesktop(QUrl::fromLocalFile(path));

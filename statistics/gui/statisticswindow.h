@@ -2,11 +2,15 @@
 
 #include "anchors.h"
 #include "database.h"
+#include "statisticsexport.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
+class QProgressBar;
+class QThread;
 class QPushButton;
 class QTableView;
 class QUrl;
@@ -18,6 +22,8 @@ class StatisticsModel;
 // TForm11: the results statistics window. A read-only grid over the results table, read again at
 // each activation, and "Экспорт", which writes the whole table into a new workbook in the user's
 // own folder inside the temporary folder and opens it in the desktop's spreadsheet program.
+// The export runs on a worker thread, with a progress bar and a cancel button in the panel; while
+// it runs the grid is not read again, and an activation meanwhile reads it once the export ends.
 class StatisticsWindow : public QDialog
 {
     Q_OBJECT
@@ -29,10 +35,13 @@ public:
     ~StatisticsWindow() override;
 
     // Reads the results table into the grid; a failure shows the database's error and leaves the
-    // grid empty.
-    void FormActivate();
-    // Exports the whole table and opens the workbook.
-    void sButton1Click();
+    // grid empty. While an export runs, the reading waits for its end.
+    void reloadGrid(); // FormActivate in the design
+    // Starts exporting the whole table; when it is done the workbook is opened.
+    void exportStatistics(); // sButton1Click in the design
+    // Stops a running export; it leaves no file.
+    void cancelExport();
+    bool isExporting() const { return m_exportThread != nullptr; }
 
     void setOpener(Opener opener) { m_opener = std::move(opener); }
     // The temporary folder that holds the user's own folder for workbooks; the system's unless set.
@@ -47,11 +56,21 @@ public:
     // spreadsheets where it can tell.
     static bool openInDesktop(const QUrl& url);
 
+signals:
+    // Rows written so far out of the rows the export reads.
+    void exportProgress(qint64 rowsWritten, qint64 rowsTotal);
+    // The export is over, done, failed or cancelled, and its messages have been shown.
+    void exportFinished();
+
 protected:
     bool event(QEvent* event) override;
 
 private:
+    struct ExportOutcome;
     void onActivated();
+    void onExportProgress(qint64 rowsWritten, qint64 rowsTotal);
+    void onExportFinished();
+    void showExportResult(const QString& path, const StatisticsExport::Summary& summary);
     void onFocusWindowChanged(QWindow* focused);
     void applyColumnLayout();
 
@@ -60,6 +79,11 @@ private:
     StatisticsModel* m_model = nullptr;
     QTableView* m_grid = nullptr;
     QPushButton* m_exportButton = nullptr;
+    QProgressBar* m_exportProgress = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QThread* m_exportThread = nullptr;
+    std::shared_ptr<ExportOutcome> m_export; // the running export's flag and results
+    bool m_reloadAfterExport = false;        // an activation came while the export ran
     Opener m_opener;
     QString m_temporaryFolder;
     QString m_lastWorkbook;

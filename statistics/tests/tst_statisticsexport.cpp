@@ -52,6 +52,10 @@ private slots:
     void linkAtTheNameIsNeverFollowed();
     void nameTakenDuringTheExport_data();
     void nameTakenDuringTheExport();
+    void progressReachesTheEnd_data();
+    void progressReachesTheEnd();
+    void cancelLeavesNoFile_data();
+    void cancelLeavesNoFile();
     void longTextIsCutToACell_data();
     void longTextIsCutToACell();
     void newWorkbookPathIsNew();
@@ -328,22 +332,24 @@ void StatisticsExportTest::nameTakenDuringTheExport()
     const QString target = m_dir->filePath(QStringLiteral("elsewhere.xlsx"));
     const QString path = m_output + QStringLiteral("/book.xlsx");
     bool taken = false;
-    const auto takeTheName = [&](qint64) {
-        if (taken)
-            return;
+    bool tookIt = false;
+    const auto takeTheName = [&](qint64 written, qint64) {
+        if (taken || written == 0)
+            return true;
         taken = true;
         if (link) {
-            QVERIFY(QFile::link(target, path));
+            tookIt = QFile::link(target, path);
         } else {
             QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("keep me");
+            tookIt = file.open(QIODevice::WriteOnly) && file.write("keep me") == 7;
         }
+        return true;
     };
 
     QString error;
     QVERIFY(!StatisticsExport::write(m_database, path, &error, nullptr, takeTheName));
     QVERIFY(taken);
+    QVERIFY(tookIt);
     QVERIFY2(error.contains(QStringLiteral("taken")), qPrintable(error));
     QCOMPARE(filesInOutput(), QStringList{QStringLiteral("book.xlsx")});
     if (link) {
@@ -354,6 +360,74 @@ void StatisticsExportTest::nameTakenDuringTheExport()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("keep me"));
     }
+}
+
+void StatisticsExportTest::progressReachesTheEnd_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("several steps") << 20000;
+}
+
+void StatisticsExportTest::progressReachesTheEnd()
+{
+    QFETCH(int, rows);
+    addRows(rows);
+    QList<QPair<qint64, qint64>> calls;
+    const auto record = [&](qint64 written, qint64 total) {
+        calls.append({written, total});
+        return true;
+    };
+    QString error;
+    StatisticsExport::Summary summary;
+    QVERIFY2(StatisticsExport::write(m_database, m_output + QStringLiteral("/book.xlsx"), &error, &summary,
+                                     record),
+             qPrintable(error));
+    QCOMPARE(summary.rows, qint64(rows));
+    QVERIFY(!summary.cancelled);
+    QVERIFY(calls.size() >= 2);
+    QCOMPARE(calls.first(), qMakePair(qint64(0), qint64(rows)));
+    QCOMPARE(calls.last(), qMakePair(qint64(rows), qint64(rows)));
+    for (int i = 1; i < calls.size(); ++i) {
+        QVERIFY(calls.at(i).first >= calls.at(i - 1).first);
+        QVERIFY(calls.at(i).first <= calls.at(i).second);
+    }
+    if (rows > 10000)
+        QVERIFY2(calls.size() > 2, "no step between the first and the last row");
+}
+
+// Stopped before the first row or in the middle, the export writes nothing: no workbook, no part
+// of one under its temporary name.
+void StatisticsExportTest::cancelLeavesNoFile_data()
+{
+    QTest::addColumn<int>("stopAtCall");
+    QTest::newRow("before the first row") << 1;
+    QTest::newRow("in the middle") << 2;
+}
+
+void StatisticsExportTest::cancelLeavesNoFile()
+{
+    QFETCH(int, stopAtCall);
+    addRows(20000);
+    int calls = 0;
+    qint64 writtenWhenStopped = -1;
+    const auto stop = [&](qint64 written, qint64) {
+        if (++calls < stopAtCall)
+            return true;
+        writtenWhenStopped = written;
+        return false;
+    };
+    QString error;
+    StatisticsExport::Summary summary;
+    QVERIFY(!StatisticsExport::write(m_database, m_output + QStringLiteral("/book.xlsx"), &error, &summary,
+                                     stop));
+    QCOMPARE(calls, stopAtCall);
+    QVERIFY(summary.cancelled);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(writtenWhenStopped < 20000);
+    QCOMPARE(filesInOutput(), QStringList());
+    QCOMPARE(QDir(m_output).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 // A text longer than a cell holds keeps its first 32,767 characters (UTF-16 units, as the

@@ -73,7 +73,9 @@ void StatisticsWalkTest::twoStoredTestsAreShownAndExported()
     QCOMPARE(window.model()->index(1, StatisticsModel::Data).data().toString(),
              QLocale::system().toString(today, QLocale::ShortFormat));
 
+    QSignalSpy exported(&window, &cb::StatisticsWindow::exportFinished);
     window.findChild<QPushButton*>(QStringLiteral("sButton1"))->click();
+    QVERIFY(exported.wait(30000));
     QCOMPARE(opened.size(), 1);
     const Workbook book = Workbook::read(opened.constFirst().toLocalFile());
     QVERIFY2(book.ok, qPrintable(book.error));

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStyle>
@@ -59,6 +60,10 @@ private slots:
     void exportFailureShowsTheError();
     void exportRefusesALinkedFolder();
     void longTextIsCutAndSaidOnceEachExport();
+    void exportShowsItsProgressToTheEnd();
+    void cancelledExportLeavesNoFile_data();
+    void cancelledExportLeavesNoFile();
+    void activationDuringAnExportReadsTheGridAfterIt();
     void datesFitTheirColumn_data();
     void datesFitTheirColumn();
     void logCanBeCheckpointedWhileTheGridShowsALargeTable();
@@ -66,6 +71,9 @@ private slots:
 private:
     void addRow(const QString& database, const QVariantList& values);
     void addRows(const QString& database, int count);
+    // Starts an export, by the button or by the call, and waits until it is over and its messages
+    // are shown.
+    void exportAndWait(StatisticsWindow* window, bool byButton = false);
     // Makes another window active, then the statistics window, as a user switching windows does.
     void activate(StatisticsWindow* window);
     // The user's own folder for workbooks in the temporary folder.
@@ -130,6 +138,17 @@ void StatisticsWindowTest::addRow(const QString& database, const QVariantList& v
     QVERIFY2(connection.insertRow(QStringLiteral("Statistics"), kFields, values, &error), qPrintable(error));
 }
 
+void StatisticsWindowTest::exportAndWait(StatisticsWindow* window, bool byButton)
+{
+    QSignalSpy finished(window, &StatisticsWindow::exportFinished);
+    if (byButton)
+        window->findChild<QPushButton*>(QStringLiteral("sButton1"))->click();
+    else
+        window->exportStatistics();
+    QVERIFY(finished.size() == 1 || finished.wait(30000));
+    QVERIFY(!window->isExporting());
+}
+
 void StatisticsWindowTest::activate(StatisticsWindow* window)
 {
     cb::showModeless(m_other.get());
@@ -158,7 +177,7 @@ void StatisticsWindowTest::designedLayout()
     cbtest::MessageBoxWatcher watcher;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.FormActivate();
+    w.reloadGrid();
     QCOMPARE(w.model()->rowCount(), 1);
     // The grid fills the window above the bottom panel.
     QCOMPARE(grid->geometry().bottom() + 1, button->parentWidget()->geometry().top());
@@ -276,7 +295,7 @@ void StatisticsWindowTest::datesShowInTheShortDateFormat()
     addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Ерлан"), 40, QStringLiteral("не дата")));
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
-    w.FormActivate();
+    w.reloadGrid();
     QCOMPARE(w.model()->index(0, StatisticsModel::Data).data().toString(),
              QLocale::system().toString(QDate(2026, 12, 10), QLocale::ShortFormat));
     QCOMPARE(w.model()->index(1, StatisticsModel::Data).data().toString(), QStringLiteral("не дата"));
@@ -290,7 +309,7 @@ void StatisticsWindowTest::gridFetchesRowsAsItScrolls()
     StatisticsWindow w(*m_anchors);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.FormActivate();
+    w.reloadGrid();
     QVERIFY2(w.model()->rowCount() > 0 && w.model()->rowCount() < 3000,
              qPrintable(QString::number(w.model()->rowCount())));
     QVERIFY(w.model()->canFetchMore());
@@ -299,7 +318,7 @@ void StatisticsWindowTest::gridFetchesRowsAsItScrolls()
     w.model()->fetchUpTo(1500);
     w.grid()->setCurrentIndex(w.model()->index(1500, StatisticsModel::Prav));
     w.grid()->scrollTo(w.grid()->currentIndex());
-    w.FormActivate();
+    w.reloadGrid();
     QCOMPARE(w.grid()->currentIndex().row(), 1500);
     QCOMPARE(w.grid()->currentIndex().data().toInt(), 1);
     QCOMPARE(w.model()->index(1500, StatisticsModel::FIO).data().toString(), QStringLiteral("1500"));
@@ -318,12 +337,12 @@ void StatisticsWindowTest::exportWritesTheDatabaseRowsAndOpensTheWorkbook()
         m_opened << url;
         return true;
     });
-    w.FormActivate();
+    w.reloadGrid();
     QCOMPARE(w.model()->rowCount(), 1);
     // Stored after the grid was read: the export still has it.
     addRow(database, resultRow(QStringLiteral("Ерлан Касымов"), 50));
 
-    w.findChild<QPushButton*>(QStringLiteral("sButton1"))->click();
+    exportAndWait(&w, true);
     QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
     QCOMPARE(exported().size(), 1);
     // In the user's own folder, which nobody else can enter, under the export's name and time.
@@ -345,7 +364,7 @@ void StatisticsWindowTest::exportWritesTheDatabaseRowsAndOpensTheWorkbook()
     QCOMPARE(book.cells.value(QStringLiteral("D2")).value, QStringLiteral("50"));
 
     // A second export goes to a new file.
-    w.findChild<QPushButton*>(QStringLiteral("sButton1"))->click();
+    exportAndWait(&w, true);
     QCOMPARE(exported().size(), 2);
     QCOMPARE(m_opened.size(), 2);
     QVERIFY(m_opened.at(0) != m_opened.at(1));
@@ -358,7 +377,7 @@ void StatisticsWindowTest::exportNamesTheFileWhenNothingOpensIt()
     StatisticsWindow w(*m_anchors);
     w.setTemporaryFolder(m_out);
     w.setOpener([](const QUrl&) { return false; });
-    w.sButton1Click();
+    exportAndWait(&w);
     QCOMPARE(exported().size(), 1);
     QCOMPARE(watcher.texts().size(), 1);
     QVERIFY2(watcher.texts().constFirst().contains(QDir::toNativeSeparators(w.lastWorkbook())),
@@ -374,7 +393,7 @@ void StatisticsWindowTest::exportFailureShowsTheError()
         m_opened << url;
         return true;
     });
-    w.sButton1Click();
+    exportAndWait(&w);
     QCOMPARE(watcher.texts().size(), 1);
     QVERIFY2(watcher.texts().constFirst().contains(QStringLiteral("Could not find file")),
              qPrintable(watcher.texts().constFirst()));
@@ -397,7 +416,7 @@ void StatisticsWindowTest::exportRefusesALinkedFolder()
         m_opened << url;
         return true;
     });
-    w.sButton1Click();
+    exportAndWait(&w);
     QCOMPARE(watcher.texts().size(), 1);
     QVERIFY2(watcher.texts().constFirst().contains(privateFolder()),
              qPrintable(watcher.texts().constFirst()));
@@ -420,7 +439,7 @@ void StatisticsWindowTest::longTextIsCutAndSaidOnceEachExport()
         return true;
     });
     for (int run = 1; run <= 2; ++run) {
-        w.sButton1Click();
+        exportAndWait(&w);
         QCOMPARE(m_opened.size(), run);
         QCOMPARE(watcher.texts().size(), run);
         QVERIFY2(watcher.texts().constLast().contains(QStringLiteral("Обрезанных ячеек: 1.")),
@@ -430,6 +449,113 @@ void StatisticsWindowTest::longTextIsCutAndSaidOnceEachExport()
         QCOMPARE(book.cells.value(QStringLiteral("A1")).value.size(), 32767);
         QCOMPARE(book.cells.value(QStringLiteral("A2")).value, QStringLiteral("Ерлан Касымов"));
     }
+}
+
+// The export runs off the window thread: the bar and the cancel button show while it runs, the
+// progress reaches every row, and the window is as it was once it is over.
+void StatisticsWindowTest::exportShowsItsProgressToTheEnd()
+{
+    addRows(m_anchors->resultsDatabase(), 20000);
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.setTemporaryFolder(m_out);
+    w.setOpener([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
+    auto* bar = w.findChild<QProgressBar*>(QStringLiteral("ExportProgress"));
+    auto* cancel = w.findChild<QPushButton*>(QStringLiteral("ExportCancel"));
+    auto* exportButton = w.findChild<QPushButton*>(QStringLiteral("sButton1"));
+    QVERIFY(bar && cancel && exportButton);
+    cb::showModeless(&w);
+    QVERIFY(!bar->isVisible() && !cancel->isVisible());
+
+    QSignalSpy progress(&w, &StatisticsWindow::exportProgress);
+    QSignalSpy finished(&w, &StatisticsWindow::exportFinished);
+    w.exportStatistics();
+    // The worker's end is reported through the window's event loop, not yet entered.
+    QVERIFY(w.isExporting());
+    QVERIFY(bar->isVisible() && cancel->isVisible() && cancel->isEnabled());
+    QVERIFY(!exportButton->isEnabled());
+    QVERIFY(finished.wait(30000));
+
+    QVERIFY(progress.size() >= 3); // the start, steps on the way, the end
+    QCOMPARE(progress.constLast().at(0).toLongLong(), 20000);
+    QCOMPARE(progress.constLast().at(1).toLongLong(), 20000);
+    QVERIFY(!bar->isVisible() && !cancel->isVisible());
+    QVERIFY(exportButton->isEnabled());
+    QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(m_opened.size(), 1);
+    const Workbook book = Workbook::read(w.lastWorkbook());
+    QVERIFY2(book.ok, qPrintable(book.error));
+    QCOMPARE(book.rows.size(), 20000);
+}
+
+void StatisticsWindowTest::cancelledExportLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("windowGoes");
+    QTest::newRow("cancel button") << false;
+    QTest::newRow("window destroyed") << true;
+}
+
+// A cancelled export, or one whose window goes while it runs, leaves no workbook and no part of
+// one, opens nothing and says nothing.
+void StatisticsWindowTest::cancelledExportLeavesNoFile()
+{
+    QFETCH(bool, windowGoes);
+    addRows(m_anchors->resultsDatabase(), 20000);
+    cbtest::MessageBoxWatcher watcher;
+    auto w = std::make_unique<StatisticsWindow>(*m_anchors);
+    w->setTemporaryFolder(m_out);
+    w->setOpener([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
+    QSignalSpy finished(w.get(), &StatisticsWindow::exportFinished);
+    w->exportStatistics();
+    QVERIFY(w->isExporting());
+    if (windowGoes) {
+        w.reset();
+    } else {
+        w->findChild<QPushButton*>(QStringLiteral("ExportCancel"))->click();
+        QVERIFY(finished.wait(30000));
+        QVERIFY(!w->isExporting());
+        QVERIFY(w->lastWorkbook().isEmpty());
+        QVERIFY(w->findChild<QPushButton*>(QStringLiteral("sButton1"))->isEnabled());
+    }
+    QCOMPARE(QDir(privateFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
+}
+
+// An activation while an export runs does not read the grid under it; the grid is read once the
+// export is over, and then shows a row stored meanwhile.
+void StatisticsWindowTest::activationDuringAnExportReadsTheGridAfterIt()
+{
+    const QString database = m_anchors->resultsDatabase();
+    addRows(database, 20000);
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.setTemporaryFolder(m_out);
+    w.setOpener([](const QUrl&) { return true; });
+    w.reloadGrid();
+    QVERIFY(w.model()->isLoaded());
+
+    QSignalSpy resets(w.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy finished(&w, &StatisticsWindow::exportFinished);
+    w.exportStatistics();
+    QVERIFY(w.isExporting());
+    addRow(database, resultRow(QStringLiteral("Ерлан Касымов"), 50));
+    w.reloadGrid();
+    QCOMPARE(resets.size(), 0);
+    QVERIFY(finished.wait(30000));
+    QVERIFY(resets.size() >= 1);
+    w.model()->fetchUpTo(20000);
+    QCOMPARE(w.model()->rowCount(), 20001);
+    QCOMPARE(w.model()->index(20000, StatisticsModel::FIO).data().toString(),
+             QStringLiteral("Ерлан Касымов"));
+    QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
 }
 
 // The date column is as wide as the widest date the locale writes, with or without a time, so no
@@ -458,7 +584,7 @@ void StatisticsWindowTest::datesFitTheirColumn()
     StatisticsWindow w(*m_anchors);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.FormActivate();
+    w.reloadGrid();
     QCOMPARE(w.model()->rowCount(), stored.size());
     QTableView* grid = w.grid();
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
@@ -481,7 +607,7 @@ void StatisticsWindowTest::logCanBeCheckpointedWhileTheGridShowsALargeTable()
     StatisticsWindow w(*m_anchors);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.FormActivate();
+    w.reloadGrid();
     QVERIFY(w.model()->rowCount() > 0 && w.model()->canFetchMore());
 
     const QString wal = database + QStringLiteral("-wal");
@@ -513,7 +639,7 @@ void StatisticsWindowTest::logCanBeCheckpointedWhileTheGridShowsALargeTable()
     w.model()->fetchUpTo(100000);
     QCOMPARE(w.model()->rowCount(), 20000);
     QCOMPARE(w.model()->index(19999, StatisticsModel::FIO).data().toString(), QStringLiteral("19999"));
-    w.FormActivate();
+    w.reloadGrid();
     w.model()->fetchUpTo(100000);
     QCOMPARE(w.model()->rowCount(), 21000);
     QVERIFY(watcher.texts().isEmpty());
