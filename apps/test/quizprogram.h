@@ -1,6 +1,7 @@
 #pragma once
 
 #include "anchors.h"
+#include "resultstore.h"
 #include "resultswindow.h"
 #include "startwindow.h"
 #include "testengine.h"
@@ -11,9 +12,10 @@
 
 namespace cb::quiz {
 
-// The test program: the engine and its three windows, created in this order: the start window
-// (shown), the test window and the results window (both hidden). finished() asks the caller to
-// end the program; the windows are hidden by then.
+// The test program: the results database, the engine and the three windows. At start it makes
+// the start window, opens the results database (then the skin, if the database opened), shows
+// the start window, and makes the test window and the results window hidden. finished() asks the
+// caller to end the program; the windows are hidden by then.
 class QuizProgram : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,11 @@ signals:
     void finished();
 
 private:
+    // Connects to the results database and opens its tables for the whole run. A failure is
+    // shown over the start window; the program goes on without the skin and storing will fail.
+    void openResultsDatabase(const Anchors& anchors);
+
+    ResultsDatabase m_database;
     TestEngine m_engine;
     std::unique_ptr<StartWindow> m_start;
     std::unique_ptr<TestWindow> m_test;

@@ -1,7 +1,7 @@
 #include "resultstore.h"
 
+#include "question.h"
 #include "schema.h"
-#include "testengine.h"
 
 namespace cb::quiz {
 
@@ -68,8 +68,11 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
     QString fio = row.fio.left(kFioLength);
     if (fio.size() == kFioLength && fio.back().isHighSurrogate())
         fio.chop(1);
-    const QStringList fields = {QStringLiteral("FIO"), QStringLiteral("Prav"), QStringLiteral("NePrav"),
-                                QStringLiteral("Ocenka"), QStringLiteral("Data")};
+    const QStringList fields = {schema::statisticsColumnName(schema::StatisticsFio),
+                                schema::statisticsColumnName(schema::StatisticsPrav),
+                                schema::statisticsColumnName(schema::StatisticsNePrav),
+                                schema::statisticsColumnName(schema::StatisticsOcenka),
+                                schema::statisticsColumnName(schema::StatisticsData)};
     const QVariantList values = {fio, row.correctCount, kQuestionCount - row.correctCount, row.grade,
                                  row.date.toString(Qt::ISODate)};
     return m_connection.insertRow(QStringLiteral("Statistics"), fields, values, error);

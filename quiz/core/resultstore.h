@@ -40,8 +40,6 @@ public:
     // reason. A count of correct answers outside 0 to 50 is refused.
     bool store(const ResultRow& row, QString* error = nullptr);
 
-    db::Connection& connection() { return m_connection; }
-
 private:
     db::Connection m_connection;
     std::unique_ptr<db::Dataset> m_menu;

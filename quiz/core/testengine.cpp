@@ -25,16 +25,6 @@ bool choiceScores(const QString& key, int choice)
     return choice >= 1 && choice <= 5 && key == QString::number(choice);
 }
 
-int pictureForTitle(const QString& title)
-{
-    static const QString prefix = QStringLiteral("Сурак №");
-    for (int n = 1; n <= kQuestionCount; ++n) {
-        if (title == prefix + QString::number(n))
-            return n;
-    }
-    return 0;
-}
-
 bool inspectQuestionFile(const QString& path, QuestionFileFaults* faults, QString* error)
 {
     QuestionFile file;

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "question.h"
 #include "questionfile.h"
 
 #include <QList>
 #include <QString>
 
 namespace cb::quiz {
-
-// The number of questions (and pictures) of the test.
-constexpr int kQuestionCount = 50;
 
 // The grade for a count of correct answers. The four bands overlap at 45 and 30; the lower band
 // wins there. A count above the scale keeps the previous grade.
@@ -17,10 +15,6 @@ int gradeFor(int correctCount, int previousGrade);
 // True when the choice (1 to 5 for A to E, 0 for none) answers a question with this key line.
 // The key is compared with the whole line.
 bool choiceScores(const QString& key, int choice);
-
-// The picture a question title names: N for exactly "Сурак №N" with N from 1 to 50 written
-// without leading zeros, else 0.
-int pictureForTitle(const QString& title);
 
 // What keeps blocks of a question file from being asked as written.
 struct QuestionFileFaults
@@ -49,7 +43,6 @@ public:
 
     // Opens the question file and inspects the blocks the test will ask (faults()).
     bool openQuestionFile(const QString& path, QString* error = nullptr);
-    bool isFileOpen() const { return m_file.isOpen(); }
     // What the inspection at opening found.
     const QuestionFileFaults& faults() const { return m_faults; }
 
@@ -67,7 +60,6 @@ public:
     int questionsAsked() const { return m_questionsAsked; }
     // 0 until the first step, then 2 to 5.
     int grade() const { return m_grade; }
-    const QString& currentKey() const { return m_block.key; }
     const QuestionBlock& question() const { return m_block; }
 
 private:

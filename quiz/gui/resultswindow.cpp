@@ -50,31 +50,31 @@ ResultsWindow::ResultsWindow(const TestEngine& engine, ResultsDatabase& results,
     m_count->setMinimumWidth(80);
     m_grade->setMinimumWidth(80);
 
-    m_button1 = new QPushButton(QStringLiteral("Жауаптарын сактау"), this);
-    m_button1->setObjectName(QStringLiteral("Button1"));
-    m_button1->setGeometry(96, 368, 145, 25);
-    m_button2 = new QPushButton(QStringLiteral("Багдарламадан ныгу"), this);
-    m_button2->setObjectName(QStringLiteral("Button2"));
-    m_button2->setGeometry(448, 368, 129, 33);
+    m_store = new QPushButton(QStringLiteral("Жауаптарын сактау"), this);
+    m_store->setObjectName(QStringLiteral("Button1"));
+    m_store->setGeometry(96, 368, 145, 25);
+    m_leave = new QPushButton(QStringLiteral("Багдарламадан ныгу"), this);
+    m_leave->setObjectName(QStringLiteral("Button2"));
+    m_leave->setGeometry(448, 368, 129, 33);
     // Captions are long for the designed button widths: a slightly smaller font and narrow side
     // padding keep them whole, also under the skin.
-    for (QPushButton* b : {m_button1, m_button2}) {
+    for (QPushButton* b : {m_store, m_leave}) {
         QFont f = b->font();
         f.setPixelSize(11);
         b->setFont(f);
         b->setStyleSheet(QStringLiteral("QPushButton { padding-left: 2px; padding-right: 2px; }"));
     }
-    connect(m_button1, &QPushButton::clicked, this, &ResultsWindow::Button1Click);
-    connect(m_button2, &QPushButton::clicked, this, &ResultsWindow::Button2Click);
+    connect(m_store, &QPushButton::clicked, this, &ResultsWindow::storeResult);
+    connect(m_leave, &QPushButton::clicked, this, &ResultsWindow::leave);
 }
 
-void ResultsWindow::gradeStep()
+void ResultsWindow::showScore()
 {
     m_count->setText(QString::number(m_engine.correctCount()));
     m_grade->setText(QString::number(m_engine.grade()));
 }
 
-void ResultsWindow::Button1Click()
+void ResultsWindow::storeResult()
 {
     ResultRow row;
     row.fio = m_identity ? m_identity() : QString();
@@ -90,7 +90,7 @@ void ResultsWindow::Button1Click()
     emit endProgram();
 }
 
-void ResultsWindow::Button2Click()
+void ResultsWindow::leave()
 {
     m_ending = true;
     emit endProgram();

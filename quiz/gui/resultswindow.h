@@ -21,11 +21,11 @@ public:
                   QWidget* parent = nullptr);
 
     // Writes the engine's count and grade into the two value labels.
-    void gradeStep();
+    void showScore();
     // "Жауаптарын сактау": stores one row, then the program ends. A failed post keeps the window.
-    void Button1Click();
+    void storeResult();
     // "Багдарламадан ныгу": the program ends without storing.
-    void Button2Click();
+    void leave();
 
 signals:
     void endProgram();
@@ -39,10 +39,10 @@ private:
     std::function<QString()> m_identity;
     bool m_ending = false;
 
-    QLabel* m_count; // Label1
-    QLabel* m_grade; // Label2
-    QPushButton* m_button1;
-    QPushButton* m_button2;
+    QLabel* m_count;      // Label1
+    QLabel* m_grade;      // Label2
+    QPushButton* m_store; // Button1
+    QPushButton* m_leave; // Button2
 };
 
 } // namespace cb::quiz

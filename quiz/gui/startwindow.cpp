@@ -1,7 +1,6 @@
 #include "startwindow.h"
 
 #include "errorbox.h"
-#include "skin.h"
 #include "windowgeometry.h"
 
 #include <QApplication>
@@ -29,47 +28,34 @@ StartWindow::StartWindow(const Anchors& anchors, QWidget* parent)
     m_panel->setFrameShape(QFrame::StyledPanel);
     m_panel->setGeometry(0, 0, 233, 223);
 
-    m_button1 = new QPushButton(QStringLiteral("Тестке кошу"), m_panel);
-    m_button1->setObjectName(QStringLiteral("Button1"));
-    m_button1->setGeometry(51, 56, 122, 25);
-    m_button2 = new QPushButton(QStringLiteral("Шыгу"), m_panel);
-    m_button2->setObjectName(QStringLiteral("Button2"));
-    m_button2->setGeometry(78, 120, 75, 25);
+    m_startTest = new QPushButton(QStringLiteral("Тестке кошу"), m_panel);
+    m_startTest->setObjectName(QStringLiteral("Button1"));
+    m_startTest->setGeometry(51, 56, 122, 25);
+    m_exit = new QPushButton(QStringLiteral("Шыгу"), m_panel);
+    m_exit->setObjectName(QStringLiteral("Button2"));
+    m_exit->setGeometry(78, 120, 75, 25);
 
     // The identity text and the first three lines of the identity file are kept on the window
     // but never shown.
-    m_memo1 = new QPlainTextEdit(this);
-    m_memo1->setObjectName(QStringLiteral("Memo1"));
-    m_memo1->setGeometry(224, 64, 185, 89);
-    m_memo1->setReadOnly(true);
-    m_memo1->hide();
+    m_identityText = new QPlainTextEdit(this);
+    m_identityText->setObjectName(QStringLiteral("Memo1"));
+    m_identityText->setGeometry(224, 64, 185, 89);
+    m_identityText->setReadOnly(true);
+    m_identityText->hide();
     const QPoint labelPlaces[3] = {{56, 16}, {56, 32}, {96, 16}};
     for (int i = 0; i < 3; ++i) {
-        m_labels[i] = new QLabel(m_panel);
-        m_labels[i]->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        m_labels[i]->move(labelPlaces[i]);
-        m_labels[i]->hide();
+        m_firstLines[i] = new QLabel(m_panel);
+        m_firstLines[i]->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        m_firstLines[i]->move(labelPlaces[i]);
+        m_firstLines[i]->hide();
     }
 
-    connect(m_button1, &QPushButton::clicked, this, &StartWindow::Button1Click);
-    connect(m_button2, &QPushButton::clicked, this, &StartWindow::Button2Click);
+    connect(m_startTest, &QPushButton::clicked, this, &StartWindow::testRequested);
+    connect(m_exit, &QPushButton::clicked, this, &QWidget::close);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &StartWindow::focusWindowChanged);
-
-    FormCreate();
 }
 
-void StartWindow::FormCreate()
-{
-    QString error;
-    if (!m_results.open(m_anchors.resultsDatabase(), &error)) {
-        // Start-up goes on without the skin; storing the result will fail.
-        showError(this, error);
-        return;
-    }
-    applySkin(m_anchors.skinFile());
-}
-
-void StartWindow::FormActivate()
+void StartWindow::reloadIdentity()
 {
     QString error;
     CandidateIdentity read;
@@ -78,19 +64,9 @@ void StartWindow::FormActivate()
         return;
     }
     m_identity = read;
-    m_memo1->setPlainText(m_identity.text);
+    m_identityText->setPlainText(m_identity.text);
     for (int i = 0; i < 3; ++i)
-        m_labels[i]->setText(m_identity.firstLines.value(i));
-}
-
-void StartWindow::Button1Click()
-{
-    emit testRequested();
-}
-
-void StartWindow::Button2Click()
-{
-    close();
+        m_firstLines[i]->setText(m_identity.firstLines.value(i));
 }
 
 void StartWindow::focusWindowChanged(QWindow* focus)
@@ -115,7 +91,7 @@ bool StartWindow::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate && (!m_activatedOnce || m_leftForOwnWindow)) {
         m_activatedOnce = true;
         m_leftForOwnWindow = false;
-        FormActivate();
+        reloadIdentity();
     }
     return QWidget::event(e);
 }

@@ -2,7 +2,6 @@
 
 #include "anchors.h"
 #include "candidate.h"
-#include "resultstore.h"
 
 #include <QWidget>
 
@@ -14,8 +13,8 @@ class QWindow;
 
 namespace cb::quiz {
 
-// The start window of the test program (TForm1), its main window: opens the results database at
-// creation, reads the candidate identity at each activation, shows the test window.
+// The start window of the test program (TForm1), its main window: reads the candidate identity at
+// each activation and asks for the test window.
 class StartWindow : public QWidget
 {
     Q_OBJECT
@@ -24,11 +23,6 @@ public:
 
     // The candidate identity as last read.
     QString identity() const { return m_identity.text; }
-    ResultsDatabase& results() { return m_results; }
-
-    void FormActivate();
-    void Button1Click();
-    void Button2Click();
 
 signals:
     // "Тестке кошу": show the test window or bring it to the front.
@@ -41,20 +35,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate();
+    // Reads the identity file again (FormActivate in the design); an unreadable file is reported
+    // and the text read before stays.
+    void reloadIdentity();
     void focusWindowChanged(QWindow* focus);
 
     Anchors m_anchors;
-    ResultsDatabase m_results;
     CandidateIdentity m_identity;
     bool m_activatedOnce = false;
     bool m_leftForOwnWindow = false;
 
     QFrame* m_panel;
-    QPushButton* m_button1;
-    QPushButton* m_button2;
-    QPlainTextEdit* m_memo1;
-    QLabel* m_labels[3];
+    QPushButton* m_startTest;       // Button1
+    QPushButton* m_exit;            // Button2
+    QPlainTextEdit* m_identityText; // Memo1
+    QLabel* m_firstLines[3];        // Label1 .. Label3
 };
 
 } // namespace cb::quiz

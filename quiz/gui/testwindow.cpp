@@ -93,15 +93,15 @@ TestWindow::TestWindow(const Anchors& anchors, TestEngine& engine, QWidget* pare
         m_pictures[n - 1] = image;
     }
 
-    m_button1 = new QPushButton(QStringLiteral("Тетті бастау"), this);
-    m_button1->setObjectName(QStringLiteral("Button1"));
-    m_button1->setGeometry(488, 392, 145, 33);
-    connect(m_button1, &QPushButton::clicked, this, &TestWindow::Button1Click);
+    m_next = new QPushButton(QStringLiteral("Тетті бастау"), this);
+    m_next->setObjectName(QStringLiteral("Button1"));
+    m_next->setGeometry(488, 392, 145, 33);
+    connect(m_next, &QPushButton::clicked, this, &TestWindow::nextStep);
 
-    FormCreate();
+    openQuestionFile();
 }
 
-void TestWindow::FormCreate()
+void TestWindow::openQuestionFile()
 {
     QString error;
     if (!m_engine.openQuestionFile(m_anchors.questionFile(), &error)) {
@@ -143,13 +143,6 @@ QString TestWindow::picturePath(const Anchors& anchors, int number)
            QStringLiteral(".jpg");
 }
 
-QLabel* TestWindow::picture(int number) const
-{
-    if (number < 1 || number > kQuestionCount)
-        return nullptr;
-    return m_pictures[number - 1];
-}
-
 int TestWindow::selectedChoice() const
 {
     const int id = m_group->checkedId();
@@ -176,7 +169,7 @@ void TestWindow::loadPicture(int number)
         m_pictures[number - 1]->setPixmap(pixmap);
 }
 
-void TestWindow::pictureCheck()
+void TestWindow::showTitledPicture()
 {
     const int n = pictureForTitle(m_title->text());
     if (n == 0)
@@ -187,9 +180,9 @@ void TestWindow::pictureCheck()
         m_pictures[n - 2]->hide();
 }
 
-void TestWindow::Button1Click()
+void TestWindow::nextStep()
 {
-    m_button1->setText(QStringLiteral(">>>"));
+    m_next->setText(QStringLiteral(">>>"));
     m_title->show();
     for (int i = 0; i < 5; ++i) {
         m_choices[i]->show();
@@ -209,7 +202,7 @@ void TestWindow::Button1Click()
         for (int i = 0; i < 4; ++i)
             m_choices[i]->setText(block.choices[i]);
         clearChoice();
-        pictureCheck();
+        showTitledPicture();
         emit stepFinished();
         return;
     }

@@ -21,20 +21,9 @@ class TestWindow : public QWidget
 public:
     TestWindow(const Anchors& anchors, TestEngine& engine, QWidget* parent = nullptr);
 
-    // One step of the test.
-    void Button1Click();
-    // Shows the picture the title names and hides the one numbered just below it.
-    void pictureCheck();
-
-    // 1 to 5 for the selected choice A to E, 0 for none.
-    int selectedChoice() const;
-    QLabel* picture(int number) const;
-
-    // Where picture files are looked up: the program folder's "pictures" folder, "N.jpg".
-    static QString picturePath(const Anchors& anchors, int number);
-    // The notice shown at creation when the question file has blocks that cannot be asked as
-    // written; empty when it has none.
-    static QString faultNotice(const QuestionFileFaults& faults, const QString& path);
+    // The start/next button (Button1Click in the design): scores the question on display, then
+    // shows the next one or, at the end of the test, asks for the results.
+    void nextStep();
 
 signals:
     // After every step that read a block or met the end of the file: the counts have changed.
@@ -43,15 +32,27 @@ signals:
     void testFinished();
 
 private:
-    void FormCreate();
+    // Opens the question file when the window is made; a missing file is reported and every
+    // step then reports it again.
+    void openQuestionFile();
+    // Shows the picture the title names and hides the one numbered just below it.
+    void showTitledPicture();
+    // 1 to 5 for the selected choice A to E, 0 for none.
+    int selectedChoice() const;
     void clearChoice();
     void loadPicture(int number);
+
+    // Where picture files are looked up: the program folder's "pictures" folder, "N.jpg".
+    static QString picturePath(const Anchors& anchors, int number);
+    // The notice shown at creation when the question file has blocks that cannot be asked as
+    // written; empty when it has none.
+    static QString faultNotice(const QuestionFileFaults& faults, const QString& path);
 
     Anchors m_anchors;
     TestEngine& m_engine;
 
-    QLabel* m_banner; // sLabel2
-    QPushButton* m_button1;
+    QLabel* m_banner;     // sLabel2
+    QPushButton* m_next;  // Button1
     QLabel* m_title;      // Label1
     QLabel* m_extra;      // Label2, never shown
     QLabel* m_letters[5]; // Label3 .. Label6, Label7

@@ -2,6 +2,7 @@
 
 #include "anchors.h"
 #include "codec.h"
+#include "question.h"
 #include "schema.h"
 
 #include <QByteArray>
@@ -18,13 +19,14 @@
 
 namespace quiztest {
 
-// Question file bytes of `count` blocks titled "Сурак №1" ...; key of block i is keys[i-1]
+// Question file bytes of `count` blocks titled questionTitle(1) ...; key of block i is keys[i-1]
 // (cycling), lines end with CR LF.
 inline QByteArray questionBlocks(int count, const QString& keys = QStringLiteral("12345"))
 {
     QString text;
     for (int i = 1; i <= count; ++i) {
-        text += QStringLiteral("Сурак №%1\r\nextra %1\r\nA%1\r\nB%1\r\nC%1\r\nD%1\r\n").arg(i);
+        text += cb::quiz::questionTitle(i) +
+                QStringLiteral("\r\nextra %1\r\nA%1\r\nB%1\r\nC%1\r\nD%1\r\n").arg(i);
         text += QString(keys.at((i - 1) % keys.size())) + QStringLiteral("\r\n");
     }
     QByteArray bytes;

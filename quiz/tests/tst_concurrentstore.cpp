@@ -16,14 +16,18 @@ private slots:
     void manyAtOnce_data()
     {
         QTest::addColumn<int>("count");
-        QTest::newRow("20") << 20;
-        QTest::newRow("200") << 200;
+        QTest::addColumn<int>("rowsEach");
+        QTest::newRow("20 programs") << 20 << 1;
+        QTest::newRow("200 programs") << 200 << 1;
+        // Two writers that each keep their connection for many rows, one after another.
+        QTest::newRow("2 programs, 150 rows each") << 2 << 150;
     }
-    // Many programs store a result into one file at the same moment: every row arrives and the
+    // Many programs store results into one file at the same moment: every row arrives and the
     // file stays sound.
     void manyAtOnce()
     {
         QFETCH(int, count);
+        QFETCH(int, rowsEach);
         quiztest::Installation inst;
         QVERIFY(inst.makeDatabase());
         const QString path = inst.anchors().resultsDatabase();
@@ -34,8 +38,9 @@ private slots:
         for (int i = 0; i < kProcesses; ++i) {
             auto p = std::make_unique<QProcess>();
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(QStringLiteral(QUIZ_STORE_HELPER), {path, QStringLiteral("Студент %1").arg(i),
-                                                         QString::number(i % 51), QString::number(startAt)});
+            p->start(QStringLiteral(QUIZ_STORE_HELPER),
+                     {path, QStringLiteral("Студент %1").arg(i), QString::number(i % 51),
+                      QString::number(startAt), QString::number(rowsEach)});
             processes.push_back(std::move(p));
         }
         for (auto& p : processes) {
@@ -44,7 +49,7 @@ private slots:
             QCOMPARE(p->exitCode(), 0);
         }
 
-        QSet<QString> names;
+        QHash<QString, int> rowsOf;
         QString integrity;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
@@ -53,7 +58,7 @@ private slots:
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("select FIO, Prav, NePrav from Statistics")));
             while (q.next()) {
-                names.insert(q.value(0).toString());
+                ++rowsOf[q.value(0).toString()];
                 QCOMPARE(q.value(1).toInt() + q.value(2).toInt(), 50);
             }
             QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")));
@@ -62,9 +67,9 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
         QCOMPARE(integrity, QStringLiteral("ok"));
-        QCOMPARE(names.size(), kProcesses);
+        QCOMPARE(rowsOf.size(), kProcesses);
         for (int i = 0; i < kProcesses; ++i)
-            QVERIFY(names.contains(QStringLiteral("Студент %1").arg(i)));
+            QCOMPARE(rowsOf.value(QStringLiteral("Студент %1").arg(i)), rowsEach);
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "question.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,7 +49,7 @@ struct Course
 };
 
 // The test program knows exactly this many pictures and titles.
-constexpr int kQuestionCount = 50;
+using quiz::kQuestionCount;
 
 // Each parser returns false with *error naming the file and line of the first fault.
 bool parseOutline(const QString& text, const QString& fileName, QList<Section>* out, QString* error);

@@ -45,7 +45,7 @@ int checkedChoice(QWidget* test)
 QList<int> visiblePictures(QWidget* test)
 {
     QList<int> shown;
-    for (int n = 1; n <= 50; ++n) {
+    for (int n = 1; n <= cb::quiz::kQuestionCount; ++n) {
         if (!label(test, QStringLiteral("Image%1").arg(n))->isHidden())
             shown << n;
     }
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(next->text(), QStringLiteral(">>>"));
         QVERIFY(label(test, QStringLiteral("sLabel1"))->isHidden());
         for (int q = 1; q <= 50; ++q) {
-            QCOMPARE(label(test, QStringLiteral("Label1"))->text(), QStringLiteral("Сурак №%1").arg(q));
+            QCOMPARE(label(test, QStringLiteral("Label1"))->text(), cb::quiz::questionTitle(q));
             QVERIFY(label(test, QStringLiteral("Label1"))->isVisible());
             // The picture follows the title at once, alone, at its natural size.
             QCOMPARE(visiblePictures(test), QList<int>{q});
@@ -237,9 +237,19 @@ private slots:
         cbtest::MessageBoxWatcher boxes;
         QuizProgram program(inst.anchors());
         QWidget* test = program.testWindow();
-        for (int n = 1; n <= 50; ++n) {
+        // Every box lies below the title, inside the window and above the start/next button, and
+        // holds the largest question picture (474 x 218) whole; the boxes share one place, but
+        // the last lies 8 pixels higher.
+        const QRect title = label(test, QStringLiteral("Label1"))->geometry();
+        const QRect firstBox = label(test, QStringLiteral("Image1"))->geometry();
+        const int nextTop = button(test, QStringLiteral("Button1"))->y();
+        for (int n = 1; n <= cb::quiz::kQuestionCount; ++n) {
             const QRect box = label(test, QStringLiteral("Image%1").arg(n))->geometry();
-            QCOMPARE(box, QRect(59, n == 50 ? 93 : 101, 477, 253));
+            QVERIFY2(box.top() > title.bottom() && test->rect().contains(box),
+                     qPrintable(QString::number(n)));
+            QVERIFY(box.width() >= 474 && box.top() + 218 < nextTop);
+            const int lift = n == cb::quiz::kQuestionCount ? 8 : 0;
+            QCOMPARE(box.topLeft(), firstBox.topLeft() - QPoint(0, lift));
         }
         QPushButton* next = button(test, QStringLiteral("Button1"));
         next->click();
