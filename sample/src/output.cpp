@@ -3,6 +3,7 @@
 #include "codec.h"
 #include "database.h"
 #include "edition.h"
+#include "question.h"
 #include "schema.h"
 #include "wholefile.h"
 
@@ -86,7 +87,7 @@ bool questionFileBytes(const QList<Question>& questions, QByteArray* out, QStrin
     QByteArray bytes;
     for (const Question& q : questions) {
         QStringList lines;
-        lines << QStringLiteral("Сурак №%1").arg(q.number) << toPlain(q.prompt);
+        lines << quiz::questionTitle(q.number) << toPlain(q.prompt);
         for (int k = 0; k < 4; ++k)
             lines << toPlain(q.options.at(k));
         lines << QString::number(q.key + 1);

@@ -1,6 +1,7 @@
 #include "course.h"
 #include "edition.h"
 #include "output.h"
+#include "question.h"
 #include "questionfile.h"
 #include "schema.h"
 
@@ -108,7 +109,7 @@ private slots:
         for (int n = 1; n <= kQuestionCount; ++n) {
             const Question& q = m_course.questions.at(n - 1);
             const int first = (n - 1) * 7;
-            QCOMPARE(lines.at(first), QStringLiteral("Сурак №%1").arg(n));
+            QCOMPARE(lines.at(first), cb::quiz::questionTitle(n));
             QCOMPARE(lines.at(first + 1), toPlain(q.prompt));
             for (int k = 0; k < 4; ++k)
                 QCOMPARE(lines.at(first + 2 + k), toPlain(q.options.at(k)));
@@ -121,7 +122,8 @@ private slots:
         for (const Question& q : m_course.questions) {
             QVERIFY(!file.atEnd());
             const cb::quiz::QuestionBlock block = file.readBlock();
-            QCOMPARE(block.title, QStringLiteral("Сурак №%1").arg(q.number));
+            // The picture check of the test window shows this question's picture for the title.
+            QCOMPARE(cb::quiz::pictureForTitle(block.title), q.number);
             QCOMPARE(block.key, QString::number(q.key + 1));
             QCOMPARE(block.choices[0], toPlain(q.options.at(0)));
         }
