@@ -58,10 +58,6 @@ QString Anchors::usersFile() const
 {
     return m_root + QStringLiteral("/Data/Users.db");
 }
-QString Anchors::currentUserFile() const
-{
-    return m_root + QStringLiteral("/Data/User.tmp");
-}
 QString Anchors::candidateFile() const
 {
     return m_root + QStringLiteral("/Users.log");
@@ -95,10 +91,6 @@ QString Anchors::currentPage(const QString& name) const
 QString Anchors::currentPageFolder() const
 {
     return m_currentFolder + QStringLiteral("/html");
-}
-QString Anchors::currentResultsDatabase() const
-{
-    return m_currentFolder + QStringLiteral("/Data/Base.mdb");
 }
 
 QString Anchors::testProgram()

@@ -28,7 +28,6 @@ public:
     QString contentDatabase() const; // root/MDB.mdb
     QString resultsDatabase() const; // root/Data/Base.mdb
     QString usersFile() const;       // root/Data/Users.db
-    QString currentUserFile() const; // root/Data/User.tmp
     QString candidateFile() const;   // root/Users.log
 
     // Program-folder files.
@@ -41,7 +40,6 @@ public:
     QString passwordFile() const;                   // cur/pas.log
     QString currentPage(const QString& name) const; // cur + "/html/" + name + ".htm"
     QString currentPageFolder() const;              // cur + "/html": the folder of those pages
-    QString currentResultsDatabase() const;         // cur/Data/Base.mdb
 
     // Programs started by a path relative to the current folder.
     static QString testProgram();   // "Тест/Test"

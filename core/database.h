@@ -119,7 +119,6 @@ public:
     // While disabled, bound controls are not told of changes.
     void disableControls() { ++m_disabled; }
     void enableControls();
-    bool controlsDisabled() const { return m_disabled > 0; }
 
 signals:
     void opened();

@@ -20,7 +20,6 @@ public:
     // A failure here ends start-up.
     bool create(const Anchors& anchors, bool openLabs, QString* error = nullptr);
 
-    db::Connection& connection() { return m_connection; }
     db::Dataset* lectures() { return m_lectures; } // ADOQuery1
     db::Dataset* labs() { return m_labs; }         // ADOQuery2
 

@@ -26,7 +26,6 @@ void TestAnchors::pathsKeepTheirAnchor_data()
     QTest::newRow("content database") << a.contentDatabase() << "/opt/Учебник/MDB.mdb";
     QTest::newRow("results database") << a.resultsDatabase() << "/opt/Учебник/Data/Base.mdb";
     QTest::newRow("users file") << a.usersFile() << "/opt/Учебник/Data/Users.db";
-    QTest::newRow("current user") << a.currentUserFile() << "/opt/Учебник/Data/User.tmp";
     QTest::newRow("candidate") << a.candidateFile() << "/opt/Учебник/Users.log";
     QTest::newRow("skin") << a.skinFile() << "/opt/Учебник/Тест/Acryl";
     QTest::newRow("theory page") << a.programPage(QStringLiteral("Список  литературы "))
@@ -34,8 +33,6 @@ void TestAnchors::pathsKeepTheirAnchor_data()
     QTest::newRow("question file") << a.questionFile() << "/home/u/test.txt";
     QTest::newRow("password file") << a.passwordFile() << "/home/u/pas.log";
     QTest::newRow("list page") << a.currentPage(QStringLiteral("Косымша 1")) << "/home/u/html/Косымша 1.htm";
-    QTest::newRow("statistics of the current folder")
-        << a.currentResultsDatabase() << "/home/u/Data/Base.mdb";
     QTest::newRow("test program") << Anchors::testProgram() << "Тест/Test";
     QTest::newRow("editor program") << Anchors::editorProgram() << "Тест/Pravkor";
 }
