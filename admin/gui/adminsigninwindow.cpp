@@ -37,13 +37,13 @@ AdminSignInWindow::AdminSignInWindow(const Anchors& anchors, const Edition&, QWi
     m_ok->setObjectName(QStringLiteral("Button1"));
     m_ok->setGeometry(72, 88, 75, 25);
     m_ok->setDefault(true);
-    connect(m_ok, &QPushButton::clicked, this, &AdminSignInWindow::Button1Click);
+    connect(m_ok, &QPushButton::clicked, this, &AdminSignInWindow::signIn);
 }
 
 bool AdminSignInWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+        reloadPassword();
     return QDialog::event(event);
 }
 
@@ -55,10 +55,10 @@ void AdminSignInWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // Showing counts as activation too, also where the window system sends no activation
     // because the window never lost it; the load runs once the window is on screen.
-    QTimer::singleShot(0, this, &AdminSignInWindow::FormActivate);
+    QTimer::singleShot(0, this, &AdminSignInWindow::reloadPassword);
 }
 
-void AdminSignInWindow::FormActivate()
+void AdminSignInWindow::reloadPassword()
 {
     if (m_inActivate)
         return;
@@ -81,7 +81,7 @@ bool AdminSignInWindow::setUpAllowed() const
     return passwordSetUpAllowed(m_anchors.currentFolder(), m_anchors.root());
 }
 
-void AdminSignInWindow::Button1Click()
+void AdminSignInWindow::signIn()
 {
     if (m_name->text() != kAdministratorName) {
         refuse();

@@ -22,9 +22,9 @@ public:
     AdminSignInWindow(const Anchors& anchors, const Edition& edition, QWidget* parent = nullptr);
 
     // The sign-in decision ("Ok").
-    void Button1Click();
+    void signIn(); // Button1Click in the design
     // Reloads the stored password.
-    void FormActivate();
+    void reloadPassword(); // FormActivate in the design
 
     // How long "Ok" stays disabled after a refused sign-in.
     static constexpr int kRetryDelayMs = 1000;

@@ -60,14 +60,14 @@ AdminWindow::AdminWindow(const Anchors& anchors, const Edition& edition, QWidget
     save->setGeometry(163, 90, 75, 25);
     save->setAutoDefault(false);
 
-    connect(editor, &QPushButton::clicked, this, &AdminWindow::Button2Click);
-    connect(save, &QPushButton::clicked, this, &AdminWindow::Button3Click);
+    connect(editor, &QPushButton::clicked, this, &AdminWindow::startEditor);
+    connect(save, &QPushButton::clicked, this, &AdminWindow::changePassword);
 }
 
 bool AdminWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+        checkPasswordFile();
     return QDialog::event(event);
 }
 
@@ -77,10 +77,10 @@ void AdminWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // Showing counts as activation too, also where the window system sends no activation
     // because the window never lost it; the load runs once the window is on screen.
-    QTimer::singleShot(0, this, &AdminWindow::FormActivate);
+    QTimer::singleShot(0, this, &AdminWindow::checkPasswordFile);
 }
 
-void AdminWindow::FormActivate()
+void AdminWindow::checkPasswordFile()
 {
     // Only a failure to read shows; the content itself is not used here. A missing file is
     // not a failure: the first password change creates it.
@@ -97,12 +97,12 @@ void AdminWindow::FormActivate()
     m_inActivate = false;
 }
 
-void AdminWindow::Button2Click()
+void AdminWindow::startEditor()
 {
     startProgram(Anchors::editorProgram());
 }
 
-void AdminWindow::Button3Click()
+void AdminWindow::changePassword()
 {
     if (m_newPassword->text() != m_repeated->text()) {
         showNotice(this, kPasswordsDiffer);

@@ -18,11 +18,11 @@ public:
     AdminWindow(const Anchors& anchors, const Edition& edition, QWidget* parent = nullptr);
 
     // Starts the content editor, detached; nothing is reported when it cannot start.
-    void Button2Click();
+    void startEditor(); // Button2Click in the design
     // Saves the new password when both boxes agree.
-    void Button3Click();
+    void changePassword(); // Button3Click in the design
     // Checks that the password file can be read.
-    void FormActivate();
+    void checkPasswordFile(); // FormActivate in the design
 
 protected:
     bool event(QEvent* event) override;

@@ -108,13 +108,13 @@ RegistrationWindow::RegistrationWindow(const Anchors& anchors, const Edition& ed
     setTabOrder(ok, cancel);
     setTabOrder(cancel, m_surname);
 
-    connect(ok, &QPushButton::clicked, this, &RegistrationWindow::Button1Click);
-    connect(cancel, &QPushButton::clicked, this, &RegistrationWindow::Button2Click);
+    connect(ok, &QPushButton::clicked, this, &RegistrationWindow::registerStudent);
+    connect(cancel, &QPushButton::clicked, this, &RegistrationWindow::cancelRegistration);
 
-    FormCreate();
+    clearBoxes();
 }
 
-void RegistrationWindow::FormCreate()
+void RegistrationWindow::clearBoxes()
 {
     m_firstName->clear();
     m_specialty->clear();
@@ -154,7 +154,7 @@ void RegistrationWindow::boxChanged(QLineEdit* box, const QString& text)
         m_hint->clear();
 }
 
-void RegistrationWindow::Button1Click()
+void RegistrationWindow::registerStudent()
 {
     const bool yes = askYesNo(this, kQuestion);
 
@@ -202,7 +202,7 @@ void RegistrationWindow::Button1Click()
     hide();
 }
 
-void RegistrationWindow::Button2Click()
+void RegistrationWindow::cancelRegistration()
 {
     hide();
 }

@@ -24,9 +24,9 @@ public:
     QString courseText() const;
 
     // The registration step ("OK").
-    void Button1Click();
+    void registerStudent(); // Button1Click in the design
     // "Отмена": hides the window; nothing is written.
-    void Button2Click();
+    void cancelRegistration(); // Button2Click in the design
 
 signals:
     // A registration step succeeded: the hub window is to be shown. Emitted before this window
@@ -34,7 +34,7 @@ signals:
     void registered();
 
 private:
-    void FormCreate();
+    void clearBoxes(); // FormCreate in the design
     void showAdjusted(QLineEdit* box, const QStringList& replaced, const QString& refused,
                       const QString& result);
     void boxChanged(QLineEdit* box, const QString& text);

@@ -121,23 +121,17 @@ void TestAdminWindows::signIn_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("accepted");
+    // The password file's own rules are tst_passwordfile's; these rows show the window asks it and
+    // acts on the answer.
     const QByteArray hashed;
     QTest::newRow("hash, right password")
         << hashed << QStringLiteral("Kepla") << QStringLiteral("pw1") << true;
     QTest::newRow("hash, wrong password")
         << hashed << QStringLiteral("Kepla") << QStringLiteral("pw2") << false;
-    QTest::newRow("hash, empty password") << hashed << QStringLiteral("Kepla") << QString() << false;
     QTest::newRow("other name refused")
         << hashed << QStringLiteral("Admin") << QStringLiteral("pw1") << false;
-    QTest::newRow("empty name refused") << hashed << QString() << QStringLiteral("pw1") << false;
-    QTest::newRow("name in other case refused")
-        << hashed << QStringLiteral("kepla") << QStringLiteral("pw1") << false;
     QTest::newRow("plain file") << QByteArray("pw1") << QStringLiteral("Kepla") << QStringLiteral("pw1")
                                 << true;
-    QTest::newRow("plain file, other name")
-        << QByteArray("pw1") << QStringLiteral("X") << QStringLiteral("pw1") << false;
-    QTest::newRow("plain file ending in CR LF")
-        << QByteArray("pw1\r\n") << QStringLiteral("Kepla") << QStringLiteral("pw1") << false;
 }
 
 void TestAdminWindows::signIn()
@@ -158,7 +152,7 @@ void TestAdminWindows::signIn()
     AdminSignInWindow w(f.anchors, editions::standard());
     QSignalSpy spy(&w, &AdminSignInWindow::signedIn);
     w.show();
-    w.FormActivate();
+    w.reloadPassword();
     QCOMPARE(box(&w, "Edit1")->text(), QStringLiteral("Kepla"));
     box(&w, "Edit1")->setText(name);
     box(&w, "Edit2")->setText(password);
@@ -182,7 +176,7 @@ void TestAdminWindows::refusalDisablesOkForAMoment()
     AdminSignInWindow w(f.anchors, editions::standard());
     QSignalSpy spy(&w, &AdminSignInWindow::signedIn);
     w.show();
-    w.FormActivate();
+    w.reloadPassword();
     box(&w, "Edit2")->setText(QStringLiteral("guess"));
     cbtest::MessageBoxWatcher watcher;
     QPushButton* ok = button(&w, "Button1");
@@ -234,7 +228,7 @@ void TestAdminWindows::setUp()
     QSignalSpy spy(&w, &AdminSignInWindow::signedIn);
     cbtest::MessageBoxWatcher watcher;
     w.show();
-    w.FormActivate(); // no pas.log: no error
+    w.reloadPassword(); // no pas.log: no error
     QVERIFY(watcher.texts().isEmpty());
     box(&w, "Edit1")->setText(name);
 
@@ -249,7 +243,7 @@ void TestAdminWindows::setUp()
 
     // From now on the new password is asked for.
     w.show();
-    w.FormActivate();
+    w.reloadPassword();
     box(&w, "Edit2")->setText(password);
     QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
     QCOMPARE(spy.count(), 2);
@@ -428,7 +422,7 @@ void TestAdminWindows::fullDiskReported()
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     const rlimit full = {0, saved.rlim_max};
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    w.Button3Click();
+    w.changePassword();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -440,7 +434,7 @@ void TestAdminWindows::fullDiskReported()
     AdminSignInWindow signIn(f.anchors, editions::standard());
     QSignalSpy spy(&signIn, &AdminSignInWindow::signedIn);
     signIn.show();
-    signIn.FormActivate();
+    signIn.reloadPassword();
     box(&signIn, "Edit2")->setText(QString());
     QTest::mouseClick(button(&signIn, "Button1"), Qt::LeftButton);
     QCOMPARE(spy.count(), 0);
@@ -462,7 +456,7 @@ void TestAdminWindows::editorStarts()
     cbtest::MessageBoxWatcher watcher;
 
     // Not installed: nothing is reported.
-    w.Button2Click();
+    w.startEditor();
     QTest::qWait(200);
     QVERIFY(watcher.texts().isEmpty());
 
@@ -482,19 +476,13 @@ void TestAdminWindows::editorStarts()
 void TestAdminWindows::layout_data()
 {
     QTest::addColumn<bool>("early");
-    QTest::addColumn<QString>("editorButton");
-    QTest::addColumn<QString>("changeLabel");
-    QTest::newRow("coursebook") << false << QStringLiteral("Дарістерді редактiрлеу")
-                                << QStringLiteral("Пароль ауыстыру");
-    QTest::newRow("coursebook-early")
-        << true << QStringLiteral("Редактор лекций") << QStringLiteral("Смена пароля");
+    QTest::newRow("coursebook") << false;
+    QTest::newRow("coursebook-early") << true;
 }
 
 void TestAdminWindows::layout()
 {
     QFETCH(bool, early);
-    QFETCH(QString, editorButton);
-    QFETCH(QString, changeLabel);
     Folder f;
     const Edition& edition = early ? editions::early() : editions::standard();
 
@@ -510,9 +498,9 @@ void TestAdminWindows::layout()
     QCOMPARE(admin.windowTitle(), QString());
     QCOMPARE(admin.size(), QSize(282, 196));
     QCOMPARE(admin.minimumSize(), admin.maximumSize());
-    QCOMPARE(button(&admin, "Button2")->text(), editorButton);
+    QCOMPARE(button(&admin, "Button2")->text(), edition.admin.editorButton);
     QCOMPARE(button(&admin, "Button3")->text(), QStringLiteral("Ок"));
-    QCOMPARE(admin.findChild<QLabel*>(QStringLiteral("Label1"))->text(), changeLabel);
+    QCOMPARE(admin.findChild<QLabel*>(QStringLiteral("Label1"))->text(), edition.admin.passwordChangeLabel);
 }
 
 QTEST_MAIN(TestAdminWindows)

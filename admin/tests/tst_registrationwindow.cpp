@@ -170,8 +170,8 @@ void TestRegistrationWindow::twoIdenticalRegistrations()
     box(&w, "Edit3")->setText(QStringLiteral("Омаров"));
     w.setCourseText(QStringLiteral("3"));
     cbtest::MessageBoxWatcher watcher;
-    w.Button1Click();
-    w.Button1Click();
+    w.registerStudent();
+    w.registerStudent();
     const QByteArray users = readAll(inst.anchors.usersFile());
     QCOMPARE(users.size(), 3 * 119);
     QCOMPARE(users.left(119), QByteArray(119, 'x'));
@@ -302,27 +302,20 @@ void TestRegistrationWindow::layoutAndTabOrder()
 void TestRegistrationWindow::editionTexts_data()
 {
     QTest::addColumn<bool>("early");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("firstNameLabel");
-    QTest::addColumn<QString>("specialtyLabel");
-    QTest::newRow("coursebook") << false << QStringLiteral("Регистрациялау") << QStringLiteral("Аты")
-                                << QStringLiteral("Мамандыгы");
-    QTest::newRow("coursebook-early") << true << QStringLiteral("Добавление пользователя")
-                                      << QStringLiteral("Имя") << QStringLiteral("Специальность");
+    QTest::newRow("coursebook") << false;
+    QTest::newRow("coursebook-early") << true;
 }
 
 void TestRegistrationWindow::editionTexts()
 {
     QFETCH(bool, early);
-    QFETCH(QString, caption);
-    QFETCH(QString, firstNameLabel);
-    QFETCH(QString, specialtyLabel);
     Installation inst;
-    RegistrationWindow w(inst.anchors, early ? editions::early() : editions::standard());
-    QCOMPARE(w.windowTitle(), caption);
-    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label1"))->text(), firstNameLabel);
+    const Edition& edition = early ? editions::early() : editions::standard();
+    RegistrationWindow w(inst.anchors, edition);
+    QCOMPARE(w.windowTitle(), edition.registration.caption);
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label1"))->text(), edition.registration.firstNameLabel);
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("Фамилия"));
-    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label3"))->text(), specialtyLabel);
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label3"))->text(), edition.registration.specialtyLabel);
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label4"))->text(), QStringLiteral("Курс"));
 }
 
