@@ -85,7 +85,7 @@ void EditorWindow::addGrid(const char* grid, const char* navigator, TableEditor*
     bar->setTable(table);
 }
 
-bool EditorWindow::FormCreate(QString* error)
+bool EditorWindow::openTables(QString* error)
 {
     cb::applySkin(m_anchors.skinFile());
     // Connecting again closes the tables first.
@@ -130,7 +130,7 @@ std::unique_ptr<EditorWindow> startEditor(const Anchors& anchors, EditorBuild bu
 {
     auto window = std::make_unique<EditorWindow>(anchors, build);
     QString error;
-    if (!window->FormCreate(&error)) {
+    if (!window->openTables(&error)) {
         window.reset();
         cb::showError(nullptr, error);
         return nullptr;

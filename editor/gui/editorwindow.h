@@ -27,10 +27,10 @@ public:
     ~EditorWindow() override;
 
     // Applies the skin, connects to the content database (again, if connected) and opens Lekci,
-    // Lab and Primer, in this order. False, with the error, when the database or a table is
-    // missing. A table that could not be read whole is shown in the error box and stays open
-    // read-only.
-    bool FormCreate(QString* error = nullptr);
+    // Lab and Primer, in this order (FormCreate in the design). False, with the error, when the
+    // database or a table is missing. A table that could not be read whole is shown in the error
+    // box and stays open read-only.
+    bool openTables(QString* error = nullptr);
 
     EditorBuild build() const { return m_build; }
     TableEditor* lectures() const { return m_lectures; } // ADOTable3, Lekci

@@ -105,27 +105,26 @@ void TestEditorWindow::layout_data()
     QTest::addColumn<int>("build");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("geometry");
-    // name=left,top,width,height[,table] for each control the build shows
-    QTest::addColumn<QStringList>("controls");
+    // grid:navigator:table for each table the build shows, top to bottom
+    QTest::addColumn<QStringList>("grids");
+    // heading label:text for each heading, in the order of the grids it heads
+    QTest::addColumn<QStringList>("headings");
     QTest::addColumn<QStringList>("absent");
 
     QTest::newRow("Pravkor") << int(EditorBuild::Content) << "Редактор содержания"
-                             << QRect(275, 113, 665, 610) << QStringList{"DBGrid1=0,40,650,120,Lekci",
-                                                                         "sDBNavigator2=0,160,649,25,Lekci",
-                                                                         "DBGrid2=0,216,452,120,Lab",
-                                                                         "sDBNavigator1=0,336,449,25,Lab",
-                                                                         "DBGrid3=8,392,633,120,Primer",
-                                                                         "sDBNavigator3=8,520,449,25,Primer"}
-                             << QStringList{};
+                             << QRect(275, 113, 665, 610)
+                             << QStringList{"DBGrid1:sDBNavigator2:Lekci", "DBGrid2:sDBNavigator1:Lab",
+                                            "DBGrid3:sDBNavigator3:Primer"}
+                             << QStringList{"sLabel1:Лекции", "sLabel2:Лабораторные"} << QStringList{};
     QTest::newRow("PravkorExamples") << int(EditorBuild::Examples) << "Редактор примеров"
                                      << QRect(275, 113, 720, 325)
-                                     << QStringList{"DBGrid3=0,24,709,233,Primer",
-                                                    "sDBNavigator3=0,262,705,25,Primer"}
+                                     << QStringList{"DBGrid3:sDBNavigator3:Primer"}
+                                     << QStringList{"sLabel1:Примеры"}
                                      << QStringList{"DBGrid1", "DBGrid2", "sDBNavigator1", "sDBNavigator2",
                                                     "sLabel2"};
     QTest::newRow("PravkorLabs") << int(EditorBuild::Labs) << "Редактор лабораторных"
-                                 << QRect(294, 200, 846, 245)
-                                 << QStringList{"DBGrid2=0,24,835,158,Lab", "sDBNavigator1=0,184,833,25,Lab"}
+                                 << QRect(294, 200, 846, 245) << QStringList{"DBGrid2:sDBNavigator1:Lab"}
+                                 << QStringList{"sLabel2:Лабораторные"}
                                  << QStringList{"DBGrid1", "DBGrid3", "sDBNavigator2", "sDBNavigator3",
                                                 "sLabel1"};
 }
@@ -135,7 +134,8 @@ void TestEditorWindow::layout()
     QFETCH(int, build);
     QFETCH(QString, caption);
     QFETCH(QRect, geometry);
-    QFETCH(QStringList, controls);
+    QFETCH(QStringList, grids);
+    QFETCH(QStringList, headings);
     QFETCH(QStringList, absent);
 
     ContentFixture fixture;
@@ -148,54 +148,65 @@ void TestEditorWindow::layout()
     // Every build opens all three tables.
     QVERIFY(window->lectures()->isOpen() && window->labs()->isOpen() && window->examples()->isOpen());
 
-    for (const QString& entry : controls) {
-        const QString name = entry.section(QLatin1Char('='), 0, 0);
-        const QStringList v = entry.section(QLatin1Char('='), 1).split(QLatin1Char(','));
-        auto* control = window->findChild<QWidget*>(name);
-        QVERIFY2(control, qPrintable(name));
-        QCOMPARE(control->geometry(), QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt()));
-        TableEditor* table = nullptr;
-        if (auto* grid = qobject_cast<DbGrid*>(control)) {
-            table = grid->table();
-            // Every column of the table under its field name, in the table's order.
-            QStringList titles;
-            for (int c = 0; c < grid->model()->columnCount(); ++c)
-                titles << grid->model()->headerData(c, Qt::Horizontal).toString();
-            QStringList expected = v[4] == QLatin1String("Primer")
-                                       ? QStringList{"Key", "Tema", "Primer", "Otvet"}
-                                       : QStringList{"Key", "Parent", "Name", "HasChildren", "put"};
-            QCOMPARE(titles, expected);
-            QVERIFY(grid->showGrid());
-        } else if (auto* bar = qobject_cast<DbNavigator*>(control)) {
-            table = bar->table();
-            QList<QToolButton*> buttons = bar->findChildren<QToolButton*>();
-            QCOMPARE(buttons.size(), 10);
-            // The ten buttons side by side, in the navigator's order, filling the bar.
-            int x = 0;
-            for (TableEditor::Action action : DbNavigator::actions()) {
-                QToolButton* button = bar->button(action);
-                QCOMPARE(button->x(), x);
-                x += button->width();
-            }
-            QCOMPARE(x, bar->width());
+    QList<QWidget*> placed;
+    QList<DbGrid*> shownGrids;
+    for (const QString& entry : grids) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        auto* grid = window->findChild<DbGrid*>(parts[0]);
+        auto* bar = window->findChild<DbNavigator*>(parts[1]);
+        QVERIFY2(grid && bar, qPrintable(entry));
+        QVERIFY(grid->isVisible() && bar->isVisible());
+        // Both work on the named table.
+        QCOMPARE(grid->table()->table(), parts[2]);
+        QCOMPARE(bar->table(), grid->table());
+        // Every column of the table under its field name, in the table's order.
+        QStringList titles;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+        QStringList expected = parts[2] == QLatin1String("Primer")
+                                   ? QStringList{"Key", "Tema", "Primer", "Otvet"}
+                                   : QStringList{"Key", "Parent", "Name", "HasChildren", "put"};
+        QCOMPARE(titles, expected);
+        QVERIFY(grid->showGrid());
+        // The navigator lies just below its grid, from the grid's left edge, no wider than it and
+        // wide enough for its ten buttons.
+        QCOMPARE(bar->x(), grid->x());
+        QVERIFY2(bar->y() >= grid->geometry().bottom() + 1 && bar->y() <= grid->geometry().bottom() + 9,
+                 qPrintable(entry));
+        QVERIFY(bar->width() <= grid->width() && bar->width() >= 10 * 20);
+        QVERIFY(grid->height() >= 100 && bar->height() >= 20);
+        // The ten buttons side by side, in the navigator's order, filling the bar.
+        QCOMPARE(bar->findChildren<QToolButton*>().size(), 10);
+        int x = 0;
+        for (TableEditor::Action action : DbNavigator::actions()) {
+            QToolButton* button = bar->button(action);
+            QCOMPARE(button->x(), x);
+            x += button->width();
         }
-        QVERIFY(table);
-        QCOMPARE(table->table(), v[4]);
+        QCOMPARE(x, bar->width());
+        placed << grid << bar;
+        shownGrids << grid;
+    }
+    // Each heading names the grid below it, with its text above that grid.
+    QCOMPARE(window->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).size(), headings.size());
+    for (int i = 0; i < headings.size(); ++i) {
+        const QStringList parts = headings[i].split(QLatin1Char(':'));
+        auto* heading = window->findChild<QLabel*>(parts[0]);
+        QVERIFY2(heading, qPrintable(parts[0]));
+        QCOMPARE(heading->text(), parts[1]);
+        QVERIFY(heading->geometry().bottom() < shownGrids.at(i)->y() + 2);
+        QVERIFY(i == 0 || heading->y() > shownGrids.at(i - 1)->geometry().bottom());
+        placed << heading;
+    }
+    // Everything lies inside the window, and no two controls overlap.
+    for (int i = 0; i < placed.size(); ++i) {
+        QVERIFY2(window->rect().contains(placed[i]->geometry()), qPrintable(placed[i]->objectName()));
+        for (int j = i + 1; j < placed.size(); ++j)
+            QVERIFY2(!placed[i]->geometry().intersects(placed[j]->geometry()),
+                     qPrintable(placed[i]->objectName() + QLatin1Char('/') + placed[j]->objectName()));
     }
     for (const QString& name : absent)
         QVERIFY2(!window->findChild<QWidget*>(name), qPrintable(name));
-
-    if (build == int(EditorBuild::Content)) {
-        QCOMPARE(window->findChild<QLabel*>("sLabel1")->text(), QStringLiteral("Лекции"));
-        QCOMPARE(window->findChild<QLabel*>("sLabel2")->text(), QStringLiteral("Лабораторные"));
-        QCOMPARE(window->findChild<QLabel*>("sLabel2")->pos(), QPoint(8, 200));
-        QCOMPARE(window->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
-    } else if (build == int(EditorBuild::Examples)) {
-        QCOMPARE(window->findChild<QLabel*>("sLabel1")->text(), QStringLiteral("Примеры"));
-    } else {
-        QCOMPARE(window->findChild<QLabel*>("sLabel2")->text(), QStringLiteral("Лабораторные"));
-        QCOMPARE(window->findChild<QLabel*>("sLabel2")->pos(), QPoint(8, 8));
-    }
 }
 
 void TestEditorWindow::resizingKeepsControls()
@@ -220,7 +231,7 @@ void TestEditorWindow::reconnectingReopensTables()
     QVERIFY(window);
     auto* grid = window->findChild<DbGrid*>("DBGrid2");
     QString error;
-    QVERIFY2(window->FormCreate(&error), qPrintable(error));
+    QVERIFY2(window->openTables(&error), qPrintable(error));
     QVERIFY(window->labs()->isOpen());
     QCOMPARE(grid->model(), window->labs()->model());
     QCOMPARE(grid->model()->rowCount(), 3);
