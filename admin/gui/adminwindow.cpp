@@ -3,7 +3,6 @@
 #include "edition.h"
 #include "errorbox.h"
 #include "passwordfile.h"
-#include "programstart.h"
 #include "windowgeometry.h"
 
 #include <QEvent>
@@ -60,7 +59,7 @@ AdminWindow::AdminWindow(const Anchors& anchors, const Edition& edition, QWidget
     save->setGeometry(163, 90, 75, 25);
     save->setAutoDefault(false);
 
-    connect(editor, &QPushButton::clicked, this, &AdminWindow::startEditor);
+    connect(editor, &QPushButton::clicked, this, &AdminWindow::editorRequested);
     connect(save, &QPushButton::clicked, this, &AdminWindow::changePassword);
 }
 
@@ -95,11 +94,6 @@ void AdminWindow::checkPasswordFile()
         showError(this, error);
     }
     m_inActivate = false;
-}
-
-void AdminWindow::startEditor()
-{
-    startProgram(Anchors::editorProgram());
 }
 
 void AdminWindow::changePassword()

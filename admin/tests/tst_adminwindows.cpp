@@ -5,6 +5,7 @@
 #include "files.h"
 #include "messageboxwatcher.h"
 #include "passwordfile.h"
+#include "programstart.h"
 #include "windowflow.h"
 
 #include <QDir>
@@ -447,16 +448,21 @@ void TestAdminWindows::fullDiskReported()
 #endif
 }
 
+// "Button2" asks for the editor; the program starts it by its path, as connected here the way the
+// textbook connects it.
 void TestAdminWindows::editorStarts()
 {
     Folder f;
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(f.dir.path()));
     AdminWindow w(f.anchors, editions::standard());
+    QSignalSpy requested(&w, &AdminWindow::editorRequested);
+    connect(&w, &AdminWindow::editorRequested, &w, [] { startProgram(Anchors::editorProgram()); });
     cbtest::MessageBoxWatcher watcher;
 
     // Not installed: nothing is reported.
-    w.startEditor();
+    QTest::mouseClick(button(&w, "Button2"), Qt::LeftButton);
+    QCOMPARE(requested.count(), 1);
     QTest::qWait(200);
     QVERIFY(watcher.texts().isEmpty());
 
@@ -466,6 +472,7 @@ void TestAdminWindows::editorStarts()
     writeAll(program, "#!/bin/sh\npwd > started.txt\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QTest::mouseClick(button(&w, "Button2"), Qt::LeftButton);
+    QCOMPARE(requested.count(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(readAll(f.dir.filePath(QStringLiteral("started.txt")))
                                  .startsWith(QDir(f.dir.path()).canonicalPath().toUtf8()),
                              5000);
