@@ -104,7 +104,14 @@ int exportOnce(const QString& database, const QString& workbook)
     timer.start();
     QString error;
     cb::StatisticsExport::Summary summary;
-    if (!cb::StatisticsExport::write(database, workbook, &error, &summary)) {
+    // With a progress callback, as the statistics window's worker runs it.
+    qint64 lastProgress = 0;
+    const auto progress = [&lastProgress](qint64 written, qint64) {
+        lastProgress = written;
+        return true;
+    };
+    if (!cb::StatisticsExport::write(database, workbook, &error, &summary, progress) ||
+        lastProgress != summary.rows) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
