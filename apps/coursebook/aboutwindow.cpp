@@ -31,13 +31,8 @@ AboutWindow::AboutWindow(const Edition& edition, QWidget* parent)
         auto* ok = new QPushButton(QStringLiteral("Ок"), this);
         ok->setObjectName(QStringLiteral("sButton1"));
         ok->setGeometry(144, 200, 75, 25);
-        connect(ok, &QPushButton::clicked, this, &AboutWindow::sButton1Click);
+        connect(ok, &QPushButton::clicked, this, &QWidget::close); // sButton1Click in the design
     }
-}
-
-void AboutWindow::sButton1Click()
-{
-    close();
 }
 
 } // namespace cb

@@ -11,8 +11,6 @@ class AboutWindow : public QWidget
     Q_OBJECT
 public:
     explicit AboutWindow(const Edition& edition, QWidget* parent = nullptr);
-
-    void sButton1Click();
 };
 
 } // namespace cb

@@ -9,6 +9,7 @@
 #include "hubwindow.h"
 #include "independentworkviewer.h"
 #include "mainmenuwindow.h"
+#include "programstart.h"
 #include "registrationwindow.h"
 #include "skin.h"
 #include "statisticswindow.h"
@@ -18,6 +19,24 @@
 #include "windowflow.h"
 
 namespace cb {
+
+// The objects of the running textbook, filled in creation order. Only the composition root sees
+// them: the windows ask for one another through their signals.
+struct ShellWindows
+{
+    TitleWindow* title = nullptr;                     // TForm2
+    TheoryViewer* theory = nullptr;                   // TForm1
+    DataModule* dataModule = nullptr;                 // TDataModule2
+    HubWindow* hub = nullptr;                         // TForm3
+    MainMenuWindow* mainMenu = nullptr;               // TForm4
+    AboutWindow* about = nullptr;                     // TForm5
+    RegistrationWindow* registration = nullptr;       // TAddUser
+    AdminSignInWindow* adminSignIn = nullptr;         // TForm7
+    AdminWindow* admin = nullptr;                     // TForm8
+    IndependentWorkViewer* independentWork = nullptr; // TForm9
+    SupplementaryViewer* supplementary = nullptr;     // TForm10
+    StatisticsWindow* statistics = nullptr;           // TForm11
+};
 
 namespace {
 template <typename T> T* keep(std::vector<std::unique_ptr<QObject>>& objects, T* object)
@@ -31,6 +50,7 @@ Coursebook::Coursebook(Anchors anchors, const Edition& edition, QObject* parent)
     : QObject(parent)
     , m_anchors(std::move(anchors))
     , m_edition(edition)
+    , m_windows(std::make_unique<ShellWindows>())
 {}
 
 Coursebook::~Coursebook()
@@ -42,16 +62,16 @@ Coursebook::~Coursebook()
 bool Coursebook::start()
 {
     // 1. Title window; its creation sets up the skin from the program folder.
-    m_windows.title = keep(m_objects, new TitleWindow(m_edition, m_windows));
+    m_windows->title = keep(m_objects, new TitleWindow(m_edition));
     applySkin(m_anchors.skinFile());
-    connect(m_windows.title, &TitleWindow::closed, this, &Coursebook::quitRequested);
+    connect(m_windows->title, &TitleWindow::closed, this, &Coursebook::quitRequested);
 
     // 2. Theory viewer, bound to the data module's lectures query.
     auto* dataModule = new DataModule;
-    m_windows.theory = keep(m_objects, new TheoryViewer(m_anchors, m_edition, dataModule));
+    m_windows->theory = keep(m_objects, new TheoryViewer(m_anchors, m_edition, dataModule));
 
     // 3. Data module: content connection and the lectures query (and labs in the early edition).
-    m_windows.dataModule = keep(m_objects, dataModule);
+    m_windows->dataModule = keep(m_objects, dataModule);
     QString error;
     if (!dataModule->create(m_anchors, m_edition.dataModule.openLabsAtStart, &error)) {
         showError(nullptr, error);
@@ -59,29 +79,75 @@ bool Coursebook::start()
     }
 
     // 4.-12. The other windows.
-    m_windows.hub = keep(m_objects, new HubWindow(m_windows));
-    m_windows.mainMenu = keep(m_objects, new MainMenuWindow(m_edition, m_windows));
-    m_windows.about = keep(m_objects, new AboutWindow(m_edition));
-    m_windows.registration = keep(m_objects, new RegistrationWindow(m_anchors, m_edition));
-    m_windows.adminSignIn = keep(m_objects, new AdminSignInWindow(m_anchors, m_edition));
+    m_windows->hub = keep(m_objects, new HubWindow);
+    m_windows->mainMenu = keep(m_objects, new MainMenuWindow(m_edition));
+    m_windows->about = keep(m_objects, new AboutWindow(m_edition));
+    m_windows->registration = keep(m_objects, new RegistrationWindow(m_anchors, m_edition));
+    m_windows->adminSignIn = keep(m_objects, new AdminSignInWindow(m_anchors, m_edition));
     // The administrator window is a window of its own that belongs to the sign-in window, so the
     // two can be used side by side while the sign-in window is shown modal (it is destroyed before
     // the sign-in window, in reverse creation order).
-    m_windows.admin = keep(m_objects, new AdminWindow(m_anchors, m_edition, m_windows.adminSignIn));
-    m_windows.independentWork = keep(m_objects, new IndependentWorkViewer(m_anchors, m_edition));
-    m_windows.supplementary = keep(m_objects, new SupplementaryViewer(m_anchors, m_edition));
-    m_windows.statistics = keep(m_objects, new StatisticsWindow(m_anchors));
+    m_windows->admin = keep(m_objects, new AdminWindow(m_anchors, m_edition, m_windows->adminSignIn));
+    m_windows->independentWork = keep(m_objects, new IndependentWorkViewer(m_anchors, m_edition));
+    m_windows->supplementary = keep(m_objects, new SupplementaryViewer(m_anchors, m_edition));
+    m_windows->statistics = keep(m_objects, new StatisticsWindow(m_anchors));
 
-    connect(m_windows.registration, &RegistrationWindow::registered, m_windows.hub,
-            [this] { showModeless(m_windows.hub); });
-    connect(m_windows.adminSignIn, &AdminSignInWindow::signedIn, m_windows.admin,
-            [this] { showModeless(m_windows.admin); });
+    connectRequests();
 
-    // 13. The hidden copy of the test window opens the question file of the current folder.
+    // 13. test.txt of the current folder is opened for reading and held open for the whole run.
     openQuestionFile();
-    // 14. The hidden copy of the results window writes "0" into the registration course box.
-    m_windows.registration->setCourseText(QStringLiteral("0"));
+    // 14. "0" is written into the registration window's course box.
+    m_windows->registration->setCourseText(QStringLiteral("0"));
     return true;
+}
+
+QWidget* Coursebook::titleWindow() const
+{
+    return m_windows->title;
+}
+
+void Coursebook::connectRequests()
+{
+    const ShellWindows& w = *m_windows;
+
+    connect(w.title, &TitleWindow::registrationRequested, this, [&w] { showModeless(w.registration); });
+    connect(w.title, &TitleWindow::aboutRequested, this, [&w] { showModal(w.about); });
+
+    connect(w.registration, &RegistrationWindow::registered, w.hub, [&w] { showModeless(w.hub); });
+
+    connect(w.hub, &HubWindow::registrationRequested, this, [&w] { setVisibleFlag(w.registration, true); });
+    connect(w.hub, &HubWindow::statisticsRequested, this, [&w] { showModeless(w.statistics); });
+    connect(w.hub, &HubWindow::adminSignInRequested, this, [&w] { showModal(w.adminSignIn); });
+    connect(w.hub, &HubWindow::mainMenuRequested, this, [&w] { showModal(w.mainMenu); });
+    connect(w.hub, &HubWindow::activated, this, [&w] { setVisibleFlag(w.registration, false); });
+
+    connect(w.adminSignIn, &AdminSignInWindow::signedIn, w.admin, [&w] { showModeless(w.admin); });
+    connect(w.admin, &AdminWindow::editorRequested, this,
+            [] { startProgram(Anchors::editorProgram()); }); // nothing is reported when it cannot start
+
+    connect(w.mainMenu, &MainMenuWindow::theoryRequested, this, &Coursebook::openTheory);
+    connect(w.mainMenu, &MainMenuWindow::independentWorkRequested, this,
+            [&w] { showModal(w.independentWork); });
+    connect(w.mainMenu, &MainMenuWindow::supplementaryRequested, this, [&w] { showModal(w.supplementary); });
+    connect(w.mainMenu, &MainMenuWindow::testRequested, this,
+            [] { startProgram(Anchors::testProgram()); }); // nothing is reported when it cannot start
+    // While the main menu is active only it is on screen; closing it brings the title and hub back.
+    connect(w.mainMenu, &MainMenuWindow::activated, this, [&w] {
+        setVisibleFlag(w.hub, false);
+        setVisibleFlag(w.title, false);
+        setVisibleFlag(w.registration, false);
+    });
+    connect(w.mainMenu, &MainMenuWindow::closed, this, [&w] {
+        setVisibleFlag(w.title, true);
+        setVisibleFlag(w.hub, true);
+    });
+}
+
+void Coursebook::openTheory()
+{
+    m_windows->theory->prepare(PageKind::Lectures); // the lectures, with the query opened first
+    m_windows->theory->setWindowTitle(QStringLiteral("Теориялык болім"));
+    showModal(m_windows->theory);
 }
 
 void Coursebook::openQuestionFile()

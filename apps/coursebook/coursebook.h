@@ -1,18 +1,21 @@
 #pragma once
 
 #include "anchors.h"
-#include "shellwindows.h"
 
 #include <QFile>
 #include <QObject>
 
 #include <memory>
+#include <vector>
+
+class QWidget;
 
 namespace cb {
 struct Edition;
+struct ShellWindows;
 
-// The running textbook: creates its fourteen objects in their fixed order and owns them until
-// the program ends.
+// The running textbook: creates its fourteen objects in their fixed order, owns them until the
+// program ends, and connects the windows' requests to the windows they open.
 class Coursebook : public QObject
 {
     Q_OBJECT
@@ -24,7 +27,8 @@ public:
     // then been shown and the program must end without showing a window.
     bool start();
 
-    const ShellWindows& windows() const { return m_windows; }
+    // The title window (TForm2), the first one shown; null before start().
+    QWidget* titleWindow() const;
     const Anchors& anchors() const { return m_anchors; }
 
 signals:
@@ -32,11 +36,13 @@ signals:
     void quitRequested();
 
 private:
+    void connectRequests();
+    void openTheory();
     void openQuestionFile();
 
     Anchors m_anchors;
     const Edition& m_edition;
-    ShellWindows m_windows;
+    std::unique_ptr<ShellWindows> m_windows;
     std::vector<std::unique_ptr<QObject>> m_objects; // in creation order, destroyed in reverse
     QFile m_questionFile;                            // kept open for reading for the whole run
 };

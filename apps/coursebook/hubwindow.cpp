@@ -1,11 +1,5 @@
 #include "hubwindow.h"
 
-#include "adminsigninwindow.h"
-#include "mainmenuwindow.h"
-#include "registrationwindow.h"
-#include "shellwindows.h"
-#include "statisticswindow.h"
-#include "windowflow.h"
 #include "windowgeometry.h"
 #include "windowparts.h"
 
@@ -14,9 +8,8 @@
 
 namespace cb {
 
-HubWindow::HubWindow(const ShellWindows& windows, QWidget* parent)
+HubWindow::HubWindow(QWidget* parent)
     : QWidget(parent)
-    , m_windows(windows)
 {
     setObjectName(QStringLiteral("TForm3"));
     setWindowTitle(QStringLiteral("Тіркелу"));
@@ -41,43 +34,17 @@ HubWindow::HubWindow(const ShellWindows& windows, QWidget* parent)
     setTabOrder(b3, b4);
     setTabOrder(b4, b5);
 
-    connect(b1, &QPushButton::clicked, this, &HubWindow::BitBtn1Click);
-    connect(b2, &QPushButton::clicked, this, &HubWindow::BitBtn2Click);
-    connect(b3, &QPushButton::clicked, this, &HubWindow::BitBtn3Click);
-    connect(b4, &QPushButton::clicked, this, &HubWindow::BitBtn4Click);
-    connect(b5, &QPushButton::clicked, this, &HubWindow::BitBtn5Click);
-}
-
-void HubWindow::BitBtn1Click()
-{
-    setVisibleFlag(m_windows.registration, true);
-}
-void HubWindow::BitBtn2Click()
-{
-    showModeless(m_windows.statistics);
-}
-void HubWindow::BitBtn3Click()
-{
-    showModal(m_windows.adminSignIn);
-}
-void HubWindow::BitBtn4Click()
-{
-    close();
-}
-void HubWindow::BitBtn5Click()
-{
-    showModal(m_windows.mainMenu);
-}
-
-void HubWindow::FormActivate()
-{
-    setVisibleFlag(m_windows.registration, false);
+    connect(b1, &QPushButton::clicked, this, &HubWindow::registrationRequested);
+    connect(b2, &QPushButton::clicked, this, &HubWindow::statisticsRequested);
+    connect(b3, &QPushButton::clicked, this, &HubWindow::adminSignInRequested);
+    connect(b4, &QPushButton::clicked, this, &QWidget::close); // closing only hides it
+    connect(b5, &QPushButton::clicked, this, &HubWindow::mainMenuRequested);
 }
 
 bool HubWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+        emit activated();
     return QWidget::event(event);
 }
 

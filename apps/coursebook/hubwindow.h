@@ -3,27 +3,24 @@
 #include <QWidget>
 
 namespace cb {
-struct ShellWindows;
 
-// TForm3: the hub window, reached by a registration step.
+// TForm3: the hub window, reached by a registration step. Its buttons ask for the windows it
+// leads to; "Шыгу" hides it.
 class HubWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit HubWindow(const ShellWindows& windows, QWidget* parent = nullptr);
+    explicit HubWindow(QWidget* parent = nullptr);
 
-    void BitBtn1Click(); // registration window visible
-    void BitBtn2Click(); // statistics window, modeless
-    void BitBtn3Click(); // administrator sign-in, modal
-    void BitBtn4Click(); // hide the hub
-    void BitBtn5Click(); // main menu, modal
-    void FormActivate();
+signals:
+    void registrationRequested(); // BitBtn1
+    void statisticsRequested();   // BitBtn2
+    void adminSignInRequested();  // BitBtn3, "Кері"
+    void mainMenuRequested();     // BitBtn5, "Жумысты бастау"
+    void activated();             // FormActivate in the design
 
 protected:
     bool event(QEvent* event) override;
-
-private:
-    const ShellWindows& m_windows;
 };
 
 } // namespace cb

@@ -2,10 +2,10 @@
 #include "coursebook.h"
 #include "edition.h"
 #include "pagescheme.h"
-#include "titlewindow.h"
 #include "translations.h"
 
 #include <QApplication>
+#include <QWidget>
 
 int main(int argc, char* argv[])
 {
@@ -27,6 +27,6 @@ int main(int argc, char* argv[])
                      Qt::QueuedConnection);
     if (!coursebook.start())
         return 1;
-    coursebook.windows().title->show();
+    coursebook.titleWindow()->show();
     return app.exec();
 }

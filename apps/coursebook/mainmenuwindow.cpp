@@ -1,16 +1,6 @@
 #include "mainmenuwindow.h"
 
-#include "anchors.h"
 #include "edition.h"
-#include "hubwindow.h"
-#include "independentworkviewer.h"
-#include "programstart.h"
-#include "registrationwindow.h"
-#include "shellwindows.h"
-#include "supplementaryviewer.h"
-#include "theoryviewer.h"
-#include "titlewindow.h"
-#include "windowflow.h"
 #include "windowgeometry.h"
 #include "windowparts.h"
 
@@ -20,9 +10,8 @@
 
 namespace cb {
 
-MainMenuWindow::MainMenuWindow(const Edition& edition, const ShellWindows& windows, QWidget* parent)
+MainMenuWindow::MainMenuWindow(const Edition& edition, QWidget* parent)
     : QWidget(parent)
-    , m_windows(windows)
 {
     setObjectName(QStringLiteral("TForm4"));
     setWindowTitle(QStringLiteral("Жумысты бастау"));
@@ -45,61 +34,22 @@ MainMenuWindow::MainMenuWindow(const Edition& edition, const ShellWindows& windo
     setTabOrder(b2, b3);
     setTabOrder(b3, b5);
 
-    connect(b1, &QPushButton::clicked, this, &MainMenuWindow::BitBtn1Click);
-    connect(b2, &QPushButton::clicked, this, &MainMenuWindow::BitBtn2Click);
-    connect(b3, &QPushButton::clicked, this, &MainMenuWindow::BitBtn3Click);
-    connect(b5, &QPushButton::clicked, this, &MainMenuWindow::BitBtn5Click);
-}
-
-void MainMenuWindow::FileCaption(quint8 selector)
-{
-    m_windows.theory->mainMenuFileCaption(selector);
-}
-
-void MainMenuWindow::BitBtn1Click()
-{
-    FileCaption(1);
-    m_windows.theory->setWindowTitle(QStringLiteral("Теориялык болім"));
-    showModal(m_windows.theory);
-}
-
-void MainMenuWindow::BitBtn2Click()
-{
-    showModal(m_windows.independentWork);
-}
-void MainMenuWindow::BitBtn5Click()
-{
-    showModal(m_windows.supplementary);
-}
-
-void MainMenuWindow::BitBtn3Click()
-{
-    startProgram(Anchors::testProgram()); // nothing is reported when it cannot start
-}
-
-void MainMenuWindow::FormActivate()
-{
-    setVisibleFlag(m_windows.hub, false);
-    setVisibleFlag(m_windows.title, false);
-    setVisibleFlag(m_windows.registration, false);
-}
-
-void MainMenuWindow::FormClose()
-{
-    setVisibleFlag(m_windows.title, true);
-    setVisibleFlag(m_windows.hub, true);
+    connect(b1, &QPushButton::clicked, this, &MainMenuWindow::theoryRequested);
+    connect(b2, &QPushButton::clicked, this, &MainMenuWindow::independentWorkRequested);
+    connect(b3, &QPushButton::clicked, this, &MainMenuWindow::testRequested);
+    connect(b5, &QPushButton::clicked, this, &MainMenuWindow::supplementaryRequested);
 }
 
 bool MainMenuWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+        emit activated();
     return QWidget::event(event);
 }
 
 void MainMenuWindow::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    emit closed();
     event->accept();
 }
 

@@ -4,32 +4,27 @@
 
 namespace cb {
 struct Edition;
-struct ShellWindows;
 
-// TForm4: the main menu window. While it is active the title, hub and registration windows are
-// hidden; closing it shows the title and hub windows again.
+// TForm4: the main menu window. Its buttons ask for the three viewers and the test program; it
+// tells when it becomes active and when it closes, so that the other shell windows can be hidden
+// and shown again around it.
 class MainMenuWindow : public QWidget
 {
     Q_OBJECT
 public:
-    MainMenuWindow(const Edition& edition, const ShellWindows& windows, QWidget* parent = nullptr);
+    explicit MainMenuWindow(const Edition& edition, QWidget* parent = nullptr);
 
-    void BitBtn1Click(); // theory viewer: FileCaption(1), caption, modal
-    void BitBtn2Click(); // independent-work viewer, modal
-    void BitBtn3Click(); // start the test program
-    void BitBtn5Click(); // supplementary viewer, modal
-    void FormActivate();
-    void FormClose();
-
-    // The main menu window's copy of FileCaption, acting on the theory viewer.
-    void FileCaption(quint8 selector);
+signals:
+    void theoryRequested();          // BitBtn1
+    void independentWorkRequested(); // BitBtn2
+    void testRequested();            // BitBtn3
+    void supplementaryRequested();   // BitBtn5
+    void activated();                // FormActivate in the design
+    void closed();                   // FormClose in the design
 
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-
-private:
-    const ShellWindows& m_windows;
 };
 
 } // namespace cb

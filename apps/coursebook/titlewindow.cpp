@@ -1,10 +1,6 @@
 #include "titlewindow.h"
 
-#include "aboutwindow.h"
 #include "edition.h"
-#include "registrationwindow.h"
-#include "shellwindows.h"
-#include "windowflow.h"
 #include "windowgeometry.h"
 #include "windowparts.h"
 
@@ -15,9 +11,8 @@
 
 namespace cb {
 
-TitleWindow::TitleWindow(const Edition& edition, const ShellWindows& windows, QWidget* parent)
+TitleWindow::TitleWindow(const Edition& edition, QWidget* parent)
     : QWidget(parent)
-    , m_windows(windows)
 {
     setObjectName(QStringLiteral("TForm2"));
     setEmptyCaption(this);
@@ -43,24 +38,9 @@ TitleWindow::TitleWindow(const Edition& edition, const ShellWindows& windows, QW
     exitButton->setFocusPolicy(Qt::ClickFocus); // not reachable with the Tab key
     setTabOrder(aboutButton, registerButton);
 
-    connect(registerButton, &QPushButton::clicked, this, &TitleWindow::BitBtn1Click);
-    connect(aboutButton, &QPushButton::clicked, this, &TitleWindow::BitBtn3Click);
-    connect(exitButton, &QPushButton::clicked, this, &TitleWindow::BitBtn4Click);
-}
-
-void TitleWindow::BitBtn1Click()
-{
-    showModeless(m_windows.registration);
-}
-
-void TitleWindow::BitBtn3Click()
-{
-    showModal(m_windows.about);
-}
-
-void TitleWindow::BitBtn4Click()
-{
-    close();
+    connect(registerButton, &QPushButton::clicked, this, &TitleWindow::registrationRequested);
+    connect(aboutButton, &QPushButton::clicked, this, &TitleWindow::aboutRequested);
+    connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void TitleWindow::closeEvent(QCloseEvent* event)

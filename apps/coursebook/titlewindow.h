@@ -2,32 +2,24 @@
 
 #include <QWidget>
 
-class QLabel;
-class QPushButton;
-
 namespace cb {
 struct Edition;
-struct ShellWindows;
 
-// TForm2: the title window, the program's main window. Closing it ends the program.
+// TForm2: the title window, the program's main window. Its buttons ask for the registration and
+// about windows; closing it ends the program.
 class TitleWindow : public QWidget
 {
     Q_OBJECT
 public:
-    TitleWindow(const Edition& edition, const ShellWindows& windows, QWidget* parent = nullptr);
-
-    void BitBtn1Click(); // registration window, modeless
-    void BitBtn3Click(); // about window, modal
-    void BitBtn4Click(); // close: ends the program
+    TitleWindow(const Edition& edition, QWidget* parent = nullptr);
 
 signals:
-    void closed();
+    void registrationRequested(); // "Тіркелу" (BitBtn1)
+    void aboutRequested();        // BitBtn3
+    void closed();                // the window was closed, by BitBtn4 or its close box
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-
-private:
-    const ShellWindows& m_windows;
 };
 
 } // namespace cb

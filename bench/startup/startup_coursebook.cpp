@@ -4,7 +4,6 @@
 #include "coursebook.h"
 #include "edition.h"
 #include "firstpaint.h"
-#include "titlewindow.h"
 
 int main(int argc, char* argv[])
 {
@@ -17,7 +16,7 @@ int main(int argc, char* argv[])
     cb::Coursebook coursebook(cb::Anchors(root, root, root), cb::editions::standard());
     if (!coursebook.start())
         return 1;
-    FirstPaint watch(coursebook.windows().title);
-    coursebook.windows().title->show();
+    FirstPaint watch(coursebook.titleWindow());
+    coursebook.titleWindow()->show();
     return app.exec();
 }

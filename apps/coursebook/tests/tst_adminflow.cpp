@@ -1,18 +1,14 @@
 // The registration and administrator windows inside the running textbook: from the title window
 // through registration to the hub, and from the hub through sign-in to the administrator window.
-#include "adminsigninwindow.h"
-#include "adminwindow.h"
 #include "anchors.h"
 #include "codec.h"
 #include "coursebook.h"
 #include "edition.h"
 #include "files.h"
-#include "hubwindow.h"
 #include "messageboxwatcher.h"
 #include "registrationwindow.h"
 #include "schema.h"
-#include "shellwindows.h"
-#include "titlewindow.h"
+#include "toplevel.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -77,7 +73,16 @@ void TestAdminFlow::registerThenAdminister()
     Coursebook book(Anchors(root, root, root), editions::standard());
     cbtest::MessageBoxWatcher watcher;
     QVERIFY(book.start());
-    const ShellWindows& w = book.windows();
+    struct
+    {
+        QWidget* title = cbtest::topLevel(QStringLiteral("TForm2"));
+        QWidget* hub = cbtest::topLevel(QStringLiteral("TForm3"));
+        RegistrationWindow* registration =
+            qobject_cast<RegistrationWindow*>(cbtest::topLevel(QStringLiteral("TAddUser")));
+        QWidget* adminSignIn = cbtest::topLevel(QStringLiteral("TForm7"));
+        QWidget* admin = cbtest::topLevel(QStringLiteral("TForm8"));
+    } const w;
+    QVERIFY(w.title && w.hub && w.registration && w.adminSignIn && w.admin);
     w.title->show();
 
     // Title "Тіркелу": the registration window, course "0" from start-up.

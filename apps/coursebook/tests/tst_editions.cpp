@@ -23,7 +23,8 @@ using namespace cb;
 namespace {
 using cbtest::topLevel;
 
-// The text a control shows: "" names the window's caption, "TreeView1#k" the k-th list entry.
+// The text a control shows: "" names the window's caption, "TreeView1#k" the k-th list entry;
+// "<no name>" when the window has no such control.
 QString shownText(QWidget* window, const QString& control)
 {
     if (control.isEmpty())
@@ -88,8 +89,22 @@ void TestEditions::textsOfBothEditions_data()
                                            << "Тіркелу";
     QTest::newRow("about notice")
         << "TForm5"
-        << "StaticText1" << editions::standard().about.text
+        << "StaticText1"
+        << "Бұл элетрондық оқу басылымы математика кафедрасы үшін құрастырылған\n"
+           "Орындаған: Kelvara авторлар тобы  Ғылыми жетекші: ф.-м.ғ.к., доцент Kelvara"
         << "Бул электрондык окулыктын сынак турі, толыгымен дайындалып болган жок жане онделу устінде";
+    QTest::newRow("about ok button") << "TForm5"
+                                     << "sButton1"
+                                     << "<no sButton1>"
+                                     << "Ок";
+    QTest::newRow("title caption (same)") << "TForm2"
+                                          << ""
+                                          << ""
+                                          << "";
+    QTest::newRow("main menu caption (same)") << "TForm4"
+                                              << ""
+                                              << "Жумысты бастау"
+                                              << "Жумысты бастау";
     QTest::newRow("main menu independent work") << "TForm4"
                                                 << "BitBtn2"
                                                 << "Озіндік жумыс"
@@ -189,6 +204,10 @@ void TestEditions::textsOfBothEditions_data()
                                         << ""
                                         << "Тіркелу"
                                         << "Тіркелу";
+    QTest::newRow("hub main menu button (same)") << "TForm3"
+                                                 << "BitBtn5"
+                                                 << "Жумысты бастау"
+                                                 << "Жумысты бастау";
     QTest::newRow("statistics caption (same)") << "TForm11"
                                                << ""
                                                << "Form11"

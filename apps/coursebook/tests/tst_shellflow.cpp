@@ -1,19 +1,13 @@
-#include "aboutwindow.h"
-#include "adminsigninwindow.h"
 #include "coursebook.h"
 #include "edition.h"
-#include "hubwindow.h"
-#include "mainmenuwindow.h"
 #include "messageboxwatcher.h"
 #include "registrationwindow.h"
 #include "schema.h"
-#include "titlewindow.h"
 #include "toplevel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,6 +33,38 @@ void makeInstallation(const QTemporaryDir& dir, bool questionFile = true)
 }
 
 using cbtest::topLevel;
+
+// The shell windows of a started textbook, found by their object names.
+struct Shell
+{
+    QWidget* title = topLevel(QStringLiteral("TForm2"));
+    QWidget* hub = topLevel(QStringLiteral("TForm3"));
+    QWidget* mainMenu = topLevel(QStringLiteral("TForm4"));
+    QWidget* about = topLevel(QStringLiteral("TForm5"));
+    RegistrationWindow* registration =
+        qobject_cast<RegistrationWindow*>(topLevel(QStringLiteral("TAddUser")));
+
+    bool found() const { return title && hub && mainMenu && about && registration; }
+};
+
+// Records, in order, which of the watched windows were shown and hidden.
+class VisibilityLog : public QObject
+{
+public:
+    void watch(QWidget* window) { window->installEventFilter(this); }
+    QStringList take() { return std::exchange(m_entries, {}); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            m_entries << (event->type() == QEvent::Show ? "show " : "hide ") + watched->objectName();
+        return false;
+    }
+
+private:
+    QStringList m_entries;
+};
 
 Anchors anchorsIn(const QTemporaryDir& dir)
 {
@@ -71,8 +97,10 @@ private slots:
     void fixedSizes();
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
-    void titleTexts_data();
-    void titleTexts();
+    // Each button opens its window in the designed way.
+    void opensWindow_data();
+    void opensWindow();
+    void aboutOkButtonClosesIt();
     void startFailsWithoutContentDatabase_data();
     void startFailsWithoutContentDatabase();
     void missingQuestionFileIsReportedAndStartGoesOn();
@@ -87,7 +115,9 @@ void TestShellFlow::fourStages()
     Coursebook app(anchorsIn(dir), editions::standard());
     QVERIFY(app.start());
     QVERIFY(boxes.texts().isEmpty());
-    const ShellWindows& w = app.windows();
+    const Shell w;
+    QVERIFY(w.found());
+    QCOMPARE(app.titleWindow(), w.title);
     QCOMPARE(w.registration->courseText(), QStringLiteral("0"));
 
     // 1. Title.
@@ -114,7 +144,14 @@ void TestShellFlow::fourStages()
     QCOMPARE(QApplication::activeWindow(), w.hub);
     QTRY_VERIFY(!w.registration->isVisible()); // hub activation hides it again
 
-    // 3. Working: only the main menu window of the four is on screen.
+    // 3. Working: only the main menu window of the four is on screen. Its activation hides the
+    // hub, title and registration windows in this order; its closing shows the title, then the hub.
+    VisibilityLog log;
+    for (QWidget* watched : {w.title, w.hub, static_cast<QWidget*>(w.registration)})
+        log.watch(watched);
+    w.registration->show();
+    QTRY_VERIFY(w.registration->isVisible());
+    log.take();
     whileModal(
         w.mainMenu, [&] { button(w.hub, "BitBtn5")->click(); },
         [&] {
@@ -122,7 +159,9 @@ void TestShellFlow::fourStages()
             QVERIFY(!w.title->isVisible());
             QVERIFY(!w.registration->isVisible());
             QVERIFY(w.mainMenu->isVisible());
+            QCOMPARE(log.take(), (QStringList{"hide TForm3", "hide TForm2", "hide TAddUser"}));
         });
+    QCOMPARE(log.take(), (QStringList{"show TForm2", "show TForm3"}));
     QVERIFY(w.title->isVisible());
     QVERIFY(w.hub->isVisible());
     QVERIFY(!w.mainMenu->isVisible());
@@ -225,56 +264,90 @@ void TestShellFlow::enterPressesFocusedButton()
         top->hide();
 }
 
-void TestShellFlow::titleTexts_data()
+void TestShellFlow::opensWindow_data()
 {
-    QTest::addColumn<bool>("early");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("about");
-    QTest::addColumn<QString>("exit");
-    QTest::addColumn<bool>("okButton");
-    QTest::newRow("coursebook") << false << "\"Kelvara\" электрондық оқу басылымын құрастыру     "
-                                << " Бағдарламасы"
-                                << "  Шығу" << false;
-    QTest::newRow("coursebook-early") << true << "\"Kelvara\" электрондык оку басылымы     "
-                                      << " Багдарламасы"
-                                      << "  Шыгу" << true;
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("modal");
+    QTest::addColumn<QString>("caption"); // the caption the opened window gets, if any
+    QTest::newRow("title: registration") << "TForm2"
+                                         << "BitBtn1"
+                                         << "TAddUser" << false << QString();
+    QTest::newRow("title: about") << "TForm2"
+                                  << "BitBtn3"
+                                  << "TForm5" << true << QString();
+    QTest::newRow("hub: registration") << "TForm3"
+                                       << "BitBtn1"
+                                       << "TAddUser" << false << QString();
+    QTest::newRow("hub: statistics") << "TForm3"
+                                     << "BitBtn2"
+                                     << "TForm11" << false << QString();
+    QTest::newRow("hub: main menu") << "TForm3"
+                                    << "BitBtn5"
+                                    << "TForm4" << true << QString();
+    QTest::newRow("main menu: theory") << "TForm4"
+                                       << "BitBtn1"
+                                       << "TForm1" << true << "Теориялык болім";
+    QTest::newRow("main menu: independent work") << "TForm4"
+                                                 << "BitBtn2"
+                                                 << "TForm9" << true << QString();
+    QTest::newRow("main menu: supplementary") << "TForm4"
+                                              << "BitBtn5"
+                                              << "TForm10" << true << QString();
 }
 
-void TestShellFlow::titleTexts()
+void TestShellFlow::opensWindow()
 {
-    QFETCH(bool, early);
-    QFETCH(QString, label);
-    QFETCH(QString, about);
-    QFETCH(QString, exit);
-    QFETCH(bool, okButton);
+    QFETCH(QString, from);
+    QFETCH(QString, button);
+    QFETCH(QString, opened);
+    QFETCH(bool, modal);
+    QFETCH(QString, caption);
     QTemporaryDir dir;
     makeInstallation(dir);
-    QVERIFY(schema::ensureContentDatabase(dir.filePath(QStringLiteral("MDB.mdb"))));
-    Coursebook app(anchorsIn(dir), early ? editions::early() : editions::standard());
+    cbtest::MessageBoxWatcher boxes;
+    Coursebook app(anchorsIn(dir), editions::standard());
     QVERIFY(app.start());
-    const ShellWindows& w = app.windows();
-    QCOMPARE(w.title->findChild<QLabel*>(QStringLiteral("Label1"))->text(), label);
-    QCOMPARE(button(w.title, "BitBtn3")->text(), about);
-    QCOMPARE(button(w.title, "BitBtn4")->text(), exit);
-    QCOMPARE(button(w.title, "BitBtn1")->text(), QStringLiteral("Тіркелу"));
-    QCOMPARE(button(w.hub, "BitBtn5")->text(), QStringLiteral("Жумысты бастау"));
-    QCOMPARE(w.title->windowTitle(), QString());
-    QCOMPARE(w.hub->windowTitle(), QStringLiteral("Тіркелу"));
-    QCOMPARE(w.mainMenu->windowTitle(), QStringLiteral("Жумысты бастау"));
-    QCOMPARE(button(w.mainMenu, "BitBtn2")->text(),
-             early ? QStringLiteral("Озындык жумыс") : QStringLiteral("Озіндік жумыс"));
+    QWidget* source = topLevel(from);
+    QWidget* target = topLevel(opened);
+    QVERIFY(source && target);
+    source->show();
+    QVERIFY(QTest::qWaitForWindowExposed(source));
+    QVERIFY(!target->isVisible());
 
-    QPushButton* ok = button(w.about, "sButton1");
-    QCOMPARE(ok != nullptr, okButton);
-    if (ok) {
-        QCOMPARE(ok->text(), QStringLiteral("Ок"));
+    if (modal) {
         whileModal(
-            w.about, [&] { button(w.title, "BitBtn3")->click(); },
-            [&] {
-                ok->click();
-                QVERIFY(!w.about->isVisible());
-            });
+            target, [&] { ::button(source, qPrintable(button))->click(); },
+            [&] { QCOMPARE(target->windowModality(), Qt::ApplicationModal); });
+        QVERIFY(!target->isVisible());
+    } else {
+        ::button(source, qPrintable(button))->click();
+        QTRY_VERIFY(target->isVisible());
+        QCOMPARE(target->windowModality(), Qt::NonModal);
     }
+    if (!caption.isEmpty())
+        QCOMPARE(target->windowTitle(), caption);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        top->hide();
+}
+
+void TestShellFlow::aboutOkButtonClosesIt()
+{
+    QTemporaryDir dir;
+    makeInstallation(dir);
+    Coursebook app(anchorsIn(dir), editions::early());
+    QVERIFY(app.start());
+    const Shell w;
+    QVERIFY(w.found());
+    QPushButton* ok = button(w.about, "sButton1");
+    QVERIFY(ok);
+    whileModal(
+        w.about, [&] { button(w.title, "BitBtn3")->click(); },
+        [&] {
+            ok->click();
+            QVERIFY(!w.about->isVisible());
+        });
 }
 
 void TestShellFlow::startFailsWithoutContentDatabase_data()
@@ -322,8 +395,10 @@ void TestShellFlow::missingQuestionFileIsReportedAndStartGoesOn()
     QVERIFY(app.start());
     QCOMPARE(boxes.texts().size(), 1);
     QVERIFY(boxes.texts().first().contains(QStringLiteral("test.txt")));
-    QVERIFY(app.windows().statistics);
-    QCOMPARE(app.windows().registration->courseText(), QStringLiteral("0"));
+    const Shell w;
+    QVERIFY(w.found());
+    QVERIFY(topLevel(QStringLiteral("TForm11")));
+    QCOMPARE(w.registration->courseText(), QStringLiteral("0"));
 }
 
 void TestShellFlow::testingStartsAnInstanceEachClick()
@@ -343,7 +418,9 @@ void TestShellFlow::testingStartsAnInstanceEachClick()
     QVERIFY(QDir::setCurrent(dir.path()));
     Coursebook app(anchorsIn(dir), editions::standard());
     QVERIFY(app.start());
-    auto* testing = button(app.windows().mainMenu, "BitBtn3");
+    QWidget* mainMenu = topLevel(QStringLiteral("TForm4"));
+    QVERIFY(mainMenu);
+    auto* testing = button(mainMenu, "BitBtn3");
     testing->click();
     testing->click();
     QTRY_COMPARE(QDir(dir.path()).entryList({QStringLiteral("started.*")}, QDir::Files).size(), 2);
