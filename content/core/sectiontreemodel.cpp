@@ -81,7 +81,7 @@ void SectionTreeModel::rebuild()
         m_nodes.reserve(size_t(end - begin));
         for (auto entry = begin; entry != end; ++entry) {
             m_topLevel.append(int(m_nodes.size()));
-            m_nodes.push_back(Node{entry->row, -1, int(m_topLevel.size() - 1)});
+            m_nodes.push_back(Node{entry->row, -1, int(m_topLevel.size() - 1), false, {}});
         }
     }
     ++m_buildCount;
@@ -154,7 +154,7 @@ void SectionTreeModel::loadChildren(int id) const
         if (m_hasKey[childRow] && ancestorKeys.contains(m_keys[childRow]))
             continue;
         const int childId = int(m_nodes.size());
-        m_nodes.push_back(Node{childRow, id, int(children.size())});
+        m_nodes.push_back(Node{childRow, id, int(children.size()), false, {}});
         children.append(childId);
     }
     m_nodes[size_t(id)].children = std::move(children);

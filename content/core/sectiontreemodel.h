@@ -40,10 +40,6 @@ public:
     void setParentFieldName(const QString& name);
     void setListFieldName(const QString& name);
     void setHasChildrenFieldName(const QString& name);
-    QString keyFieldName() const { return m_keyField; }
-    QString parentFieldName() const { return m_parentField; }
-    QString listFieldName() const { return m_listField; }
-    QString hasChildrenFieldName() const { return m_hasChildrenField; }
 
     // Moves the bound query to the first row whose key equals the node's key. When no row has it,
     // the query stays where it is; that is not an error. Returns whether the query was moved.

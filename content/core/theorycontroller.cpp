@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "errortext.h"
+#include "pagenames.h"
 #include "sectiontreemodel.h"
 
 namespace cb {
@@ -15,35 +16,21 @@ TheoryController::TheoryController(Anchors anchors, db::Dataset* lectures, db::D
     , m_tree(tree)
 {}
 
-QString TheoryController::glossaryPage()
+db::Dataset* TheoryController::query(PageKind table) const
 {
-    return QStringLiteral("Глоссарий");
-}
-QString TheoryController::examQuestionsPage()
-{
-    return QStringLiteral("Перечень вопросов к экзамену");
-}
-// Two blanks inside and one at the end: the page file bears exactly this name.
-QString TheoryController::bibliographyPage()
-{
-    return QStringLiteral("Список  литературы ");
-}
-
-db::Dataset* TheoryController::query(quint8 selector) const
-{
-    if (selector == 1)
+    if (table == PageKind::Lectures)
         return m_lectures;
-    if (selector == 2)
+    if (table == PageKind::LaboratoryWorks)
         return m_labs;
     return nullptr;
 }
 
-bool TheoryController::fileCaption(quint8 selector, bool openQuery, QString* error)
+bool TheoryController::browse(PageKind kind, bool openQuery, QString* error)
 {
-    switch (selector) {
-    case 1:
-    case 2: {
-        db::Dataset* q = query(selector);
+    switch (kind) {
+    case PageKind::Lectures:
+    case PageKind::LaboratoryWorks: {
+        db::Dataset* q = query(kind);
         if (!q || !m_tree) {
             setError(error, QStringLiteral("The content query is not available."));
             return false;
@@ -56,38 +43,38 @@ bool TheoryController::fileCaption(quint8 selector, bool openQuery, QString* err
         m_tree->setHasChildrenFieldName(QStringLiteral("HasChildren"));
         q->enableControls();
 
-        m_panelCaption = selector == 1 ? QStringLiteral("Лекции") : QStringLiteral("Лабораторные");
+        m_panelCaption =
+            kind == PageKind::Lectures ? QStringLiteral("Лекции") : QStringLiteral("Лабораторные");
         emit panelCaptionChanged(m_panelCaption);
 
         if (openQuery && !q->open(error))
             return false;
         if (!q->first(error))
             return false;
-        if (!webput(selector, error))
+        if (!showCurrentSectionPage(kind, error))
             return false;
-        m_mode.lectures = selector == 1;
-        m_mode.labs = selector == 2;
+        m_mode.lectures = kind == PageKind::Lectures;
+        m_mode.labs = kind == PageKind::LaboratoryWorks;
         return true;
     }
-    case 3:
-        emit pageRequested(m_anchors.programPage(glossaryPage()));
+    case PageKind::Glossary:
+        emit pageRequested(m_anchors.programPage(pagenames::glossary()));
         m_mode.lectures = false;
         m_mode.labs = false;
         return true;
-    case 4:
-        emit pageRequested(m_anchors.programPage(examQuestionsPage()));
+    case PageKind::ExamQuestions:
+        emit pageRequested(m_anchors.programPage(pagenames::examQuestions()));
         return true;
-    case 5:
-        emit pageRequested(m_anchors.programPage(bibliographyPage()));
-        return true;
-    default:
+    case PageKind::Bibliography:
+        emit pageRequested(m_anchors.programPage(pagenames::bibliography()));
         return true;
     }
+    return true; // any other value shows nothing
 }
 
-bool TheoryController::webput(quint8 selector, QString* error)
+bool TheoryController::showCurrentSectionPage(PageKind table, QString* error)
 {
-    db::Dataset* q = query(selector);
+    db::Dataset* q = query(table);
     if (!q)
         return true;
     QString fieldError;
@@ -102,13 +89,13 @@ bool TheoryController::webput(quint8 selector, QString* error)
     return true;
 }
 
-bool TheoryController::treeChanged(QString* error)
+bool TheoryController::showSelectedSectionPage(QString* error)
 {
     switch (m_mode.value()) {
     case BrowsingMode::Lectures:
-        return webput(1, error);
+        return showCurrentSectionPage(PageKind::Lectures, error);
     case BrowsingMode::Labs:
-        return webput(2, error);
+        return showCurrentSectionPage(PageKind::LaboratoryWorks, error);
     case BrowsingMode::None:
         return true;
     }

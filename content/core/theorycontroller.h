@@ -11,7 +11,17 @@ namespace cb {
 
 class SectionTreeModel;
 
-// What the theory section browses; decides which query the tree's change handler reads.
+// What the theory section shows; the values are the designed selectors 1..5. Any other value
+// shows nothing and changes nothing.
+enum class PageKind : quint8 {
+    Lectures = 1,        // tree over the lectures, then the page of the first section
+    LaboratoryWorks = 2, // tree over the laboratory works, then the page of the first section
+    Glossary = 3,        // the glossary page; browsing mode none
+    ExamQuestions = 4,   // the list of exam questions
+    Bibliography = 5,    // the bibliography
+};
+
+// What the theory section browses; decides which query a change of the tree's selection reads.
 // Held in two flags, tested lectures first.
 struct BrowsingMode
 {
@@ -32,40 +42,32 @@ public:
     TheoryController(Anchors anchors, db::Dataset* lectures, db::Dataset* labs, SectionTreeModel* tree,
                      QObject* parent = nullptr);
 
-    // Chooses what the theory section shows, by selector:
-    //   1 lectures, 2 laboratory works (tree over the table, then the page of its first row),
-    //   3 glossary (browsing mode none), 4 exam questions, 5 bibliography; any other: nothing.
-    // With openQuery the query of selector 1 or 2 is opened first when it is closed.
-    // On failure *error holds the data layer's text; the steps done so far stay done.
-    bool fileCaption(quint8 selector, bool openQuery, QString* error = nullptr);
+    // Chooses what the theory section shows (FileCaption in the design). Lectures and laboratory
+    // works bind the tree to their table, then ask for the page of its first row; with openQuery
+    // the table's query is opened first when it is closed. The fixed pages leave tree and queries
+    // alone. On failure *error holds the data layer's text; the steps done so far stay done.
+    bool browse(PageKind kind, bool openQuery, QString* error = nullptr);
 
-    // Asks for the page of the current row of the lectures (1) or laboratory-works (2) query.
-    // An empty page name asks for nothing.
-    bool webput(quint8 selector, QString* error = nullptr);
+    // Asks for the page of the current row of the lectures or laboratory-works query (Webput in
+    // the design); any other kind, or an empty page name, asks for nothing.
+    bool showCurrentSectionPage(PageKind table, QString* error = nullptr);
 
     // The tree's selection changed (the query already stands on the selected row): asks for that
     // section's page according to the browsing mode.
-    bool treeChanged(QString* error = nullptr);
+    bool showSelectedSectionPage(QString* error = nullptr);
 
     // The caption of the selected section in the browsed query ("" when none).
     QString currentSectionName() const;
 
     BrowsingMode mode() const { return m_mode; }
-    void setMode(BrowsingMode mode) { m_mode = mode; }
     QString panelCaption() const { return m_panelCaption; }
-    const Anchors& anchors() const { return m_anchors; }
-
-    // Page names of the three fixed pages under the program folder's html folder.
-    static QString glossaryPage();
-    static QString examQuestionsPage();
-    static QString bibliographyPage();
 
 signals:
     void pageRequested(const QString& path);
     void panelCaptionChanged(const QString& caption);
 
 private:
-    db::Dataset* query(quint8 selector) const;
+    db::Dataset* query(PageKind table) const;
 
     Anchors m_anchors;
     QPointer<db::Dataset> m_lectures;

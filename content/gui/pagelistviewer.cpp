@@ -13,10 +13,10 @@ PageListViewer::PageListViewer(const Design& design, const Anchors& anchors, con
 {
     pageView()->setAnchors(anchors);
     setListWidget(m_list);
-    connect(m_list, &PageListView::listClicked, this, &PageListViewer::TreeView1Click);
+    connect(m_list, &PageListView::listClicked, this, &PageListViewer::openSelectedPage);
 }
 
-void PageListViewer::TreeView1Click()
+void PageListViewer::openSelectedPage()
 {
     QString caption;
     if (!m_list->selectedCaption(&caption))

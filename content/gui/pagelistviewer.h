@@ -16,7 +16,8 @@ public:
     PageListViewer(const Design& design, const Anchors& anchors, const QStringList& captions, bool editable,
                    QWidget* parent = nullptr);
 
-    void TreeView1Click();
+    // Opens the page named by the selected entry (openSelectedPage in the design).
+    void openSelectedPage();
     PageListView* list() const { return m_list; }
 
 protected:

@@ -1,6 +1,7 @@
 #include "supplementaryviewer.h"
 
 #include "edition.h"
+#include "pagenames.h"
 #include "pageview.h"
 
 namespace cb {
@@ -26,18 +27,13 @@ ViewerWindow::Design supplementaryDesign(const Edition& edition)
 SupplementaryViewer::SupplementaryViewer(const Anchors& anchors, const Edition& edition, QWidget* parent)
     : PageListViewer(supplementaryDesign(edition), anchors, edition.supplementary.items, true, parent)
 {
-    FormCreate();
+    showStartPage();
 }
 
-QString SupplementaryViewer::startPageName()
-{
-    return QStringLiteral("Косымша 1");
-}
-
-void SupplementaryViewer::FormCreate()
+void SupplementaryViewer::showStartPage()
 {
     // Loaded when the window is first shown; the page view starts its engine then.
-    pageView()->navigate(anchors().programPage(startPageName()));
+    pageView()->navigate(anchors().programPage(pagenames::supplementaryStart()));
 }
 
 } // namespace cb

@@ -12,9 +12,8 @@ class SupplementaryViewer : public PageListViewer
 public:
     SupplementaryViewer(const Anchors& anchors, const Edition& edition, QWidget* parent = nullptr);
 
-    // Asks for the start page, from the program folder.
-    void FormCreate();
-    static QString startPageName();
+    // Asks for the start page, from the program folder (FormCreate in the design).
+    void showStartPage();
 };
 
 } // namespace cb

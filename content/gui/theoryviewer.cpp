@@ -7,7 +7,6 @@
 #include "pageview.h"
 #include "sectiontreemodel.h"
 #include "sectiontreeview.h"
-#include "theorycontroller.h"
 
 #include <QItemSelectionModel>
 
@@ -52,52 +51,52 @@ TheoryViewer::TheoryViewer(const Anchors& anchors, const Edition& edition, DataM
     connect(m_controller, &TheoryController::pageRequested, pageView(), &PageView::navigate);
     connect(m_controller, &TheoryController::panelCaptionChanged, listPanel(), &Panel::setCaption);
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TheoryViewer::onSelectionChanged);
-    connect(m_tree, &SectionTreeView::mouseMoved, this, &TheoryViewer::DTADOTree2MouseMove);
+            &TheoryViewer::onTreeSelectionChanged);
+    connect(m_tree, &SectionTreeView::mouseMoved, this, &TheoryViewer::updateTreeToolTip);
 }
 
 TheoryViewer::~TheoryViewer() = default;
 
-void TheoryViewer::fileCaption(quint8 selector, bool openQuery)
+void TheoryViewer::browse(PageKind kind, bool openQuery)
 {
     QString error;
-    if (!m_controller->fileCaption(selector, openQuery, &error))
+    if (!m_controller->browse(kind, openQuery, &error))
         showError(this, error);
 }
 
-void TheoryViewer::mainMenuFileCaption(quint8 selector)
+void TheoryViewer::prepare(PageKind kind)
 {
-    fileCaption(selector, true);
+    browse(kind, true);
 }
-void TheoryViewer::FileCaption(quint8 selector)
+void TheoryViewer::browse(PageKind kind)
 {
-    fileCaption(selector, false);
+    browse(kind, false);
 }
 
-void TheoryViewer::Webput(quint8 selector)
+void TheoryViewer::showCurrentSectionPage(PageKind table)
 {
     QString error;
-    if (!m_controller->webput(selector, &error))
+    if (!m_controller->showCurrentSectionPage(table, &error))
         showError(this, error);
 }
 
-void TheoryViewer::onSelectionChanged()
+void TheoryViewer::onTreeSelectionChanged()
 {
     // The query moves to the selected section's row first; then the change handler runs.
     const QModelIndexList selected = m_tree->selectionModel()->selectedIndexes();
     if (!selected.isEmpty())
         m_model->selectNode(selected.first());
-    DTADOTree2Change();
+    onSectionChanged();
 }
 
-void TheoryViewer::DTADOTree2Change()
+void TheoryViewer::onSectionChanged()
 {
     QString error;
-    if (!m_controller->treeChanged(&error))
+    if (!m_controller->showSelectedSectionPage(&error))
         showError(this, error);
 }
 
-void TheoryViewer::DTADOTree2MouseMove()
+void TheoryViewer::updateTreeToolTip()
 {
     if (m_controller->mode().value() == BrowsingMode::None)
         return;

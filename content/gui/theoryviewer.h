@@ -1,5 +1,6 @@
 #pragma once
 
+#include "theorycontroller.h"
 #include "viewerwindow.h"
 
 namespace cb {
@@ -7,7 +8,6 @@ class Anchors;
 class DataModule;
 class SectionTreeModel;
 class SectionTreeView;
-class TheoryController;
 struct Edition;
 
 // TForm1: the theory viewer. The section tree of the lectures (or laboratory works) on the right,
@@ -20,24 +20,24 @@ public:
                  QWidget* parent = nullptr);
     ~TheoryViewer() override;
 
-    // The main menu window's copy of FileCaption (it opens the query first).
-    void mainMenuFileCaption(quint8 selector);
-    // The viewer's own copy (it does not open the query).
-    void FileCaption(quint8 selector);
-    // Shows the page of the current row of the lectures (1) or laboratory works (2).
-    void Webput(quint8 selector);
+    // Prepares the viewer before the main menu shows it (the main menu's FileCaption in the
+    // design): opens the table's query first when it is closed.
+    void prepare(PageKind kind);
+    // The viewer's own copy (FileCaption in the design): does not open the query.
+    void browse(PageKind kind);
+    // Shows the page of the current row of the lectures or laboratory works (Webput in the design).
+    void showCurrentSectionPage(PageKind table);
 
-    // Tree events.
-    void DTADOTree2Change();
-    void DTADOTree2MouseMove();
+    // The tree's selection changed: shows the selected section's page (DTADOTree2Change).
+    void onSectionChanged();
+    // The mouse moved over the tree: its tooltip names the selected section (DTADOTree2MouseMove).
+    void updateTreeToolTip();
 
     SectionTreeView* tree() const { return m_tree; }
-    SectionTreeModel* treeModel() const { return m_model; }
-    TheoryController* controller() const { return m_controller; }
 
 private:
-    void fileCaption(quint8 selector, bool openQuery);
-    void onSelectionChanged();
+    void browse(PageKind kind, bool openQuery);
+    void onTreeSelectionChanged();
 
     SectionTreeModel* m_model;
     TheoryController* m_controller;

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 using cb::BrowsingMode;
+using cb::PageKind;
 using cb::SectionTreeModel;
 using cb::TheoryController;
 using cb::db::Connection;
@@ -24,8 +25,8 @@ private slots:
     void init();
     void cleanup();
 
-    void fileCaption_data();
-    void fileCaption();
+    void browse_data();
+    void browse();
     void ownCopyFindsClosedLabsQuery();
     void selectionShowsSectionPage_data();
     void selectionShowsSectionPage();
@@ -102,9 +103,19 @@ QModelIndex TheoryControllerTest::nodeOf(const QString& caption) const
     return {};
 }
 
-void TheoryControllerTest::fileCaption_data()
+namespace {
+QList<int> kinds(std::initializer_list<PageKind> list)
 {
-    QTest::addColumn<QList<int>>("selectors");
+    QList<int> values;
+    for (PageKind kind : list)
+        values << int(kind);
+    return values;
+}
+} // namespace
+
+void TheoryControllerTest::browse_data()
+{
+    QTest::addColumn<QList<int>>("kinds");  // PageKind values, also undefined ones
     QTest::addColumn<QString>("table");     // what the tree shows afterwards
     QTest::addColumn<QStringList>("pages"); // page names asked for, in order
     QTest::addColumn<int>("lectureRow");    // lectures query's row afterwards
@@ -113,37 +124,42 @@ void TheoryControllerTest::fileCaption_data()
     QTest::addColumn<QString>("panel");
 
     const QString first = QStringLiteral("Лекция №1. Кіріспе");
-    QTest::newRow("0") << QList<int>{0} << "Lekci" << QStringList{} << 3 << int(BrowsingMode::Lectures) << 0
-                       << "";
-    QTest::newRow("1") << QList<int>{1} << "Lekci" << QStringList{first} << 0 << int(BrowsingMode::Lectures)
-                       << 0 << "Лекции";
-    QTest::newRow("1 twice") << QList<int>{1, 1} << "Lekci" << QStringList{first, first} << 0
-                             << int(BrowsingMode::Lectures) << 0 << "Лекции";
-    QTest::newRow("2") << QList<int>{2} << "Lab" << QStringList{QStringLiteral("Lab 1")} << 3
-                       << int(BrowsingMode::Labs) << 2 << "Лабораторные";
-    QTest::newRow("2 then 1") << QList<int>{2, 1} << "Lekci" << QStringList{QStringLiteral("Lab 1"), first}
-                              << 0 << int(BrowsingMode::Lectures) << 3 << "Лекции";
-    QTest::newRow("3") << QList<int>{3} << "Lekci" << QStringList{QStringLiteral("Глоссарий")} << 3
-                       << int(BrowsingMode::None) << 0 << "";
-    QTest::newRow("4") << QList<int>{4} << "Lekci"
-                       << QStringList{QStringLiteral("Перечень вопросов к экзамену")} << 3
-                       << int(BrowsingMode::Lectures) << 0 << "";
-    QTest::newRow("2 then 5") << QList<int>{2, 5} << "Lab"
-                              << QStringList{QStringLiteral("Lab 1"), QStringLiteral("Список  литературы ")}
-                              << 3 << int(BrowsingMode::Labs) << 2 << "Лабораторные";
-    QTest::newRow("3 then 4") << QList<int>{3, 4} << "Lekci"
-                              << QStringList{QStringLiteral("Глоссарий"),
-                                             QStringLiteral("Перечень вопросов к экзамену")}
-                              << 3 << int(BrowsingMode::None) << 0 << "";
-    QTest::newRow("6") << QList<int>{6} << "Lekci" << QStringList{} << 3 << int(BrowsingMode::Lectures) << 0
-                       << "";
-    QTest::newRow("255") << QList<int>{255} << "Lekci" << QStringList{} << 3 << int(BrowsingMode::Lectures)
-                         << 0 << "";
+    QTest::newRow("undefined 0") << QList<int>{0} << "Lekci" << QStringList{} << 3
+                                 << int(BrowsingMode::Lectures) << 0 << "";
+    QTest::newRow("lectures") << kinds({PageKind::Lectures}) << "Lekci" << QStringList{first} << 0
+                              << int(BrowsingMode::Lectures) << 0 << "Лекции";
+    QTest::newRow("lectures twice") << kinds({PageKind::Lectures, PageKind::Lectures}) << "Lekci"
+                                    << QStringList{first, first} << 0 << int(BrowsingMode::Lectures) << 0
+                                    << "Лекции";
+    QTest::newRow("labs") << kinds({PageKind::LaboratoryWorks}) << "Lab"
+                          << QStringList{QStringLiteral("Lab 1")} << 3 << int(BrowsingMode::Labs) << 2
+                          << "Лабораторные";
+    QTest::newRow("labs then lectures")
+        << kinds({PageKind::LaboratoryWorks, PageKind::Lectures}) << "Lekci"
+        << QStringList{QStringLiteral("Lab 1"), first} << 0 << int(BrowsingMode::Lectures) << 3 << "Лекции";
+    QTest::newRow("glossary") << kinds({PageKind::Glossary}) << "Lekci"
+                              << QStringList{QStringLiteral("Глоссарий")} << 3 << int(BrowsingMode::None) << 0
+                              << "";
+    QTest::newRow("exam questions") << kinds({PageKind::ExamQuestions}) << "Lekci"
+                                    << QStringList{QStringLiteral("Перечень вопросов к экзамену")} << 3
+                                    << int(BrowsingMode::Lectures) << 0 << "";
+    QTest::newRow("labs then bibliography")
+        << kinds({PageKind::LaboratoryWorks, PageKind::Bibliography}) << "Lab"
+        << QStringList{QStringLiteral("Lab 1"), QStringLiteral("Список  литературы ")} << 3
+        << int(BrowsingMode::Labs) << 2 << "Лабораторные";
+    QTest::newRow("glossary then exam questions")
+        << kinds({PageKind::Glossary, PageKind::ExamQuestions}) << "Lekci"
+        << QStringList{QStringLiteral("Глоссарий"), QStringLiteral("Перечень вопросов к экзамену")} << 3
+        << int(BrowsingMode::None) << 0 << "";
+    QTest::newRow("undefined 6") << QList<int>{6} << "Lekci" << QStringList{} << 3
+                                 << int(BrowsingMode::Lectures) << 0 << "";
+    QTest::newRow("undefined 255") << QList<int>{255} << "Lekci" << QStringList{} << 3
+                                   << int(BrowsingMode::Lectures) << 0 << "";
 }
 
-void TheoryControllerTest::fileCaption()
+void TheoryControllerTest::browse()
 {
-    QFETCH(QList<int>, selectors);
+    QFETCH(QList<int>, kinds);
     QFETCH(QString, table);
     QFETCH(QStringList, pages);
     QFETCH(int, lectureRow);
@@ -154,10 +170,10 @@ void TheoryControllerTest::fileCaption()
     QVERIFY(m_lectures->setCurrentRow(3));
     QSignalSpy requested(m_controller.get(), &TheoryController::pageRequested);
     const int builds = m_tree->buildCount();
-    for (int selector : selectors) {
+    for (int kind : kinds) {
         QString error;
-        // The main menu window's copy: it opens the query.
-        QVERIFY2(m_controller->fileCaption(quint8(selector), true, &error), qPrintable(error));
+        // As the main menu prepares the viewer: the query is opened.
+        QVERIFY2(m_controller->browse(PageKind(kind), true, &error), qPrintable(error));
     }
     QStringList asked;
     for (const QList<QVariant>& args : requested)
@@ -181,13 +197,13 @@ void TheoryControllerTest::ownCopyFindsClosedLabsQuery()
     // mode and the page stay.
     QSignalSpy requested(m_controller.get(), &TheoryController::pageRequested);
     QString error;
-    QVERIFY(!m_controller->fileCaption(2, false, &error));
+    QVERIFY(!m_controller->browse(PageKind::LaboratoryWorks, false, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!m_labs->isOpen());
     QCOMPARE(requested.count(), 0);
     QCOMPARE(m_controller->mode().value(), BrowsingMode::Lectures);
     // With the lectures (open from the start) the own copy works as the main menu's.
-    QVERIFY(m_controller->fileCaption(1, false, &error));
+    QVERIFY(m_controller->browse(PageKind::Lectures, false, &error));
     QCOMPARE(requested.count(), 1);
 }
 
@@ -209,10 +225,10 @@ void TheoryControllerTest::selectionShowsSectionPage()
 {
     QFETCH(QString, section);
     QFETCH(QString, page);
-    QVERIFY(m_controller->fileCaption(1, true));
+    QVERIFY(m_controller->browse(PageKind::Lectures, true));
     QSignalSpy requested(m_controller.get(), &TheoryController::pageRequested);
     QVERIFY(m_tree->selectNode(nodeOf(section)));
-    QVERIFY(m_controller->treeChanged());
+    QVERIFY(m_controller->showSelectedSectionPage());
     if (page.isEmpty()) {
         QCOMPARE(requested.count(), 0);
     } else {
@@ -223,22 +239,22 @@ void TheoryControllerTest::selectionShowsSectionPage()
 
 void TheoryControllerTest::treeChangeFollowsBrowsingMode_data()
 {
-    QTest::addColumn<int>("selector");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("showsSection");
-    QTest::newRow("after glossary") << 3 << false;
-    QTest::newRow("after exam questions") << 4 << true;
-    QTest::newRow("after bibliography") << 5 << true;
+    QTest::newRow("after glossary") << int(PageKind::Glossary) << false;
+    QTest::newRow("after exam questions") << int(PageKind::ExamQuestions) << true;
+    QTest::newRow("after bibliography") << int(PageKind::Bibliography) << true;
 }
 
 void TheoryControllerTest::treeChangeFollowsBrowsingMode()
 {
-    QFETCH(int, selector);
+    QFETCH(int, kind);
     QFETCH(bool, showsSection);
-    QVERIFY(m_controller->fileCaption(1, true));
-    QVERIFY(m_controller->fileCaption(quint8(selector), true));
+    QVERIFY(m_controller->browse(PageKind::Lectures, true));
+    QVERIFY(m_controller->browse(PageKind(kind), true));
     QSignalSpy requested(m_controller.get(), &TheoryController::pageRequested);
     QVERIFY(m_tree->selectNode(nodeOf(QStringLiteral("Екінші"))));
-    QVERIFY(m_controller->treeChanged());
+    QVERIFY(m_controller->showSelectedSectionPage());
     QCOMPARE(requested.count(), showsSection ? 1 : 0);
 }
 
@@ -255,7 +271,7 @@ void TheoryControllerTest::tableWithoutPageColumnFails()
                                 m_tree.get());
     QSignalSpy requested(&controller, &TheoryController::pageRequested);
     QString error;
-    QVERIFY(!controller.fileCaption(1, true, &error));
+    QVERIFY(!controller.browse(PageKind::Lectures, true, &error));
     QCOMPARE(error, QStringLiteral("Field 'put' not found."));
     QCOMPARE(requested.count(), 0);
     // The tree shows the table all the same; the mode stays.
@@ -266,10 +282,10 @@ void TheoryControllerTest::tableWithoutPageColumnFails()
 
 void TheoryControllerTest::sectionNameOfBrowsedQuery()
 {
-    QVERIFY(m_controller->fileCaption(1, true));
+    QVERIFY(m_controller->browse(PageKind::Lectures, true));
     QVERIFY(m_tree->selectNode(nodeOf(QStringLiteral("Екінші"))));
     QCOMPARE(m_controller->currentSectionName(), QStringLiteral("Екінші"));
-    QVERIFY(m_controller->fileCaption(3, true));
+    QVERIFY(m_controller->browse(PageKind::Glossary, true));
     QCOMPARE(m_controller->currentSectionName(), QString());
 }
 

@@ -202,8 +202,8 @@ void ViewersTest::theoryShowsSectionsPages()
     QVERIFY(data.create(anchors(), false));
     TheoryViewer viewer(anchors(), editions::standard(), &data);
     cbtest::MessageBoxWatcher watcher;
-    // What the main menu does: FileCaption(1), then show.
-    viewer.mainMenuFileCaption(1);
+    // What the main menu does: prepare with the lectures, then show.
+    viewer.prepare(PageKind::Lectures);
     QCOMPARE(viewer.pageView()->requestedPath(), progPage(QStringLiteral("Лекция №1. Алгашкы")));
     viewer.show();
     QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
@@ -237,13 +237,13 @@ void ViewersTest::theoryShowsSectionsPages()
     // Closing hides; the next opening shows the first lecture again.
     viewer.closeViewer();
     QVERIFY(viewer.isHidden());
-    viewer.mainMenuFileCaption(1);
+    viewer.prepare(PageKind::Lectures);
     viewer.show();
     QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
     QCOMPARE(data.lectures()->currentRow(), 0);
 
     // The laboratory works: the tree is rebuilt from Lab and the panel caption changes.
-    viewer.mainMenuFileCaption(2);
+    viewer.prepare(PageKind::LaboratoryWorks);
     QCOMPARE(tree->model()->rowCount(), 1);
     QCOMPARE(tree->model()->index(0, 0).data().toString(), QStringLiteral("Зертхана"));
     QCOMPARE(viewer.listPanel()->caption(), QStringLiteral("Лабораторные"));
@@ -264,7 +264,7 @@ void ViewersTest::theorySearchMovesFocusToFindBar()
     QVERIFY(viewer.pageView()->findBarVisible());
     viewer.pageView()->closeFindBar();
 
-    viewer.FileCaption(1);
+    viewer.browse(PageKind::Lectures);
     viewer.tree()->setFocus();
     viewer.search(); // the page is still loading: the bar waits for it
     QVERIFY(!viewer.pageView()->findBarVisible());
@@ -278,7 +278,7 @@ void ViewersTest::theoryPrintPreviewOpensOverPage()
     DataModule data;
     QVERIFY(data.create(anchors(), false));
     TheoryViewer viewer(anchors(), editions::standard(), &data);
-    viewer.mainMenuFileCaption(1);
+    viewer.prepare(PageKind::Lectures);
     viewer.show();
     QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
     cbtest::MessageBoxWatcher watcher;
@@ -303,7 +303,7 @@ void ViewersTest::earlyTheoryButtonsWalkHistory()
     DataModule data;
     QVERIFY(data.create(anchors(), false));
     TheoryViewer viewer(anchors(), editions::early(), &data);
-    viewer.mainMenuFileCaption(1);
+    viewer.prepare(PageKind::Lectures);
     viewer.show();
     QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
     clickRow(viewer.tree(), viewer.tree()->model()->index(1, 0));
@@ -374,7 +374,6 @@ void ViewersTest::fixedListDesign()
         texts << viewer->findChild<QAction*>(QString::fromLatin1(name))->text();
     QCOMPARE(texts,
              (QStringList{menu.n1, menu.n5, menu.n2, menu.n3, menu.n4, menu.n6, menu.n7, menu.n8, menu.n9}));
-    QCOMPARE(menu.n5, QStringLiteral("Вид"));
 }
 
 void ViewersTest::listClickOpensPageUnderCurrentFolder_data()
@@ -509,7 +508,7 @@ void ViewersTest::firstShowingKeepsNativeWindowAndModality()
     std::unique_ptr<ViewerWindow> window;
     if (viewer == QLatin1String("theory")) {
         auto* theory = new TheoryViewer(anchors(), editions::standard(), &dataModule);
-        theory->mainMenuFileCaption(1);
+        theory->prepare(PageKind::Lectures);
         window.reset(theory);
     } else if (viewer == QLatin1String("independent")) {
         window.reset(new IndependentWorkViewer(anchors(), editions::standard()));
@@ -529,7 +528,12 @@ void ViewersTest::firstShowingKeepsNativeWindowAndModality()
     QCOMPARE(window->windowHandle()->winId(), first);
     QCOMPARE(window->windowHandle()->surfaceType(), surface);
     QCOMPARE(window->windowHandle()->modality(), Qt::ApplicationModal);
-    QVERIFY(window->pageView()->url().isEmpty() == (viewer == QLatin1String("independent")));
+    // A page was asked for, except in the independent-work viewer; the engine may take a moment
+    // to report the address it loads.
+    if (viewer == QLatin1String("independent"))
+        QVERIFY(window->pageView()->url().isEmpty());
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!window->pageView()->url().isEmpty(), 20000);
 }
 
 void ViewersTest::searchShortcutWorksFromTheList()

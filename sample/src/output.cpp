@@ -3,6 +3,7 @@
 #include "codec.h"
 #include "database.h"
 #include "edition.h"
+#include "pagenames.h"
 #include "question.h"
 #include "schema.h"
 #include "wholefile.h"
@@ -21,15 +22,15 @@
 
 namespace cb::sample {
 
+// The programs open these pages by name; the names come from the programs' own list.
 QStringList fixedPageNames()
 {
-    return {QStringLiteral("Глоссарий"), QStringLiteral("Перечень вопросов к экзамену"),
-            QStringLiteral("Список  литературы ")};
+    return pagenames::theoryPages();
 }
 
 QString supplementaryStartPage()
 {
-    return QStringLiteral("Косымша 1");
+    return pagenames::supplementaryStart();
 }
 
 QList<PagePlan> pagePlan(const Course& course)

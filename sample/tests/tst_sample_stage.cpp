@@ -1,13 +1,17 @@
+#include "anchors.h"
 #include "course.h"
 #include "edition.h"
 #include "output.h"
+#include "pagenames.h"
 #include "question.h"
 #include "questionfile.h"
 #include "schema.h"
+#include "theorycontroller.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -216,17 +220,29 @@ private slots:
         }
     }
 
+    // Every page the programs open by a fixed name exists in the built installation: the theory
+    // viewer's fixed pages as its controller asks for them, the supplementary viewer's start page and
+    // the fixed lists of both editions.
     void namedPagesExist()
     {
-        QStringList names = fixedPageNames();
-        names << supplementaryStartPage();
+        const cb::Anchors anchors(kStage, kStage + QLatin1Char('/'), kStage);
+        cb::TheoryController theory(anchors, nullptr, nullptr, nullptr);
+        QSignalSpy requested(&theory, &cb::TheoryController::pageRequested);
+        for (cb::PageKind kind :
+             {cb::PageKind::Glossary, cb::PageKind::ExamQuestions, cb::PageKind::Bibliography})
+            QVERIFY(theory.browse(kind, false));
+        QStringList paths;
+        for (const QList<QVariant>& args : requested)
+            paths << args.at(0).toString();
+        QCOMPARE(paths.size(), 3);
+        QVERIFY(paths.contains(anchors.programPage(QStringLiteral("Список  литературы "))));
+        paths << anchors.programPage(cb::pagenames::supplementaryStart());
         for (const cb::Edition* e : {&cb::editions::standard(), &cb::editions::early()})
-            names << e->independentWork.items << e->supplementary.items;
-        QVERIFY(names.contains(QStringLiteral("Список  литературы ")));
-        QVERIFY(names.size() >= 3 + 1 + 28);
-        for (const QString& name : names)
-            QVERIFY2(QFile::exists(kStage + QStringLiteral("/html/") + name + QStringLiteral(".htm")),
-                     qPrintable(name));
+            for (const QString& name : e->independentWork.items + e->supplementary.items)
+                paths << anchors.currentPage(name);
+        QVERIFY(paths.size() >= 3 + 1 + 28);
+        for (const QString& path : paths)
+            QVERIFY2(QFile::exists(path), qPrintable(path));
     }
 
     void pagesAreCompleteHtml()
