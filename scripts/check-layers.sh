@@ -18,7 +18,7 @@
 set -euo pipefail
 
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
-areas=(content admin statistics quiz editor sample)
+areas=(content search admin statistics quiz editor sample)
 
 is_area() {
     local a

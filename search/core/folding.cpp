@@ -1,0 +1,49 @@
+#include "folding.h"
+
+#include "codec.h"
+
+namespace cb::search {
+
+QString fold(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c.isSurrogate())
+            continue;
+        // QChar's simple case mapping keeps one unit for one unit (QString::toLower may not).
+        c = c.toLower();
+        if (const QChar r = codec::standIn(c); !r.isNull())
+            c = r;
+    }
+    return out;
+}
+
+QStringList queryWords(const QString& typed)
+{
+    QStringList words;
+    const QString folded = fold(typed);
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        const bool inWord = i < folded.size() && folded.at(i).isLetterOrNumber();
+        if (inWord && start < 0)
+            start = i;
+        else if (!inWord && start >= 0) {
+            words << folded.mid(start, i - start);
+            start = -1;
+        }
+    }
+    return words;
+}
+
+QString matchExpression(const QStringList& words)
+{
+    QStringList terms;
+    for (QString word : words) {
+        // Words hold letters and digits only; doubling quotes keeps any other caller's text a string.
+        word.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        terms << QLatin1Char('"') + word + QLatin1String("\"*");
+    }
+    return terms.join(QLatin1Char(' '));
+}
+
+} // namespace cb::search

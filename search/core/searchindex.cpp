@@ -1,0 +1,514 @@
+#include "searchindex.h"
+
+#include "errortext.h"
+#include "folding.h"
+#include "pagetext.h"
+#include "snippet.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace cb::search {
+
+namespace {
+
+// Marks the file as this program's index; a change of the layout or of the folding bumps the
+// format, and an index of another format is built anew.
+constexpr int kApplicationId = 0x43425358; // "CBSX"
+constexpr int kFormat = 1;
+
+const char* const kSchema =
+    "create table pages(id integer primary key, path text not null unique, kind integer not null,"
+    " section text not null, title text not null, mtime integer not null, size integer not null,"
+    " body text not null);"
+    // The folded words only; the original text for snippets is in pages. Title above body.
+    "create virtual table words using fts5(title, body, content='',"
+    " tokenize='unicode61 remove_diacritics 0');"
+    "insert into words(words, rank) values('rank', 'bm25(10.0, 1.0)');";
+
+bool isDamage(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// One prepared statement; the texts bound to it must outlive its steps.
+class Statement
+{
+public:
+    Statement(sqlite3* db, const char* sql)
+        : m_db(db)
+    {
+        m_code = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_code == SQLITE_OK || m_code == SQLITE_ROW || m_code == SQLITE_DONE; }
+    int code() const { return m_code; }
+
+    void bind(int index, const QString& text)
+    {
+        sqlite3_bind_text16(m_statement, index, text.utf16(), int(text.size() * sizeof(char16_t)),
+                            SQLITE_STATIC);
+    }
+    void bind(int index, qint64 value) { sqlite3_bind_int64(m_statement, index, value); }
+
+    // Steps once; true on a row.
+    bool step()
+    {
+        if (!m_statement)
+            return false;
+        m_code = sqlite3_step(m_statement);
+        return m_code == SQLITE_ROW;
+    }
+    // Runs a statement that returns no rows; then makes it ready for new values.
+    bool run()
+    {
+        step();
+        const bool done = m_code == SQLITE_DONE || m_code == SQLITE_ROW;
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        return done;
+    }
+
+    QString text(int column) const
+    {
+        const void* data = sqlite3_column_text16(m_statement, column);
+        const int bytes = sqlite3_column_bytes16(m_statement, column);
+        return data ? QString(reinterpret_cast<const QChar*>(data), bytes / 2) : QString();
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    double real(int column) const { return sqlite3_column_double(m_statement, column); }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+    int m_code = SQLITE_OK;
+};
+
+QString dbError(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+bool exec(sqlite3* db, const char* sql, int* code = nullptr)
+{
+    const int result = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (code)
+        *code = result;
+    return result == SQLITE_OK;
+}
+
+int pragmaValue(sqlite3* db, const char* sql, int* code)
+{
+    Statement s(db, sql);
+    const int value = s.step() ? int(s.integer(0)) : -1;
+    *code = s.code();
+    return value;
+}
+
+struct FileStamp
+{
+    bool exists = false;
+    qint64 mtime = 0;
+    qint64 size = 0;
+};
+
+FileStamp stampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    return {true, info.lastModified().toMSecsSinceEpoch(), info.size()};
+}
+
+// The page's text as indexed: its title, or its file name when it has none.
+bool readPage(const QString& path, PageText* text, QString* error)
+{
+    if (!readPageText(path, text, error))
+        return false;
+    if (text->title.isEmpty())
+        text->title = QFileInfo(path).completeBaseName();
+    return true;
+}
+
+// Writes pages and their words; one object per transaction.
+class Writer
+{
+public:
+    explicit Writer(sqlite3* db)
+        : m_insertPage(db, "insert into pages(path, kind, section, title, mtime, size, body)"
+                           " values(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+        , m_updatePage(db, "update pages set kind = ?2, section = ?3, title = ?4, mtime = ?5, size = ?6,"
+                           " body = ?7 where id = ?1")
+        , m_deletePage(db, "delete from pages where id = ?1")
+        , m_insertWords(db, "insert into words(rowid, title, body) values(?1, ?2, ?3)")
+        , m_deleteWords(db, "insert into words(words, rowid, title, body) values('delete', ?1, ?2, ?3)")
+        , m_db(db)
+    {}
+
+    bool prepared() const
+    {
+        return m_insertPage.ok() && m_updatePage.ok() && m_deletePage.ok() && m_insertWords.ok() &&
+               m_deleteWords.ok();
+    }
+    int code() const { return sqlite3_errcode(m_db); }
+
+    bool add(const PageSource& page, const FileStamp& stamp, const PageText& text)
+    {
+        m_insertPage.bind(1, page.path);
+        m_insertPage.bind(2, qint64(page.kind));
+        m_insertPage.bind(3, page.section);
+        m_insertPage.bind(4, text.title);
+        m_insertPage.bind(5, stamp.mtime);
+        m_insertPage.bind(6, stamp.size);
+        m_insertPage.bind(7, text.body);
+        if (!m_insertPage.run())
+            return false;
+        return addWords(sqlite3_last_insert_rowid(m_db), text);
+    }
+
+    bool replace(qint64 id, const PageText& old, const PageSource& page, const FileStamp& stamp,
+                 const PageText& text)
+    {
+        if (!dropWords(id, old))
+            return false;
+        m_updatePage.bind(1, id);
+        m_updatePage.bind(2, qint64(page.kind));
+        m_updatePage.bind(3, page.section);
+        m_updatePage.bind(4, text.title);
+        m_updatePage.bind(5, stamp.mtime);
+        m_updatePage.bind(6, stamp.size);
+        m_updatePage.bind(7, text.body);
+        return m_updatePage.run() && addWords(id, text);
+    }
+
+    bool remove(qint64 id, const PageText& old)
+    {
+        if (!dropWords(id, old))
+            return false;
+        m_deletePage.bind(1, id);
+        return m_deletePage.run();
+    }
+
+private:
+    bool addWords(qint64 id, const PageText& text)
+    {
+        const QString title = fold(text.title);
+        const QString body = fold(text.body);
+        m_insertWords.bind(1, id);
+        m_insertWords.bind(2, title);
+        m_insertWords.bind(3, body);
+        return m_insertWords.run();
+    }
+    // The words table keeps no text: taking a row out needs the very words that went in.
+    bool dropWords(qint64 id, const PageText& old)
+    {
+        const QString title = fold(old.title);
+        const QString body = fold(old.body);
+        m_deleteWords.bind(1, id);
+        m_deleteWords.bind(2, title);
+        m_deleteWords.bind(3, body);
+        return m_deleteWords.run();
+    }
+
+    Statement m_insertPage;
+    Statement m_updatePage;
+    Statement m_deletePage;
+    Statement m_insertWords;
+    Statement m_deleteWords;
+    sqlite3* m_db;
+};
+
+// The list without repeated paths, first entry kept.
+QList<PageSource> distinct(const QList<PageSource>& pages)
+{
+    QList<PageSource> out;
+    QSet<QString> seen;
+    for (const PageSource& page : pages)
+        if (!seen.contains(page.path)) {
+            seen.insert(page.path);
+            out << page;
+        }
+    return out;
+}
+
+void removeFileSet(const QString& file)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+} // namespace
+
+SearchIndex::SearchIndex(const QString& file)
+    : m_file(file)
+{}
+
+SearchIndex::~SearchIndex()
+{
+    close();
+}
+
+void SearchIndex::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void SearchIndex::discard()
+{
+    close();
+    removeFileSet(m_file);
+}
+
+// Opens an existing index file and checks that it is one of this format. False when it is missing,
+// damaged or foreign (error says which); the file is then left as it is.
+bool SearchIndex::open(QString* error)
+{
+    if (m_db)
+        return true;
+    if (!QFileInfo(m_file).isFile()) {
+        setError(error, QStringLiteral("The search index \"%1\" does not exist.").arg(m_file));
+        return false;
+    }
+    const QByteArray name = m_file.toUtf8();
+    if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+        SQLITE_OK) {
+        setError(error, dbError(m_db));
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    int code = SQLITE_OK;
+    const bool ours = pragmaValue(m_db, "pragma application_id", &code) == kApplicationId &&
+                      pragmaValue(m_db, "pragma user_version", &code) == kFormat;
+    Statement check(m_db, "select count(*) from pages, words where words.rowid = pages.id and 0");
+    if (!ours || !check.ok() || (check.step(), check.code() != SQLITE_ROW)) {
+        setError(error, QStringLiteral("The search index \"%1\" is damaged or of another format: %2")
+                            .arg(m_file, dbError(m_db)));
+        close();
+        return false;
+    }
+    return true;
+}
+
+IndexUpdate SearchIndex::update(const QList<PageSource>& pages)
+{
+    IndexUpdate result;
+    const QList<PageSource> list = distinct(pages);
+    if (open(nullptr)) {
+        int code = SQLITE_OK;
+        if (refresh(list, &result, &code))
+            return result;
+        if (!isDamage(code))
+            return result;
+    }
+    // Missing, damaged or foreign: built anew.
+    result = IndexUpdate();
+    discard();
+    if (build(list, &result))
+        result.status = IndexUpdate::Rebuilt;
+    return result;
+}
+
+// Builds the index of pages into a fresh file beside the index and then puts it in the index's
+// place, so an interrupted build leaves no half-built index.
+bool SearchIndex::build(const QList<PageSource>& pages, IndexUpdate* result)
+{
+    const QString part = m_file + QStringLiteral(".part");
+    removeFileSet(part);
+    sqlite3* db = nullptr;
+    const QByteArray partName = part.toUtf8();
+    auto fail = [&](const QString& text) {
+        result->status = IndexUpdate::Failed;
+        result->error = QStringLiteral("Cannot build the search index \"%1\": %2").arg(m_file, text);
+        sqlite3_close_v2(db);
+        removeFileSet(part);
+        return false;
+    };
+    if (sqlite3_open_v2(partName.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
+        return fail(dbError(db));
+    // A fresh file of its own: nothing to roll back to, so no journal; on a failure it is removed.
+    const QByteArray setup = QStringLiteral("pragma journal_mode = off; pragma synchronous = off;"
+                                            " pragma application_id = %1; pragma user_version = %2;")
+                                 .arg(kApplicationId)
+                                 .arg(kFormat)
+                                 .toUtf8();
+    if (!exec(db, setup.constData()) || !exec(db, kSchema) || !exec(db, "begin"))
+        return fail(dbError(db));
+    {
+        Writer writer(db);
+        if (!writer.prepared())
+            return fail(dbError(db));
+        for (const PageSource& page : pages) {
+            const FileStamp stamp = stampOf(page.path);
+            PageText text;
+            QString error;
+            if (!stamp.exists || !readPage(page.path, &text, &error)) {
+                result->unreadable << page.path;
+                continue;
+            }
+            if (!writer.add(page, stamp, text))
+                return fail(dbError(db));
+            ++result->added;
+        }
+    }
+    if (!exec(db, "commit") || sqlite3_close(db) != SQLITE_OK)
+        return fail(dbError(db));
+    db = nullptr;
+    // rename() replaces the old file in one step where the system allows it; else remove it first.
+    if (std::rename(partName.constData(), m_file.toUtf8().constData()) != 0) {
+        removeFileSet(m_file);
+        if (!QFile::rename(part, m_file))
+            return fail(QStringLiteral("cannot put the new file in place"));
+    }
+    QFile::remove(m_file + QStringLiteral("-journal"));
+    QString error;
+    if (!open(&error))
+        return fail(error);
+    return true;
+}
+
+bool SearchIndex::refresh(const QList<PageSource>& pages, IndexUpdate* result, int* code)
+{
+    auto fail = [&]() {
+        *code = sqlite3_extended_errcode(m_db);
+        const QString text = dbError(m_db);
+        exec(m_db, "rollback");
+        result->status = IndexUpdate::Failed;
+        result->error =
+            QStringLiteral("Cannot bring the search index \"%1\" up to date: %2").arg(m_file, text);
+        return false;
+    };
+    struct Known
+    {
+        qint64 id;
+        PageKind kind;
+        QString section;
+        qint64 mtime;
+        qint64 size;
+    };
+    QHash<QString, Known> known;
+    {
+        Statement rows(m_db, "select id, path, kind, section, mtime, size from pages");
+        while (rows.step())
+            known.insert(rows.text(1), {rows.integer(0), PageKind(rows.integer(2)), rows.text(3),
+                                        rows.integer(4), rows.integer(5)});
+        if (rows.code() != SQLITE_DONE)
+            return fail();
+    }
+    if (!exec(m_db, "begin immediate"))
+        return fail();
+    Writer writer(m_db);
+    Statement oldText(m_db, "select title, body from pages where id = ?1");
+    Statement setPlace(m_db, "update pages set kind = ?2, section = ?3 where id = ?1");
+    if (!writer.prepared() || !oldText.ok() || !setPlace.ok())
+        return fail();
+    auto readOld = [&](qint64 id, PageText* text) {
+        oldText.bind(1, id);
+        const bool found = oldText.step();
+        if (found)
+            *text = {oldText.text(0), oldText.text(1)};
+        const bool ok = found || oldText.code() == SQLITE_DONE;
+        oldText.run();
+        return ok;
+    };
+
+    QSet<QString> listed;
+    for (const PageSource& page : pages) {
+        const FileStamp stamp = stampOf(page.path);
+        if (!stamp.exists)
+            continue; // dropped below, if it was indexed
+        listed.insert(page.path);
+        const auto it = known.constFind(page.path);
+        if (it != known.constEnd() && it->mtime == stamp.mtime && it->size == stamp.size) {
+            if (it->kind != page.kind || it->section != page.section) {
+                setPlace.bind(1, it->id);
+                setPlace.bind(2, qint64(page.kind));
+                setPlace.bind(3, page.section);
+                if (!setPlace.run())
+                    return fail();
+                ++result->changed;
+            }
+            continue;
+        }
+        PageText text;
+        QString error;
+        if (!readPage(page.path, &text, &error)) {
+            listed.remove(page.path);
+            result->unreadable << page.path;
+            continue;
+        }
+        if (it == known.constEnd()) {
+            if (!writer.add(page, stamp, text))
+                return fail();
+            ++result->added;
+        } else {
+            PageText old;
+            if (!readOld(it->id, &old) || !writer.replace(it->id, old, page, stamp, text))
+                return fail();
+            ++result->changed;
+        }
+    }
+    for (auto it = known.constBegin(); it != known.constEnd(); ++it) {
+        if (listed.contains(it.key()))
+            continue;
+        PageText old;
+        if (!readOld(it->id, &old) || !writer.remove(it->id, old))
+            return fail();
+        ++result->removed;
+    }
+    if (!exec(m_db, "commit"))
+        return fail();
+    result->status =
+        result->added || result->changed || result->removed ? IndexUpdate::Updated : IndexUpdate::UpToDate;
+    return true;
+}
+
+bool SearchIndex::search(const QString& typed, QList<SearchHit>* hits, int limit, QString* error)
+{
+    hits->clear();
+    const QStringList words = queryWords(typed);
+    if (words.isEmpty())
+        return true;
+    if (!open(error))
+        return false;
+    Statement query(m_db,
+                    "select p.path, p.kind, p.section, p.title, p.body, m.rank"
+                    " from (select rowid, rank from words where words match ?1 order by rank limit ?2) m"
+                    " join pages p on p.id = m.rowid order by m.rank");
+    const QString expression = matchExpression(words);
+    query.bind(1, expression);
+    query.bind(2, qint64(limit));
+    while (query.step()) {
+        SearchHit hit;
+        hit.path = query.text(0);
+        hit.kind = PageKind(query.integer(1));
+        hit.section = query.text(2);
+        hit.title = query.text(3);
+        hit.snippet = snippet(query.text(4), words);
+        hit.score = query.real(5);
+        hits->append(hit);
+    }
+    if (query.code() == SQLITE_DONE)
+        return true;
+    setError(error, QStringLiteral("Cannot search the index \"%1\": %2").arg(m_file, dbError(m_db)));
+    hits->clear();
+    if (isDamage(query.code()) || isDamage(sqlite3_errcode(m_db)))
+        discard();
+    return false;
+}
+
+} // namespace cb::search

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace cb::search {
+
+// Which viewer opens a page.
+enum class PageKind { Theory = 0, IndependentWork = 1, Supplementary = 2 };
+
+// One page to index, as the caller knows it.
+struct PageSource
+{
+    QString path; // the page file
+    PageKind kind = PageKind::Theory;
+    QString section; // the section or list the page belongs to, as shown with a result
+};
+
+// One found page.
+struct SearchHit
+{
+    QString path;
+    PageKind kind = PageKind::Theory;
+    QString section;
+    QString title;    // plain text: the page's <title>, or its file name without the extension
+    QString snippet;  // HTML: an excerpt of the body with the matched words in <b>...</b>
+    double score = 0; // bm25 with the title weighted above the body; lower is better
+};
+
+// What bringing the index up to date did.
+struct IndexUpdate
+{
+    enum Status {
+        UpToDate, // nothing had changed
+        Updated,  // pages were added, re-read or dropped
+        Rebuilt,  // the index file was missing, damaged or of another format and was built anew
+        Failed    // the index could not be written; error says why (searching may still work)
+    };
+    Status status = UpToDate;
+    int added = 0;
+    int changed = 0;
+    int removed = 0;
+    QStringList unreadable; // pages of the list that could not be read (left out of the index)
+    QString error;
+};
+
+// The full-text index of the course's pages, in a file of its own (SQLite with FTS5) that can be
+// deleted at any time: the next update() builds it again. A missing, damaged or foreign file is
+// rebuilt, never reported as an error. One object per thread; it holds the file open between
+// calls.
+class SearchIndex
+{
+public:
+    explicit SearchIndex(const QString& file);
+    ~SearchIndex();
+    SearchIndex(const SearchIndex&) = delete;
+    SearchIndex& operator=(const SearchIndex&) = delete;
+
+    // Brings the index up to date with the given pages by modification time and size: adds new
+    // ones, re-reads changed ones and drops those no longer listed or no longer on disk.
+    IndexUpdate update(const QList<PageSource>& pages);
+
+    // Pages holding every word of typed (each word also as the start of a longer word), best
+    // first, at most limit. An empty list for text without words. Returns false with *error set
+    // when the index cannot be read; a damaged index file is then deleted, so that the next
+    // update() rebuilds it.
+    bool search(const QString& typed, QList<SearchHit>* hits, int limit = 50, QString* error = nullptr);
+
+    QString file() const { return m_file; }
+
+private:
+    bool open(QString* error);
+    void close();
+    bool build(const QList<PageSource>& pages, IndexUpdate* result);
+    bool refresh(const QList<PageSource>& pages, IndexUpdate* result, int* code);
+    void discard();
+
+    QString m_file;
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace cb::search

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace cb::search {
+
+// An HTML excerpt of text around the first word that starts with one of the folded words, those
+// words marked with <b>...</b> in their original spelling, everything else HTML-escaped; cut ends
+// get "…". The start of the text when no word matches. maxChars bounds the excerpt's text.
+QString snippet(const QString& text, const QStringList& foldedWords, int maxChars = 200);
+
+// The same marking over the whole text (for a title).
+QString markWords(const QString& text, const QStringList& foldedWords);
+
+} // namespace cb::search

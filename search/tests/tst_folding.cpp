@@ -1,0 +1,116 @@
+#include "folding.h"
+#include "snippet.h"
+
+#include <QTest>
+
+using namespace cb::search;
+
+class FoldingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fold_data();
+    void fold();
+    void foldKeepsPositions();
+    void queryWords_data();
+    void queryWords();
+    void matchExpressionQuotesEveryWord();
+    void snippet_data();
+    void snippet();
+};
+
+void FoldingTest::fold_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("folded");
+    QTest::newRow("russian capitals") << "ИНТЕГРАЛ Подстановки"
+                                      << "интеграл подстановки";
+    QTest::newRow("kazakh capitals to stand-ins") << "ҚҰҮҒҢӨӘҺ"
+                                                  << "куугноах";
+    QTest::newRow("kazakh small to stand-ins") << "құүғңөәһ"
+                                               << "куугноах";
+    QTest::newRow("kazakh word") << "Бөліктеп интегралдаудың"
+                                 << "боліктеп интегралдаудын";
+    QTest::newRow("і is kept") << "Іі"
+                               << "іі";
+    QTest::newRow("latin and digits") << "F(x) = 2X"
+                                      << "f(x) = 2x";
+}
+
+void FoldingTest::fold()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, folded);
+    QCOMPARE(cb::search::fold(text), folded);
+}
+
+void FoldingTest::foldKeepsPositions()
+{
+    // Every character, also those whose full lower case is longer (İ), stays one unit.
+    const QString text = QStringLiteral("İstanbul ǅ ẞ Қазақ 𝐀");
+    QCOMPARE(cb::search::fold(text).size(), text.size());
+}
+
+void FoldingTest::queryWords_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("words");
+    QTest::newRow("one word") << "Интеграл" << QStringList{"интеграл"};
+    QTest::newRow("stand-ins") << "Анықталған" << QStringList{"аныкталган"};
+    QTest::newRow("blanks and punctuation")
+        << "  бөліктеп,  интегралдау! " << QStringList{"боліктеп", "интегралдау"};
+    QTest::newRow("fts operators are separators or words")
+        << "\"интеграл\"* -ауыстыру NEAR(a b) OR NOT x AND y ^z :w {c}"
+        << QStringList{"интеграл", "ауыстыру", "near", "a", "b", "or", "not", "x", "and", "y", "z", "w", "c"};
+    QTest::newRow("digits") << "1.2.1" << QStringList{"1", "2", "1"};
+    QTest::newRow("nothing but signs") << "\"*-()^" << QStringList{};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void FoldingTest::queryWords()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, words);
+    QCOMPARE(cb::search::queryWords(typed), words);
+}
+
+void FoldingTest::matchExpressionQuotesEveryWord()
+{
+    QCOMPARE(matchExpression({"интеграл", "near", "or"}), QStringLiteral("\"интеграл\"* \"near\"* \"or\"*"));
+    QCOMPARE(matchExpression({"a\"b"}), QStringLiteral("\"a\"\"b\"*"));
+    QCOMPARE(matchExpression({}), QString());
+}
+
+void FoldingTest::snippet_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("original spelling marked")
+        << "Бөліктеп интегралдау әдісі" << QStringList{"боліктеп"} << "<b>Бөліктеп</b> интегралдау әдісі";
+    QTest::newRow("prefix marks the whole word")
+        << "Интегралдың қасиеттері" << QStringList{"интеграл"} << "<b>Интегралдың</b> қасиеттері";
+    QTest::newRow("not inside a word") << "антиинтеграл" << QStringList{"интеграл"} << "антиинтеграл";
+    QTest::newRow("text escaped") << "a < b & <b>интеграл</b>" << QStringList{"интеграл"}
+                                  << "a &lt; b &amp; &lt;b&gt;<b>интеграл</b>&lt;/b&gt;";
+    QTest::newRow("two words") << "Ньютон-Лейбниц формуласы" << QStringList{"лейбниц", "ньютон"}
+                               << "<b>Ньютон</b>-<b>Лейбниц</b> формуласы";
+    QTest::newRow("cut around the match")
+        << QString(QStringLiteral("сөз ")).repeated(100) + QStringLiteral("интеграл ") +
+               QString(QStringLiteral("сөз ")).repeated(100)
+        << QStringList{"интеграл"}
+        << "… " + QString(QStringLiteral("сөз ")).repeated(12) + "<b>интеграл</b>" +
+               QString(QStringLiteral(" сөз")).repeated(36) + " …";
+}
+
+void FoldingTest::snippet()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, words);
+    QFETCH(QString, html);
+    QCOMPARE(cb::search::snippet(text, words, 200), html);
+}
+
+QTEST_APPLESS_MAIN(FoldingTest)
+#include "tst_folding.moc"
