@@ -4,17 +4,21 @@
 
 namespace cb::search {
 
+QChar foldChar(QChar c)
+{
+    if (c.isSurrogate())
+        return c;
+    // QChar's simple case mapping keeps one unit for one unit (QString::toLower may not).
+    c = c.toLower();
+    const QChar r = codec::standIn(c);
+    return r.isNull() ? c : r;
+}
+
 QString fold(const QString& text)
 {
     QString out = text;
-    for (QChar& c : out) {
-        if (c.isSurrogate())
-            continue;
-        // QChar's simple case mapping keeps one unit for one unit (QString::toLower may not).
-        c = c.toLower();
-        if (const QChar r = codec::standIn(c); !r.isNull())
-            c = r;
-    }
+    for (QChar& c : out)
+        c = foldChar(c);
     return out;
 }
 

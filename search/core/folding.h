@@ -10,6 +10,8 @@ namespace cb::search {
 // course's older texts replace (қ→к, ұ→у, ү→у, ғ→г, ң→н, ө→о, ә→а, һ→х). One UTF-16 unit in, one
 // out: a position in the folded text is the same position in the original text.
 QString fold(const QString& text);
+// The folding of one UTF-16 unit (a surrogate is kept).
+QChar foldChar(QChar c);
 
 // The words of typed text: runs of letters and digits, folded; everything else separates them.
 QStringList queryWords(const QString& typed);

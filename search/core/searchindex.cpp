@@ -27,9 +27,11 @@ const char* const kSchema =
     "create table pages(id integer primary key, path text not null unique, kind integer not null,"
     " section text not null, title text not null, mtime integer not null, size integer not null,"
     " body text not null);"
-    // The folded words only; the original text for snippets is in pages. Title above body.
+    // The folded words only; the original text for snippets is in pages. Title above body. Words
+    // of one to three letters, typed while the user is still typing, match very many terms:
+    // prefix indexes keep them fast.
     "create virtual table words using fts5(title, body, content='',"
-    " tokenize='unicode61 remove_diacritics 0');"
+    " tokenize='unicode61 remove_diacritics 0', prefix='1 2 3');"
     "insert into words(words, rank) values('rank', 'bm25(10.0, 1.0)');";
 
 bool isDamage(int code)

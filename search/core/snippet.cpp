@@ -14,21 +14,34 @@ struct Span
     qsizetype end;
 };
 
-// The words of text (runs of letters and digits) whose folded form starts with one of words.
-QList<Span> matchedWords(const QString& text, const QStringList& words)
+bool startsWithFolded(QStringView word, const QString& prefix)
+{
+    if (prefix.isEmpty() || word.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        if (foldChar(word.at(i)) != prefix.at(i))
+            return false;
+    return true;
+}
+
+// The words of text[from, to) (runs of letters and digits) whose folded form starts with one of
+// words; with first, only the first such word.
+QList<Span> matchedWords(const QString& text, const QStringList& words, qsizetype from, qsizetype to,
+                         bool first = false)
 {
     QList<Span> spans;
-    const QString folded = fold(text);
     qsizetype start = -1;
-    for (qsizetype i = 0; i <= folded.size(); ++i) {
-        const bool inWord = i < folded.size() && folded.at(i).isLetterOrNumber();
+    for (qsizetype i = from; i <= to; ++i) {
+        const bool inWord = i < to && text.at(i).isLetterOrNumber();
         if (inWord && start < 0) {
             start = i;
         } else if (!inWord && start >= 0) {
-            const QStringView word = QStringView(folded).mid(start, i - start);
+            const QStringView word = QStringView(text).mid(start, i - start);
             for (const QString& w : words)
-                if (!w.isEmpty() && word.startsWith(w)) {
+                if (startsWithFolded(word, w)) {
                     spans.append({start, i});
+                    if (first)
+                        return spans;
                     break;
                 }
             start = -1;
@@ -58,12 +71,12 @@ QString marked(const QString& text, const QList<Span>& spans, qsizetype from, qs
 
 QString snippet(const QString& text, const QStringList& foldedWords, int maxChars)
 {
-    const QList<Span> spans = matchedWords(text, foldedWords);
+    const QList<Span> first = matchedWords(text, foldedWords, 0, text.size(), true);
     qsizetype from = 0;
-    if (!spans.isEmpty() && spans.first().start > maxChars / 4) {
+    if (!first.isEmpty() && first.first().start > maxChars / 4) {
         // Some context before the first match, starting at a word.
-        from = spans.first().start - maxChars / 4;
-        while (from < spans.first().start && text.at(from - 1).isLetterOrNumber())
+        from = first.first().start - maxChars / 4;
+        while (from < first.first().start && text.at(from - 1).isLetterOrNumber())
             ++from;
     }
     qsizetype to = qMin(text.size(), from + maxChars);
@@ -72,7 +85,11 @@ QString snippet(const QString& text, const QStringList& foldedWords, int maxChar
         if (blank > from + maxChars / 2)
             to = blank;
     }
-    QString out = marked(text, spans, from, to);
+    // Words cut at the window's end are not marked by halves: the window ends at a blank or a word.
+    qsizetype scanEnd = to;
+    while (scanEnd < text.size() && text.at(scanEnd).isLetterOrNumber())
+        ++scanEnd;
+    QString out = marked(text, matchedWords(text, foldedWords, from, scanEnd), from, to);
     if (from > 0)
         out.prepend(QStringLiteral("… "));
     if (to < text.size())
@@ -82,7 +99,7 @@ QString snippet(const QString& text, const QStringList& foldedWords, int maxChar
 
 QString markWords(const QString& text, const QStringList& foldedWords)
 {
-    return marked(text, matchedWords(text, foldedWords), 0, text.size());
+    return marked(text, matchedWords(text, foldedWords, 0, text.size()), 0, text.size());
 }
 
 } // namespace cb::search
