@@ -120,7 +120,6 @@ void StatisticsExportTest::threeRowsGoToSheetRowsInFieldOrder()
 
     const QString path = m_output + QStringLiteral("/book.xlsx");
     QString error;
-    qint64 rows = -1;
     StatisticsExport::Summary summary;
     QVERIFY2(StatisticsExport::write(m_database, path, &error, &summary), qPrintable(error));
     QCOMPARE(summary.rows, 3);
