@@ -9,7 +9,7 @@ namespace cb::quiz {
 int gradeFor(int correctCount, int previousGrade)
 {
     int grade = previousGrade;
-    if (correctCount >= 45 && correctCount <= 50)
+    if (correctCount >= 45 && correctCount <= kQuestionCount)
         grade = 5;
     if (correctCount >= 30 && correctCount <= 45)
         grade = 4;
