@@ -65,8 +65,8 @@ public:
 
     // Pages holding every word of typed (each word also as the start of a longer word), best
     // first, at most limit. An empty list for text without words. Returns false with *error set
-    // when the index cannot be read; a damaged index file is then deleted, so that the next
-    // update() rebuilds it.
+    // when the index is missing or cannot be read (a damaged file is deleted); the next update()
+    // builds it anew.
     bool search(const QString& typed, QList<SearchHit>* hits, int limit = 50, QString* error = nullptr);
 
     QString file() const { return m_file; }

@@ -111,6 +111,8 @@ void SearchIndexTest::query_data()
     QTest::newRow("kazakh typed finds both") << "бөліктеп" << QStringList{"parts", "work2"};
     QTest::newRow("longer form only") << "интегралдың" << QStringList{"parts"};
     QTest::newRow("short prefix") << "интегр" << all;
+    QTest::newRow("one letter") << "Ф" << QStringList{"parts"};
+    QTest::newRow("two letters, stand-in") << "ҚА" << QStringList{"parts"};
     QTest::newRow("russian") << "неопределенном" << QStringList{};
     QTest::newRow("ё kept") << "неопределённ" << QStringList{"extra3"};
     QTest::newRow("several words, all needed") << "бөліктеп формуласы" << QStringList{"parts"};
