@@ -183,8 +183,10 @@ void PageViewTest::historyBackForwardRefresh()
     QVERIFY(cbtest::writePage(b, QStringLiteral("B2")));
     m_view->refresh();
     QTRY_COMPARE(title(), QStringLiteral("B2"));
-    // The title can change before the load reports its end.
-    QTRY_VERIFY(finished.count() >= 2);
+    // The reload reports its end (the title can change before it does; pages restored from the
+    // engine's back-forward cache need not report a load at all).
+    QTRY_VERIFY(finished.count() >= 1);
+    QVERIFY(m_view->pageComplete());
 }
 
 void PageViewTest::pageAskedForBeforeShowingLoadsWhenShown()

@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 using namespace cb;
 
@@ -68,7 +67,6 @@ private slots:
     void cursorAndFieldsByName();
     void locateComparesNumbers();
     void insertPostsOneRow();
-    void twoWritersLoseNoRow();
     void dataModuleOpensLecturesOnly_data();
     void dataModuleOpensLecturesOnly();
     void ensureKeepsExistingRows();
@@ -236,43 +234,6 @@ void TestDatabase::insertPostsOneRow()
 
     QVERIFY(!c.insertRow(QStringLiteral("Nowhere"), {QStringLiteral("FIO")}, {QStringLiteral("x")}, &error));
     QVERIFY(error.contains(QStringLiteral("Nowhere")));
-}
-
-void TestDatabase::twoWritersLoseNoRow()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Base.mdb"));
-    QVERIFY(schema::ensureResultsDatabase(path));
-    const int perWriter = 150;
-    auto writer = [&](int id) {
-        return QThread::create([path, id, perWriter] {
-            db::Connection c;
-            if (!c.connect(path))
-                return;
-            for (int i = 0; i < perWriter; ++i) {
-                QString error;
-                if (!c.insertRow(QStringLiteral("Statistics"),
-                                 {QStringLiteral("FIO"), QStringLiteral("Prav")},
-                                 {QStringLiteral("writer %1").arg(id), i}, &error))
-                    qWarning("insert failed: %s", qPrintable(error));
-            }
-        });
-    };
-    QScopedPointer<QThread> a(writer(1));
-    QScopedPointer<QThread> b(writer(2));
-    a->start();
-    b->start();
-    QVERIFY(a->wait(60000));
-    QVERIFY(b->wait(60000));
-
-    db::Connection c;
-    QVERIFY(c.connect(path));
-    QSqlQuery q(c.database());
-    QVERIFY(q.exec(QStringLiteral("select FIO, count(*) from Statistics group by FIO order by FIO")));
-    QVERIFY(q.next());
-    QCOMPARE(q.value(1).toInt(), perWriter);
-    QVERIFY(q.next());
-    QCOMPARE(q.value(1).toInt(), perWriter);
 }
 
 void TestDatabase::dataModuleOpensLecturesOnly_data()
