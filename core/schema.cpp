@@ -50,6 +50,23 @@ QList<FieldDecl> menuFields()
             {QStringLiteral("Track"), FieldKind::Text}};
 }
 
+QList<FieldDecl> answersFields()
+{
+    return {{QStringLiteral("RunId"), FieldKind::Integer},
+            {QStringLiteral("Question"), FieldKind::Integer},
+            {QStringLiteral("Choice"), FieldKind::Integer},
+            {QStringLiteral("Key"), FieldKind::Integer}};
+}
+
+QString answersTableDdl()
+{
+    // Keyed by run and question, so the answers of one run lie together.
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS \"Answers\" ("
+                          "\"RunId\" INTEGER NOT NULL, \"Question\" SMALLINT NOT NULL, "
+                          "\"Choice\" SMALLINT, \"Key\" SMALLINT, "
+                          "PRIMARY KEY (\"RunId\", \"Question\")) WITHOUT ROWID");
+}
+
 QStringList contentDatabaseDdl()
 {
     const QString section = QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" ("
@@ -77,7 +94,7 @@ QStringList resultsDatabaseDdl()
                           QLatin1String(column.sqlType);
     return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"Statistics\" (%1)")
                 .arg(statistics.join(QStringLiteral(", "))),
-            menu.arg(QStringLiteral("Menu")), menu.arg(QStringLiteral("Labs"))};
+            menu.arg(QStringLiteral("Menu")), menu.arg(QStringLiteral("Labs")), answersTableDdl()};
 }
 
 namespace {

@@ -43,6 +43,12 @@ QString statisticsSelectList();
 QList<db::FieldDecl> statisticsFields();
 QList<db::FieldDecl> menuFields(); // CompanyID, ParentID, Name, Track (Menu and Labs)
 
+// The answers of each test run, one row per question asked: RunId is the rowid of the run's
+// Statistics row, Question the block's number in the question file (1 to 50), Choice and Key 1 to 5
+// for A to E. Choice is NULL when no choice was made; Key is NULL when the key line names no choice.
+QList<db::FieldDecl> answersFields(); // RunId, Question, Choice, Key
+QString answersTableDdl();
+
 // SQL that creates each table with its declared types.
 QStringList contentDatabaseDdl();
 QStringList resultsDatabaseDdl();

@@ -16,4 +16,14 @@ QString questionTitle(int number);
 // kQuestionCount, else 0.
 int pictureForTitle(const QString& title);
 
+// What a run answered to one question: its number in the question file (1 to kQuestionCount), the
+// choice scored for it (1 to 5 for A to E, 0 for none) and the choice its key line names (0 when
+// the line names none, so the question can never score).
+struct GivenAnswer
+{
+    int question = 0;
+    int choice = 0;
+    int key = 0;
+};
+
 } // namespace cb::quiz

@@ -25,6 +25,15 @@ bool choiceScores(const QString& key, int choice)
     return choice >= 1 && choice <= 5 && key == QString::number(choice);
 }
 
+int keyChoice(const QString& key)
+{
+    for (int k = 1; k <= 5; ++k) {
+        if (choiceScores(key, k))
+            return k;
+    }
+    return 0;
+}
+
 bool inspectQuestionFile(const QString& path, QuestionFileFaults* faults, QString* error)
 {
     QuestionFile file;
@@ -48,10 +57,7 @@ bool inspectQuestionFile(const QString& path, QuestionFileFaults* faults, QStrin
             validUtf8 = !utf8.hasError();
         }
         // The seventh line is the key.
-        bool keyScores = false;
-        for (int k = 1; k <= 5 && !keyScores; ++k)
-            keyScores = choiceScores(QString::fromLatin1(line), k);
-        if (!keyScores)
+        if (keyChoice(QString::fromLatin1(line)) == 0)
             found.badKeys << block;
     }
     found.utf8 = highBytes && validUtf8;
@@ -74,8 +80,17 @@ TestEngine::Step TestEngine::step(int choice, QString* error)
     if (m_state == State::Finished)
         return Step::Finished;
 
-    if (m_state == State::Question && choiceScores(m_block.key, choice))
-        ++m_correctCount;
+    if (m_state == State::Question) {
+        if (choiceScores(m_block.key, choice))
+            ++m_correctCount;
+        // A step that scores the question on display again (the file failed) replaces its answer.
+        const GivenAnswer answer{m_questionsAsked, choice >= 1 && choice <= 5 ? choice : 0,
+                                 keyChoice(m_block.key)};
+        if (!m_answers.isEmpty() && m_answers.back().question == m_questionsAsked)
+            m_answers.back() = answer;
+        else
+            m_answers.append(answer);
+    }
 
     Step result;
     if (!m_file.isOpen()) {

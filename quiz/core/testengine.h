@@ -15,6 +15,8 @@ int gradeFor(int correctCount, int previousGrade);
 // True when the choice (1 to 5 for A to E, 0 for none) answers a question with this key line.
 // The key is compared with the whole line.
 bool choiceScores(const QString& key, int choice);
+// The choice (1 to 5) a key line names, or 0 when it names none.
+int keyChoice(const QString& key);
 
 // What keeps blocks of a question file from being asked as written.
 struct QuestionFileFaults
@@ -61,11 +63,15 @@ public:
     // 0 until the first step, then 2 to 5.
     int grade() const { return m_grade; }
     const QuestionBlock& question() const { return m_block; }
+    // One entry per question scored so far, in the order asked: the choice each was scored with
+    // and its key.
+    const QList<GivenAnswer>& answers() const { return m_answers; }
 
 private:
     QuestionFile m_file;
     QuestionBlock m_block;
     QuestionFileFaults m_faults;
+    QList<GivenAnswer> m_answers;
     State m_state = State::NotStarted;
     int m_correctCount = 0;
     int m_questionsAsked = 0;

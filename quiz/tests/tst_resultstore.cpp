@@ -1,11 +1,14 @@
 #include "candidate.h"
 #include "quizfixture.h"
 #include "resultstore.h"
+#include "testengine.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
+using cb::quiz::GivenAnswer;
 using cb::quiz::ResultRow;
 using cb::quiz::ResultsDatabase;
 
@@ -21,6 +24,39 @@ void execute(const QString& path, const QString& sql)
             qWarning("setup failed: %s", qPrintable(sql));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+}
+
+// One line per row of the query's result, its values joined by spaces, NULL as "-".
+QStringList rowsOf(const QString& path, const QString& sql)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("read"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            rows << QStringLiteral("query failed: ") + sql;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.value(i).isNull() ? QStringLiteral("-") : q.value(i).toString());
+            rows << values.join(QLatin1Char(' '));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("read"));
+    return rows;
+}
+
+QStringList answerRows(const QString& path)
+{
+    return rowsOf(
+        path, QStringLiteral("select RunId, Question, Choice, Key from Answers order by RunId, Question"));
+}
+
+ResultRow run(int correct, const QList<GivenAnswer>& answers)
+{
+    return {QStringLiteral("A B"), correct, cb::quiz::gradeFor(correct, 0), QDate(2026, 5, 4), answers};
 }
 } // namespace
 
@@ -119,6 +155,7 @@ private slots:
         QTest::newRow("no Menu") << "drop table Menu" << false;
         QTest::newRow("no Labs") << "drop table Labs" << false;
         QTest::newRow("Statistics without Data") << "alter table Statistics drop column Data" << false;
+        QTest::newRow("Answers without Choice") << "alter table Answers drop column Choice" << false;
         QTest::newRow("database refuses the row") << "create trigger refuse before insert on Statistics "
                                                      "begin select raise(abort, 'row refused'); end"
                                                   << true;
@@ -144,6 +181,100 @@ private slots:
             QVERIFY2(error.contains(openError), qPrintable(error));
         execute(inst.anchors().resultsDatabase(), QStringLiteral("drop trigger if exists refuse"));
         QCOMPARE(quiztest::statisticsRows(inst.anchors().resultsDatabase()).size(), 0);
+    }
+
+    // The answers go in beside their Statistics row, tied to it by its rowid; no choice and a key
+    // that names none are stored as NULL.
+    void answersGoWithTheirRow()
+    {
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        const QString path = inst.anchors().resultsDatabase();
+        ResultsDatabase results;
+        QString error;
+        QVERIFY2(results.open(path, &error), qPrintable(error));
+        QVERIFY2(results.store(run(1, {{1, 2, 2}, {2, 0, 3}, {3, 4, 0}}), &error), qPrintable(error));
+        QVERIFY2(results.store(run(0, {}), &error), qPrintable(error));
+        QVERIFY2(results.store(run(1, {{1, 5, 5}}), &error), qPrintable(error));
+        QCOMPARE(rowsOf(path, QStringLiteral("select rowid, Prav from Statistics order by rowid")),
+                 QStringList({"1 1", "2 0", "3 1"}));
+        QCOMPARE(answerRows(path), QStringList({"1 1 2 2", "1 2 - 3", "1 3 4 -", "3 1 5 5"}));
+    }
+
+    // A results file from before the answers were kept: opening adds the table, the old rows stay
+    // as they were and have no answers.
+    void olderFileGetsTheAnswersTable()
+    {
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        const QString path = inst.anchors().resultsDatabase();
+        execute(path, QStringLiteral("drop table Answers"));
+        execute(path, QStringLiteral("insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) "
+                                     "values ('Old', 40, 10, 4, '2020-01-02')"));
+        ResultsDatabase results;
+        QString error;
+        QVERIFY2(results.open(path, &error), qPrintable(error));
+        QVERIFY2(results.store(run(1, {{1, 1, 1}}), &error), qPrintable(error));
+        QCOMPARE(rowsOf(path, QStringLiteral("select rowid, FIO, Prav, Data from Statistics order by rowid")),
+                 QStringList({"1 Old 40 2020-01-02", "2 A B 1 2026-05-04"}));
+        QCOMPARE(answerRows(path), QStringList({"2 1 1 1"}));
+    }
+
+    void refusedAnswersKeepNothing_data()
+    {
+        QTest::addColumn<QList<int>>("answer"); // question, choice, key of the one answer at fault
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("question 0") << QList<int>{0, 1, 1} << QString();
+        QTest::newRow("question 51") << QList<int>{51, 1, 1} << QString();
+        QTest::newRow("question twice") << QList<int>{1, 2, 2} << QString();
+        QTest::newRow("choice 6") << QList<int>{2, 6, 1} << QString();
+        QTest::newRow("key -1") << QList<int>{2, 1, -1} << QString();
+        // The database takes the Statistics row and then refuses an answer.
+        QTest::newRow("database refuses an answer")
+            << QList<int>{2, 1, 1}
+            << "create trigger refuse before insert on Answers when new.Question = 2 "
+               "begin select raise(abort, 'answer refused'); end";
+    }
+    // Answers that cannot be right, or one the database refuses: an error, and neither the
+    // Statistics row nor any answer is kept.
+    void refusedAnswersKeepNothing()
+    {
+        QFETCH(QList<int>, answer);
+        QFETCH(QString, setup);
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        const QString path = inst.anchors().resultsDatabase();
+        if (!setup.isEmpty())
+            execute(path, setup);
+        ResultsDatabase results;
+        QVERIFY(results.open(path));
+        QString error;
+        QVERIFY(!results.store(run(1, {{1, 1, 1}, {answer[0], answer[1], answer[2]}}), &error));
+        QVERIFY(!error.isEmpty());
+        if (!setup.isEmpty())
+            QVERIFY2(error.contains(QStringLiteral("answer refused")), qPrintable(error));
+        QCOMPARE(quiztest::statisticsRows(path).size(), 0);
+        QCOMPARE(answerRows(path), QStringList());
+        // The connection is not left inside a transaction: the next store goes through.
+        execute(path, QStringLiteral("drop trigger if exists refuse"));
+        QVERIFY2(results.store(run(1, {{1, 1, 1}}), &error), qPrintable(error));
+        QCOMPARE(answerRows(path), QStringList({"1 1 1 1"}));
+    }
+
+    // SQLite gives the rowid of a deleted last row again; the answers the deleted run left are
+    // not taken for the new run's.
+    void answersOfADeletedRunAreNotTaken()
+    {
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        const QString path = inst.anchors().resultsDatabase();
+        ResultsDatabase results;
+        QVERIFY(results.open(path));
+        QVERIFY(results.store(run(2, {{1, 1, 1}, {2, 2, 2}})));
+        execute(path, QStringLiteral("delete from Statistics"));
+        QVERIFY(results.store(run(0, {{1, 3, 1}})));
+        QCOMPARE(rowsOf(path, QStringLiteral("select rowid from Statistics")), QStringList({"1"}));
+        QCOMPARE(answerRows(path), QStringList({"1 1 3 1"}));
     }
 
     void missingDatabase()

@@ -103,6 +103,30 @@ private slots:
         QCOMPARE(engine.question().title, QStringLiteral("Сурак №50"));
     }
 
+    // Each scored question leaves its number, the choice it was scored with (none as 0) and the
+    // choice its key names (0 for a key line that names none); the step that finishes adds nothing.
+    void answersOfTheRun()
+    {
+        TestEngine engine;
+        QVERIFY(engine.openQuestionFile(file(quiztest::questionBlocks(4, QStringLiteral("2x53")))));
+        engine.step(4); // reads question 1, scores nothing
+        QVERIFY(engine.answers().isEmpty());
+        engine.step(2);                                       // right
+        engine.step(0);                                       // none made (key names none)
+        engine.step(1);                                       // wrong
+        QCOMPARE(engine.step(3), TestEngine::Step::Finished); // right
+        QCOMPARE(engine.step(3), TestEngine::Step::Finished);
+        const QList<cb::quiz::GivenAnswer> answers = engine.answers();
+        QCOMPARE(answers.size(), 4);
+        const int expected[4][3] = {{1, 2, 2}, {2, 0, 0}, {3, 1, 5}, {4, 3, 3}};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(answers.at(i).question, expected[i][0]);
+            QCOMPARE(answers.at(i).choice, expected[i][1]);
+            QCOMPARE(answers.at(i).key, expected[i][2]);
+        }
+        QCOMPARE(engine.correctCount(), 2);
+    }
+
     // The test asks fifty questions whatever the file holds: the step after the fiftieth finishes,
     // so the count never passes fifty.
     void fiftyQuestionsAtMost_data()
