@@ -1,0 +1,234 @@
+#include "questionanalysis.h"
+#include "schema.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using cb::QuestionAnalysis;
+using cb::QuestionFigures;
+using cb::RunSelection;
+
+namespace {
+
+// One run of the fixture: its name, Prav and its answers to questions 1 to 4 as letters, '-' for
+// no choice and '.' for no answer row at all.
+struct FixtureRun
+{
+    const char* name;
+    int prav;
+    const char* answers;
+};
+
+// Keys: 1 A, 2 B, 3 C; question 4's key line named no choice (NULL).
+// Best group (27 % of 6 runs is 2): Ann 40, Bob 35. Worst group: Fay 10 and the two runs tied at 20,
+// Dan and Eve, both taken in.
+const FixtureRun kRuns[] = {
+    {"Old", 50, ""}, // stored before answers were kept
+    {"Ann", 40, "ABCA"}, {"Bob", 35, "ACC."}, {"Cid", 30, "A-D."}, {"Dan", 20, "BB-."},
+    {"Eve", 20, "CCD."}, {"Fay", 10, "A-E."}, {"O'Hara %", 5, ""}, // no answers either
+};
+const int kKeys[] = {1, 2, 3, 0};
+
+} // namespace
+
+class TestQuestionAnalysis : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    cb::db::Connection m_connection;
+
+    static bool run(QSqlQuery& q, const QString& sql, const QVariantList& values = {})
+    {
+        q.prepare(sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            qWarning("%s", qPrintable(sql));
+            return false;
+        }
+        return true;
+    }
+
+    QuestionAnalysis analyse(const RunSelection& selection)
+    {
+        QuestionAnalysis analysis;
+        QString error;
+        const bool ok = cb::analyseQuestions(m_connection, selection, &analysis, &error);
+        if (!ok)
+            qWarning("%s", qPrintable(error));
+        return analysis;
+    }
+
+    static QuestionFigures figuresOf(const QuestionAnalysis& a, int question)
+    {
+        for (const QuestionFigures& f : a.questions) {
+            if (f.question == question)
+                return f;
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("Base.mdb"));
+        QString error;
+        QVERIFY2(cb::schema::ensureResultsDatabase(path, &error), qPrintable(error));
+        QVERIFY2(m_connection.connect(path, &error), qPrintable(error));
+        QSqlQuery q(m_connection.database());
+        for (const FixtureRun& r : kRuns) {
+            QVERIFY(run(q,
+                        QStringLiteral("insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) "
+                                       "values (?, ?, ?, 3, '2026-05-04')"),
+                        {QString::fromUtf8(r.name), r.prav, 50 - r.prav}));
+            const qint64 id = q.lastInsertId().toLongLong();
+            for (int i = 0; r.answers[i]; ++i) {
+                const char c = r.answers[i];
+                if (c == '.')
+                    continue;
+                const QVariant choice =
+                    c == '-' ? QVariant(QMetaType::fromType<int>()) : QVariant(c - 'A' + 1);
+                const QVariant key = kKeys[i] ? QVariant(kKeys[i]) : QVariant(QMetaType::fromType<int>());
+                QVERIFY(run(q, QStringLiteral("insert into Answers values (?, ?, ?, ?)"),
+                            {id, i + 1, choice, key}));
+            }
+        }
+        // Older rows enough that a few selected runs have their answers looked up one by one rather
+        // than the whole table read.
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(run(q, QStringLiteral("insert into Statistics (FIO, Prav) values ('Older', 0)")));
+    }
+
+    // Every run: the figures worked out by hand from the fixture above.
+    void allRuns()
+    {
+        const QuestionAnalysis a = analyse({});
+        QCOMPARE(a.runs, 6);
+        QCOMPARE(a.bestGroup, 2);
+        QCOMPARE(a.worstGroup, 3);
+        // Hardest first; questions 2 and 3 are equally hard and keep their order.
+        QList<int> order;
+        for (const QuestionFigures& f : a.questions)
+            order << f.question;
+        QCOMPARE(order, QList<int>({4, 2, 3, 1}));
+
+        const QuestionFigures q1 = figuresOf(a, 1);
+        QCOMPARE(q1.runs, 6);
+        QCOMPARE(q1.right, 4);
+        QCOMPARE(q1.rightShare, 4.0 / 6);
+        QCOMPARE(q1.unansweredShare, 0.0);
+        QCOMPARE(q1.wrongChoices, (std::array<int, 6>{0, 0, 1, 1, 0, 0}));
+        // Best: Ann and Bob right (2/2); worst: Fay right, Dan and Eve wrong (1/3).
+        QCOMPARE(q1.discrimination, 1.0 - 1.0 / 3);
+
+        const QuestionFigures q2 = figuresOf(a, 2);
+        QCOMPARE(q2.right, 2);
+        QCOMPARE(q2.unanswered, 2);
+        QCOMPARE(q2.unansweredShare, 2.0 / 6);
+        QCOMPARE(q2.wrongChoices, (std::array<int, 6>{0, 0, 0, 2, 0, 0}));
+        QCOMPARE(q2.discrimination, 0.5 - 1.0 / 3);
+
+        const QuestionFigures q3 = figuresOf(a, 3);
+        QCOMPARE(q3.right, 2);
+        QCOMPARE(q3.unanswered, 1);
+        QCOMPARE(q3.wrongChoices, (std::array<int, 6>{0, 0, 0, 0, 2, 1}));
+        QCOMPARE(q3.discrimination, 1.0);
+
+        // Answered by Ann alone, whose key names no choice: her A counts as wrong; the worst group
+        // has no run that answered it.
+        const QuestionFigures q4 = figuresOf(a, 4);
+        QCOMPARE(q4.runs, 1);
+        QCOMPARE(q4.right, 0);
+        QCOMPARE(q4.wrongChoices, (std::array<int, 6>{0, 1, 0, 0, 0, 0}));
+        QVERIFY(std::isnan(q4.discrimination));
+    }
+
+    void selections_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<int>("q2right");
+        QTest::addColumn<double>("q2discrimination");
+        // Ann, Bob, Cid (Old has no answers): groups of one, Ann and Cid.
+        QTest::newRow("Prav from 30") << "Prav >= ?" << QVariantList{30} << 3 << 1 << 1.0;
+        // Two runs tied at 20: both are in both groups.
+        QTest::newRow("tied runs") << "FIO in (?, ?)" << QVariantList{"Dan", "Eve"} << 2 << 1 << 0.0;
+        // A single run makes no groups.
+        QTest::newRow("one run") << "FIO = ?" << QVariantList{"Cid"} << 1 << 0 << qQNaN();
+        QTest::newRow("a name with a quote and %, no answers")
+            << "FIO like ? escape '\\'" << QVariantList{"O'Hara \\%%"} << 0 << 0 << 0.0;
+        QTest::newRow("nothing") << "Prav > ?" << QVariantList{100} << 0 << 0 << 0.0;
+    }
+    // The analysis covers only the runs the condition selects, with its values bound.
+    void selections()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QVariantList, values);
+        QFETCH(int, runs);
+        QFETCH(int, q2right);
+        QFETCH(double, q2discrimination);
+        const QuestionAnalysis a = analyse({condition, values});
+        QCOMPARE(a.runs, runs);
+        if (runs == 0) {
+            QVERIFY(a.questions.isEmpty());
+            return;
+        }
+        const QuestionFigures q2 = figuresOf(a, 2);
+        QCOMPARE(q2.right, q2right);
+        if (std::isnan(q2discrimination))
+            QVERIFY(std::isnan(q2.discrimination));
+        else
+            QCOMPARE(q2.discrimination, q2discrimination);
+    }
+
+    void runIdsSelectTheRuns()
+    {
+        // Ann and Fay by their run ids (rowids 2 and 7): one each in the best and worst group.
+        const QuestionAnalysis a = analyse({QStringLiteral("rowid in (?, ?)"), {2, 7}});
+        QCOMPARE(a.runs, 2);
+        QCOMPARE(a.bestGroup, 1);
+        QCOMPARE(a.worstGroup, 1);
+        QCOMPARE(figuresOf(a, 3).discrimination, 1.0);
+        QCOMPARE(figuresOf(a, 1).discrimination, 0.0);
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("not SQL") << "Prav >>> ?" << QString();
+        QTest::newRow("no such column") << "Nothing = ?" << QString();
+        QTest::newRow("no Answers") << QString() << "drop table Answers";
+    }
+    void errors()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, setup);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Base.mdb"));
+        QVERIFY(cb::schema::ensureResultsDatabase(path));
+        cb::db::Connection c;
+        QVERIFY(c.connect(path));
+        if (!setup.isEmpty()) {
+            QSqlQuery q(c.database());
+            QVERIFY(q.exec(setup));
+        }
+        QuestionAnalysis a;
+        a.runs = 99;
+        QString error;
+        QVERIFY(!cb::analyseQuestions(c, {condition, {1}}, &a, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(a.runs, 99); // left as it was
+        // The connection is left usable.
+        QSqlQuery q(c.database());
+        QVERIFY(q.exec(QStringLiteral("insert into Statistics (Prav) values (1)")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuestionAnalysis)
+#include "tst_questionanalysis.moc"
