@@ -11,8 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
-#include <unordered_map>
+#include <limits>
 #include <vector>
 
 namespace cb {
@@ -45,8 +44,6 @@ public:
         }
         return true;
     }
-    // Ready to be bound and stepped again.
-    void reset() { sqlite3_reset(m_statement); }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return sqlite3_step(m_statement); }
     qint64 integer(int col) const { return sqlite3_column_int64(m_statement, col); }
@@ -112,97 +109,79 @@ private:
     bool m_open = false;
 };
 
-struct Run
-{
-    qint64 id;
-    qint64 prav;
-    quint32 first = 0; // its answers in the packed list
-    quint32 count = 0;
-    bool best = false;
-    bool worst = false;
-};
+// The largest question number counted; answers to higher ones are left out.
+constexpr int kMaxQuestion = 255;
 
-// One answer packed: the question and the choice and key (0 for none or anything outside 1 to 5).
-struct PackedAnswer
-{
-    qint32 question;
-    quint8 choice;
-    quint8 key;
-};
-
-quint8 choiceOf(const Statement& s, int col)
-{
-    if (s.isNull(col))
-        return 0;
-    const qint64 v = s.integer(col);
-    return v >= 1 && v <= 5 ? quint8(v) : 0;
-}
-
-// Maps run ids to positions in the run list: a plain array when the ids are dense enough.
-class RunIndex
-{
-public:
-    explicit RunIndex(const std::vector<Run>& runs)
-    {
-        qint64 maxId = 0;
-        bool positive = true;
-        for (const Run& r : runs) {
-            maxId = std::max(maxId, r.id);
-            positive = positive && r.id > 0;
-        }
-        m_dense = positive && maxId <= qint64(runs.size()) * 8 + (1 << 20);
-        if (m_dense) {
-            m_positions.assign(size_t(maxId) + 1, -1);
-            for (size_t i = 0; i < runs.size(); ++i)
-                m_positions[size_t(runs[i].id)] = int(i);
-        } else {
-            for (size_t i = 0; i < runs.size(); ++i)
-                m_map.emplace(runs[i].id, int(i));
-        }
-    }
-    int find(qint64 id) const
-    {
-        if (m_dense)
-            return id >= 0 && id < qint64(m_positions.size()) ? m_positions[size_t(id)] : -1;
-        const auto it = m_map.find(id);
-        return it == m_map.end() ? -1 : it->second;
-    }
-
-private:
-    bool m_dense = false;
-    std::vector<int> m_positions;
-    std::unordered_map<qint64, int> m_map;
-};
-
-// Marks the best and worst groups of the runs, which are sorted by Prav, highest first. Returns
-// the sizes of the two groups.
-std::pair<int, int> markGroups(std::vector<Run>& runs)
-{
-    const int n = int(runs.size());
-    const int size = int(std::floor(kGroupShare * n + 0.5));
-    if (size == 0)
-        return {0, 0};
-    const qint64 bestLimit = runs[size_t(size - 1)].prav;
-    const qint64 worstLimit = runs[size_t(n - size)].prav;
-    int best = 0;
-    int worst = 0;
-    for (Run& r : runs) {
-        r.best = r.prav >= bestLimit;
-        r.worst = r.prav <= worstLimit;
-        best += r.best;
-        worst += r.worst;
-    }
-    return {best, worst};
-}
+// Each answer row is counted under one number: question * 256, then 128 when its run is in the
+// best group, 64 when in the worst, the choice times 8 and the key (each 0 for none).
+constexpr int kTallySize = (kMaxQuestion + 1) * 256;
 
 struct Tally
 {
-    QuestionFigures figures;
-    int bestRuns = 0;
-    int bestRight = 0;
-    int worstRuns = 0;
-    int worstRight = 0;
+    std::vector<qint64> counts = std::vector<qint64>(kTallySize, 0);
+    qint64 bestLimit = 0; // Prav from which a run is in the best group
+    qint64 worstLimit = 0;
 };
+
+int choiceValue(sqlite3_value* value)
+{
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return 0;
+    const sqlite3_int64 v = sqlite3_value_int64(value);
+    return v >= 1 && v <= 5 ? int(v) : 0;
+}
+
+// An aggregate over (question, Prav, choice, key) that counts the rows, so that the counting runs
+// inside SQLite's own loop over the rows instead of stepping out for each of them.
+void tallyStep(sqlite3_context* context, int, sqlite3_value** values)
+{
+    auto* tally = static_cast<Tally*>(sqlite3_user_data(context));
+    const sqlite3_int64 question = sqlite3_value_int64(values[0]);
+    if (question < 1 || question > kMaxQuestion)
+        return;
+    const sqlite3_int64 prav = sqlite3_value_int64(values[1]);
+    const int at = int(question) * 256 + (prav >= tally->bestLimit ? 128 : 0) +
+                   (prav <= tally->worstLimit ? 64 : 0) + choiceValue(values[2]) * 8 + choiceValue(values[3]);
+    ++tally->counts[size_t(at)];
+}
+void tallyFinal(sqlite3_context* context)
+{
+    sqlite3_result_null(context);
+}
+
+const char* const kTallyFunction = "cb_tally_answers";
+
+// The aggregate is known to the connection only while the analysis runs.
+class TallyFunction
+{
+public:
+    TallyFunction(sqlite3* handle, Tally* tally)
+        : m_handle(handle)
+    {
+        m_ok = sqlite3_create_function(handle, kTallyFunction, 4, SQLITE_UTF8, tally, nullptr, tallyStep,
+                                       tallyFinal) == SQLITE_OK;
+    }
+    ~TallyFunction()
+    {
+        if (m_ok)
+            sqlite3_create_function(m_handle, kTallyFunction, 4, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                    nullptr);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    sqlite3* m_handle;
+    bool m_ok = false;
+};
+
+// The runs selected, as a subquery: their id and their Prav.
+QString selectedRuns(const RunSelection& selection)
+{
+    QString sql = QStringLiteral("select rowid as id, coalesce(\"Prav\", 0) as prav from \"Statistics\"");
+    if (!selection.condition.trimmed().isEmpty())
+        sql += QStringLiteral(" where (%1)").arg(selection.condition);
+    return sql;
+}
 
 bool sqliteFailure(sqlite3* handle, QString* error)
 {
@@ -231,118 +210,100 @@ bool analyseQuestions(const db::Connection& connection, const RunSelection& sele
     if (!transaction.begin())
         return sqliteFailure(handle, error);
 
-    // The runs selected, best first; equal scores in the order stored.
-    std::vector<Run> runs;
+    // How many selected runs with answers have each Prav, best first: the groups follow from it.
+    std::vector<std::pair<qint64, qint64>> scores; // Prav, runs
+    QuestionAnalysis result;
     {
         Statement s(handle);
-        QString sql = QStringLiteral("select rowid, \"Prav\" from \"Statistics\"");
-        if (!selection.condition.trimmed().isEmpty())
-            sql += QStringLiteral(" where (%1)").arg(selection.condition);
-        sql += QStringLiteral(" order by \"Prav\" desc, rowid");
+        const QString sql = QStringLiteral("select prav, count(*) from (%1) r where exists "
+                                           "(select 1 from \"Answers\" a where a.\"RunId\" = r.id) "
+                                           "group by prav order by prav desc")
+                                .arg(selectedRuns(selection));
         if (!s.prepare(sql) || !s.bind(selection.values))
             return sqliteFailure(handle, error);
         int rc;
-        while ((rc = s.step()) == SQLITE_ROW)
-            runs.push_back({s.integer(0), s.integer(1)});
+        while ((rc = s.step()) == SQLITE_ROW) {
+            scores.emplace_back(s.integer(0), s.integer(1));
+            result.runs += int(s.integer(1));
+        }
         if (rc != SQLITE_DONE)
             return sqliteFailure(handle, error);
     }
+    // Each group takes round(27 %) of the runs from its end, and every run with the score of the
+    // last one taken. With no group the limits take in nobody.
+    const qint64 size = qint64(std::floor(kGroupShare * result.runs + 0.5));
+    qint64 bestLimit = std::numeric_limits<qint64>::max();
+    qint64 worstLimit = std::numeric_limits<qint64>::min();
+    if (size > 0) {
+        qint64 taken = 0;
+        for (auto it = scores.cbegin(); taken < size; ++it) {
+            taken += it->second;
+            bestLimit = it->first;
+        }
+        taken = 0;
+        for (auto it = scores.crbegin(); taken < size; ++it) {
+            taken += it->second;
+            worstLimit = it->first;
+        }
+        for (const auto& [prav, runs] : scores) {
+            result.bestGroup += prav >= bestLimit ? int(runs) : 0;
+            result.worstGroup += prav <= worstLimit ? int(runs) : 0;
+        }
+    }
 
-    // Their answers, kept packed by run. The table is keyed by run, so one pass reads each run's
-    // answers together; when few runs are selected, each is looked up instead.
-    std::vector<PackedAnswer> answers;
+    // One pass over the selected runs' answers, counted by question, group, choice and key.
+    Tally tally;
+    tally.bestLimit = bestLimit;
+    tally.worstLimit = worstLimit;
     {
-        const RunIndex index(runs);
-        qint64 total = 0;
-        {
-            Statement s(handle);
-            if (!s.prepare(QStringLiteral("select count(*) from \"Statistics\"")) || s.step() != SQLITE_ROW)
-                return sqliteFailure(handle, error);
-            total = s.integer(0);
-        }
-        const auto take = [&](const Statement& s, Run& run) {
-            const qint64 question = s.integer(1);
-            if (question < 1 || question > 0x7fffffff)
-                return;
-            if (run.count == 0)
-                run.first = quint32(answers.size());
-            else if (run.first + run.count != answers.size())
-                return; // rows of one run always come together; anything else is not ours
-            answers.push_back({qint32(question), choiceOf(s, 2), choiceOf(s, 3)});
-            ++run.count;
-        };
+        const TallyFunction function(handle, &tally);
+        if (!function.ok())
+            return sqliteFailure(handle, error);
         Statement s(handle);
-        int rc;
-        if (qint64(runs.size()) * 10 < total) {
-            if (!s.prepare(QStringLiteral("select \"RunId\", \"Question\", \"Choice\", \"Key\" from "
-                                          "\"Answers\" where \"RunId\" = ?")))
-                return sqliteFailure(handle, error);
-            for (Run& run : runs) {
-                if (!s.bind({run.id}))
-                    return sqliteFailure(handle, error);
-                while ((rc = s.step()) == SQLITE_ROW)
-                    take(s, run);
-                if (rc != SQLITE_DONE)
-                    return sqliteFailure(handle, error);
-                s.reset();
-            }
-        } else {
-            if (!s.prepare(
-                    QStringLiteral("select \"RunId\", \"Question\", \"Choice\", \"Key\" from \"Answers\"")))
-                return sqliteFailure(handle, error);
-            while ((rc = s.step()) == SQLITE_ROW) {
-                const int at = index.find(s.integer(0));
-                if (at >= 0)
-                    take(s, runs[size_t(at)]);
-            }
-            if (rc != SQLITE_DONE)
-                return sqliteFailure(handle, error);
-        }
+        const QString sql = QStringLiteral("select %1(a.\"Question\", r.prav, a.\"Choice\", a.\"Key\") "
+                                           "from (%2) r join \"Answers\" a on a.\"RunId\" = r.id")
+                                .arg(QLatin1String(kTallyFunction), selectedRuns(selection));
+        if (!s.prepare(sql) || !s.bind(selection.values) || s.step() != SQLITE_ROW)
+            return sqliteFailure(handle, error);
     }
+    const std::vector<qint64>& counts = tally.counts;
 
-    // Runs without answers are rows stored before answers were kept.
-    runs.erase(std::remove_if(runs.begin(), runs.end(), [](const Run& r) { return r.count == 0; }),
-               runs.end());
-    QuestionAnalysis result;
-    result.runs = int(runs.size());
-    std::tie(result.bestGroup, result.worstGroup) = markGroups(runs);
-
-    std::vector<Tally> tallies;
-    for (const Run& run : runs) {
-        for (quint32 i = run.first; i < run.first + run.count; ++i) {
-            const PackedAnswer& a = answers[i];
-            if (size_t(a.question) >= tallies.size())
-                tallies.resize(size_t(a.question) + 1);
-            Tally& t = tallies[size_t(a.question)];
-            const bool right = a.choice != 0 && a.choice == a.key;
-            ++t.figures.runs;
+    for (int q = 1; q <= kMaxQuestion; ++q) {
+        QuestionFigures f;
+        f.question = q;
+        qint64 bestRuns = 0, bestRight = 0, worstRuns = 0, worstRight = 0;
+        for (int rest = 0; rest < 256; ++rest) {
+            const qint64 n = counts[size_t(q * 256 + rest)];
+            if (n == 0)
+                continue;
+            const bool best = rest & 128;
+            const bool worst = rest & 64;
+            const int choice = (rest >> 3) & 7;
+            const int key = rest & 7;
+            const bool right = choice != 0 && choice == key;
+            f.runs += int(n);
             if (right)
-                ++t.figures.right;
-            else if (a.choice == 0)
-                ++t.figures.unanswered;
+                f.right += int(n);
+            else if (choice == 0)
+                f.unanswered += int(n);
             else
-                ++t.figures.wrongChoices[a.choice];
-            if (run.best) {
-                ++t.bestRuns;
-                t.bestRight += right;
+                f.wrongChoices[size_t(choice)] += int(n);
+            if (best) {
+                bestRuns += n;
+                bestRight += right ? n : 0;
             }
-            if (run.worst) {
-                ++t.worstRuns;
-                t.worstRight += right;
+            if (worst) {
+                worstRuns += n;
+                worstRight += right ? n : 0;
             }
         }
-    }
-    for (size_t q = 1; q < tallies.size(); ++q) {
-        Tally& t = tallies[q];
-        if (t.figures.runs == 0)
+        if (f.runs == 0)
             continue;
-        QuestionFigures& f = t.figures;
-        f.question = int(q);
         f.rightShare = double(f.right) / f.runs;
         f.unansweredShare = double(f.unanswered) / f.runs;
-        f.discrimination = t.bestRuns == 0 || t.worstRuns == 0
+        f.discrimination = bestRuns == 0 || worstRuns == 0
                                ? qQNaN()
-                               : double(t.bestRight) / t.bestRuns - double(t.worstRight) / t.worstRuns;
+                               : double(bestRight) / bestRuns - double(worstRight) / worstRuns;
         result.questions.append(f);
     }
     std::stable_sort(result.questions.begin(), result.questions.end(),
