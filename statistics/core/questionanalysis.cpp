@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace cb {
@@ -109,18 +108,23 @@ private:
     bool m_open = false;
 };
 
-// The largest question number counted; answers to higher ones are left out.
-constexpr int kMaxQuestion = 255;
+// The largest question number and the largest Prav counted: Test stores 1 to 50 and 0 to 50.
+// Answers to higher questions, and runs with a Prav outside 0 to kMaxPrav, are left out.
+constexpr int kMaxQuestion = 63;
+constexpr int kMaxPrav = 63;
 
-// Each answer row is counted under one number: question * 256, then 128 when its run is in the
-// best group, 64 when in the worst, the choice times 8 and the key (each 0 for none).
-constexpr int kTallySize = (kMaxQuestion + 1) * 256;
-
+// The answer rows counted by question, Prav of the run, choice and key (each 0 for none), and the
+// runs by Prav.
 struct Tally
 {
-    std::vector<qint64> counts = std::vector<qint64>(kTallySize, 0);
-    qint64 bestLimit = 0; // Prav from which a run is in the best group
-    qint64 worstLimit = 0;
+    static int at(int question, int prav, int choice, int key)
+    {
+        return ((question * 64 + prav) * 8 + choice) * 8 + key;
+    }
+    std::vector<qint64> counts = std::vector<qint64>(size_t(at(kMaxQuestion + 1, 0, 0, 0)), 0);
+    std::vector<qint64> runsByPrav = std::vector<qint64>(kMaxPrav + 1, 0);
+    sqlite3_int64 lastRun = 0;
+    bool anyRun = false;
 };
 
 int choiceValue(sqlite3_value* value)
@@ -131,18 +135,24 @@ int choiceValue(sqlite3_value* value)
     return v >= 1 && v <= 5 ? int(v) : 0;
 }
 
-// An aggregate over (question, Prav, choice, key) that counts the rows, so that the counting runs
-// inside SQLite's own loop over the rows instead of stepping out for each of them.
+// An aggregate over (run, Prav, question, choice, key) that counts the rows, so that the counting
+// runs inside SQLite's own loop over the rows instead of stepping out for each of them. The rows
+// of one run come together (the join goes run by run), so a new run id is a new run.
 void tallyStep(sqlite3_context* context, int, sqlite3_value** values)
 {
     auto* tally = static_cast<Tally*>(sqlite3_user_data(context));
-    const sqlite3_int64 question = sqlite3_value_int64(values[0]);
-    if (question < 1 || question > kMaxQuestion)
-        return;
     const sqlite3_int64 prav = sqlite3_value_int64(values[1]);
-    const int at = int(question) * 256 + (prav >= tally->bestLimit ? 128 : 0) +
-                   (prav <= tally->worstLimit ? 64 : 0) + choiceValue(values[2]) * 8 + choiceValue(values[3]);
-    ++tally->counts[size_t(at)];
+    const sqlite3_int64 question = sqlite3_value_int64(values[2]);
+    if (prav < 0 || prav > kMaxPrav || question < 1 || question > kMaxQuestion)
+        return;
+    const sqlite3_int64 run = sqlite3_value_int64(values[0]);
+    if (!tally->anyRun || run != tally->lastRun) {
+        tally->anyRun = true;
+        tally->lastRun = run;
+        ++tally->runsByPrav[size_t(prav)];
+    }
+    ++tally->counts[size_t(
+        Tally::at(int(question), int(prav), choiceValue(values[3]), choiceValue(values[4])))];
 }
 void tallyFinal(sqlite3_context* context)
 {
@@ -158,13 +168,13 @@ public:
     TallyFunction(sqlite3* handle, Tally* tally)
         : m_handle(handle)
     {
-        m_ok = sqlite3_create_function(handle, kTallyFunction, 4, SQLITE_UTF8, tally, nullptr, tallyStep,
+        m_ok = sqlite3_create_function(handle, kTallyFunction, 5, SQLITE_UTF8, tally, nullptr, tallyStep,
                                        tallyFinal) == SQLITE_OK;
     }
     ~TallyFunction()
     {
         if (m_ok)
-            sqlite3_create_function(m_handle, kTallyFunction, 4, SQLITE_UTF8, nullptr, nullptr, nullptr,
+            sqlite3_create_function(m_handle, kTallyFunction, 5, SQLITE_UTF8, nullptr, nullptr, nullptr,
                                     nullptr);
     }
     bool ok() const { return m_ok; }
@@ -210,91 +220,73 @@ bool analyseQuestions(const db::Connection& connection, const RunSelection& sele
     if (!transaction.begin())
         return sqliteFailure(handle, error);
 
-    // How many selected runs with answers have each Prav, best first: the groups follow from it.
-    std::vector<std::pair<qint64, qint64>> scores; // Prav, runs
-    QuestionAnalysis result;
-    {
-        Statement s(handle);
-        const QString sql = QStringLiteral("select prav, count(*) from (%1) r where exists "
-                                           "(select 1 from \"Answers\" a where a.\"RunId\" = r.id) "
-                                           "group by prav order by prav desc")
-                                .arg(selectedRuns(selection));
-        if (!s.prepare(sql) || !s.bind(selection.values))
-            return sqliteFailure(handle, error);
-        int rc;
-        while ((rc = s.step()) == SQLITE_ROW) {
-            scores.emplace_back(s.integer(0), s.integer(1));
-            result.runs += int(s.integer(1));
-        }
-        if (rc != SQLITE_DONE)
-            return sqliteFailure(handle, error);
-    }
-    // Each group takes round(27 %) of the runs from its end, and every run with the score of the
-    // last one taken. With no group the limits take in nobody.
-    const qint64 size = qint64(std::floor(kGroupShare * result.runs + 0.5));
-    qint64 bestLimit = std::numeric_limits<qint64>::max();
-    qint64 worstLimit = std::numeric_limits<qint64>::min();
-    if (size > 0) {
-        qint64 taken = 0;
-        for (auto it = scores.cbegin(); taken < size; ++it) {
-            taken += it->second;
-            bestLimit = it->first;
-        }
-        taken = 0;
-        for (auto it = scores.crbegin(); taken < size; ++it) {
-            taken += it->second;
-            worstLimit = it->first;
-        }
-        for (const auto& [prav, runs] : scores) {
-            result.bestGroup += prav >= bestLimit ? int(runs) : 0;
-            result.worstGroup += prav <= worstLimit ? int(runs) : 0;
-        }
-    }
-
-    // One pass over the selected runs' answers, counted by question, group, choice and key.
+    // One pass over the selected runs' answers. CROSS JOIN keeps the runs as the outer loop: each
+    // run's answers are then found by the key, instead of each answer looking up its run.
     Tally tally;
-    tally.bestLimit = bestLimit;
-    tally.worstLimit = worstLimit;
     {
         const TallyFunction function(handle, &tally);
         if (!function.ok())
             return sqliteFailure(handle, error);
         Statement s(handle);
-        const QString sql = QStringLiteral("select %1(a.\"Question\", r.prav, a.\"Choice\", a.\"Key\") "
-                                           "from (%2) r join \"Answers\" a on a.\"RunId\" = r.id")
+        const QString sql = QStringLiteral("select %1(r.id, r.prav, a.\"Question\", a.\"Choice\", a.\"Key\") "
+                                           "from (%2) r cross join \"Answers\" a on a.\"RunId\" = r.id")
                                 .arg(QLatin1String(kTallyFunction), selectedRuns(selection));
         if (!s.prepare(sql) || !s.bind(selection.values) || s.step() != SQLITE_ROW)
             return sqliteFailure(handle, error);
     }
-    const std::vector<qint64>& counts = tally.counts;
+
+    // Each group takes round(27 %) of the runs from its end, and every run with the score of the
+    // last one taken. With no group the limits take in nobody.
+    QuestionAnalysis result;
+    for (const qint64 runs : tally.runsByPrav)
+        result.runs += int(runs);
+    const qint64 size = qint64(std::floor(kGroupShare * result.runs + 0.5));
+    int bestLimit = kMaxPrav + 1;
+    int worstLimit = -1;
+    if (size > 0) {
+        qint64 taken = 0;
+        for (int prav = kMaxPrav; taken < size; --prav) {
+            taken += tally.runsByPrav[size_t(prav)];
+            bestLimit = prav;
+        }
+        taken = 0;
+        for (int prav = 0; taken < size; ++prav) {
+            taken += tally.runsByPrav[size_t(prav)];
+            worstLimit = prav;
+        }
+        for (int prav = 0; prav <= kMaxPrav; ++prav) {
+            result.bestGroup += prav >= bestLimit ? int(tally.runsByPrav[size_t(prav)]) : 0;
+            result.worstGroup += prav <= worstLimit ? int(tally.runsByPrav[size_t(prav)]) : 0;
+        }
+    }
 
     for (int q = 1; q <= kMaxQuestion; ++q) {
         QuestionFigures f;
         f.question = q;
         qint64 bestRuns = 0, bestRight = 0, worstRuns = 0, worstRight = 0;
-        for (int rest = 0; rest < 256; ++rest) {
-            const qint64 n = counts[size_t(q * 256 + rest)];
-            if (n == 0)
-                continue;
-            const bool best = rest & 128;
-            const bool worst = rest & 64;
-            const int choice = (rest >> 3) & 7;
-            const int key = rest & 7;
-            const bool right = choice != 0 && choice == key;
-            f.runs += int(n);
-            if (right)
-                f.right += int(n);
-            else if (choice == 0)
-                f.unanswered += int(n);
-            else
-                f.wrongChoices[size_t(choice)] += int(n);
-            if (best) {
-                bestRuns += n;
-                bestRight += right ? n : 0;
-            }
-            if (worst) {
-                worstRuns += n;
-                worstRight += right ? n : 0;
+        for (int prav = 0; prav <= kMaxPrav; ++prav) {
+            for (int choice = 0; choice <= 5; ++choice) {
+                for (int key = 0; key <= 5; ++key) {
+                    const qint64 n = tally.counts[size_t(Tally::at(q, prav, choice, key))];
+                    if (n == 0)
+                        continue;
+                    const bool right = choice != 0 && choice == key;
+                    f.runs += int(n);
+                    if (right)
+                        f.right += int(n);
+                    else if (choice == 0)
+                        f.unanswered += int(n);
+                    else
+                        f.wrongChoices[size_t(choice)] += int(n);
+                    if (prav >= bestLimit) {
+                        bestRuns += n;
+                        bestRight += right ? n : 0;
+                    }
+                    if (prav <= worstLimit) {
+                        worstRuns += n;
+                        worstRight += right ? n : 0;
+                    }
+                }
             }
         }
         if (f.runs == 0)

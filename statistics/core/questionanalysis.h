@@ -37,7 +37,8 @@ struct QuestionFigures
 };
 
 // The question analysis of a set of runs. Only runs with answers count: rows stored before the
-// answers were kept are left out. The runs are ranked by Prav; each group holds the
+// answers were kept are left out, and so are runs whose Prav lies outside 0 to 63 and answers to
+// questions above 63, which the test program never stores. The runs are ranked by Prav; each group holds the
 // round(27 % of the runs) best or worst of them, and every run whose Prav equals that of the last
 // run taken into a group belongs to the group as well, so runs with the same score are never
 // split between inside and outside (a group can then be larger than 27 %, and with very many
