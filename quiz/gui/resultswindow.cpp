@@ -81,6 +81,7 @@ void ResultsWindow::storeResult()
     row.correctCount = m_engine.correctCount();
     row.grade = m_engine.grade();
     row.date = QDate::currentDate();
+    row.answers = m_engine.answers();
     QString error;
     if (!m_results.store(row, &error)) {
         showError(this, error);

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using cb::quiz::QuizProgram;
@@ -166,6 +168,22 @@ private slots:
         QCOMPARE(rows.first().mid(0, 5), (QVariantList{QStringLiteral("Айгул Серікова"), 46, 4, 5,
                                                        QDate::currentDate().toString(Qt::ISODate)}));
         QVERIFY(rows.first().at(5).isNull() && rows.first().at(6).isNull());
+        // Each question's answer is kept beside the row, tied to it by the row's id.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("answers"));
+            db.setDatabaseName(inst.anchors().resultsDatabase());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(
+                QStringLiteral("select count(*), count(distinct Question), min(Question), max(Question)"
+                               " from Answers join Statistics on Answers.RunId = Statistics.rowid")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 50);
+            QCOMPARE(q.value(1).toInt(), 50);
+            QCOMPARE(q.value(2).toInt(), 1);
+            QCOMPARE(q.value(3).toInt(), 50);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("answers"));
     }
 
     // A choice does not carry over to the next question, and a question left without a choice
