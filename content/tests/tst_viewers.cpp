@@ -69,6 +69,9 @@ private:
     QString curPage(const QString& name) const { return anchors().currentPage(name); }
     static bool waitLoaded(PageView* view, const QString& title);
     static void clickRow(QTreeView* tree, const QModelIndex& index);
+    // A shown list viewer whose captions can be edited: the supplementary viewer, or the early
+    // edition's independent-work viewer.
+    std::unique_ptr<PageListViewer> editableListViewer(const QString& window) const;
 
     QTemporaryDir m_dir;
 };
@@ -111,6 +114,17 @@ bool ViewersTest::waitLoaded(PageView* view, const QString& title)
     qWarning("page shows \"%s\", not \"%s\"",
              qPrintable(view->webView() ? view->webView()->title() : QString()), qPrintable(title));
     return false;
+}
+
+std::unique_ptr<PageListViewer> ViewersTest::editableListViewer(const QString& window) const
+{
+    std::unique_ptr<PageListViewer> viewer;
+    if (window == QLatin1String("supplementary"))
+        viewer = std::make_unique<SupplementaryViewer>(anchors(), editions::standard());
+    else
+        viewer = std::make_unique<IndependentWorkViewer>(anchors(), editions::early());
+    viewer->show();
+    return viewer;
 }
 
 void ViewersTest::clickRow(QTreeView* tree, const QModelIndex& index)
@@ -427,12 +441,7 @@ void ViewersTest::editedCaptionOpensPageOfNewName()
     QFETCH(QString, window);
     const QString edited = QStringLiteral("Жаңа атау №8");
     QVERIFY(cbtest::writePage(curPage(edited), edited));
-    std::unique_ptr<PageListViewer> viewer;
-    if (window == QLatin1String("supplementary"))
-        viewer = std::make_unique<SupplementaryViewer>(anchors(), editions::standard());
-    else
-        viewer = std::make_unique<IndependentWorkViewer>(anchors(), editions::early());
-    viewer->show();
+    const std::unique_ptr<PageListViewer> viewer = editableListViewer(window);
     QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
     const QModelIndex second = viewer->list()->model()->index(1, 0);
     QVERIFY(viewer->list()->model()->setData(second, edited));
@@ -459,12 +468,7 @@ void ViewersTest::editedCaptionLeavingPageFolderOpensNothingOutside()
     QFETCH(QString, caption);
     for (const char* secret : {"secret.htm", "cur/secret.htm", "prog/secret.htm"})
         QVERIFY(cbtest::writePage(m_dir.filePath(QString::fromLatin1(secret)), QStringLiteral("SECRET")));
-    std::unique_ptr<PageListViewer> viewer;
-    if (window == QLatin1String("supplementary"))
-        viewer = std::make_unique<SupplementaryViewer>(anchors(), editions::standard());
-    else
-        viewer = std::make_unique<IndependentWorkViewer>(anchors(), editions::early());
-    viewer->show();
+    const std::unique_ptr<PageListViewer> viewer = editableListViewer(window);
     QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
     const QModelIndex second = viewer->list()->model()->index(1, 0);
     QVERIFY(viewer->list()->model()->setData(second, caption));

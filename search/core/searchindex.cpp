@@ -202,24 +202,16 @@ public:
     }
 
 private:
-    bool addWords(qint64 id, const PageText& text)
-    {
-        const QString title = fold(text.title);
-        const QString body = fold(text.body);
-        m_insertWords.bind(1, id);
-        m_insertWords.bind(2, title);
-        m_insertWords.bind(3, body);
-        return m_insertWords.run();
-    }
+    bool addWords(qint64 id, const PageText& text) { return runWithWords(m_insertWords, id, text); }
     // The words table keeps no text: taking a row out needs the very words that went in.
-    bool dropWords(qint64 id, const PageText& old)
+    bool dropWords(qint64 id, const PageText& old) { return runWithWords(m_deleteWords, id, old); }
+    // Runs statement with the page's id and its folded title and body.
+    static bool runWithWords(Statement& statement, qint64 id, const PageText& text)
     {
-        const QString title = fold(old.title);
-        const QString body = fold(old.body);
-        m_deleteWords.bind(1, id);
-        m_deleteWords.bind(2, title);
-        m_deleteWords.bind(3, body);
-        return m_deleteWords.run();
+        statement.bind(1, id);
+        statement.bind(2, fold(text.title));
+        statement.bind(3, fold(text.body));
+        return statement.run();
     }
 
     Statement m_insertPage;
