@@ -5,7 +5,8 @@ packages=(cmake g++ make pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6sql6-sqlite libgl-dev
           libxlsxwriter-dev libsodium-dev libsqlite3-dev qt6-translations-l10n
           fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdg-utils unzip
-          libx11-dev libxtst-dev xclip openbox)
+          libx11-dev libxtst-dev xclip openbox
+          qt6-charts-dev libqt6sql6-psql postgresql)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
