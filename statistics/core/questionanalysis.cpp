@@ -1,16 +1,15 @@
 #include "questionanalysis.h"
 
 #include "errortext.h"
+#include "sqlitelink.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QSqlDriver>
 #include <QtNumeric>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace cb {
@@ -35,52 +34,13 @@ public:
     {
         return sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &m_statement, nullptr) == SQLITE_OK;
     }
-    bool bind(const QVariantList& values)
-    {
-        for (int i = 0; i < values.size(); ++i) {
-            if (!bindOne(i + 1, values.at(i)))
-                return false;
-        }
-        return true;
-    }
+    bool bind(const QVariantList& values) { return bindValues(m_statement, values); }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return sqlite3_step(m_statement); }
     qint64 integer(int col) const { return sqlite3_column_int64(m_statement, col); }
     bool isNull(int col) const { return sqlite3_column_type(m_statement, col) == SQLITE_NULL; }
 
 private:
-    bool bindOne(int index, const QVariant& value)
-    {
-        if (value.isNull())
-            return sqlite3_bind_null(m_statement, index) == SQLITE_OK;
-        switch (value.metaType().id()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return sqlite3_bind_int64(m_statement, index, value.toLongLong()) == SQLITE_OK;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return sqlite3_bind_double(m_statement, index, value.toDouble()) == SQLITE_OK;
-        case QMetaType::QDate:
-            // Dates are stored as "yyyy-MM-dd".
-            return bindText(index, value.toDate().toString(Qt::ISODate));
-        case QMetaType::QDateTime:
-            return bindText(index, value.toDateTime().toString(Qt::ISODate));
-        default:
-            return bindText(index, value.toString());
-        }
-    }
-    bool bindText(int index, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        return sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) ==
-               SQLITE_OK;
-    }
-
     sqlite3* m_handle;
     sqlite3_stmt* m_statement = nullptr;
 };
@@ -108,21 +68,57 @@ private:
     bool m_open = false;
 };
 
+// While the answers are read the file is mapped into memory, which spares a copy of every page;
+// the connection's own setting is put back afterwards.
+class MappedReading
+{
+public:
+    explicit MappedReading(sqlite3* handle)
+        : m_handle(handle)
+    {
+        Statement current(handle);
+        if (current.prepare(QStringLiteral("pragma mmap_size")) && current.step() == SQLITE_ROW)
+            m_previous = current.integer(0);
+        sqlite3_exec(handle, "pragma mmap_size = 268435456", nullptr, nullptr, nullptr);
+    }
+    ~MappedReading()
+    {
+        const QByteArray restore = "pragma mmap_size = " + QByteArray::number(m_previous);
+        sqlite3_exec(m_handle, restore.constData(), nullptr, nullptr, nullptr);
+    }
+
+private:
+    sqlite3* m_handle;
+    qint64 m_previous = 0;
+};
+
 // The largest question number and the largest Prav counted: Test stores 1 to 50 and 0 to 50.
 // Answers to higher questions, and runs with a Prav outside 0 to kMaxPrav, are left out.
 constexpr int kMaxQuestion = 63;
 constexpr int kMaxPrav = 63;
+// Run ids up to this are looked up in a table indexed by the id, higher ones in a hash.
+constexpr qint64 kMaxIndexedRun = 1 << 24;
 
-// The answer rows counted by question, Prav of the run, choice and key (each 0 for none), and the
-// runs by Prav.
+// The answer rows counted by Prav of the run, question, choice and key (each 0 for none), laid
+// out so that one run's answers fall close together; and the runs by Prav.
 struct Tally
 {
-    static int at(int question, int prav, int choice, int key)
+    static int at(int prav, int question, int choice, int key)
     {
-        return ((question * 64 + prav) * 8 + choice) * 8 + key;
+        return ((prav * 64 + question) * 8 + choice) * 8 + key;
     }
-    std::vector<qint64> counts = std::vector<qint64>(size_t(at(kMaxQuestion + 1, 0, 0, 0)), 0);
+    std::vector<quint32> counts = std::vector<quint32>(size_t(at(kMaxPrav + 1, 0, 0, 0)), 0);
     std::vector<qint64> runsByPrav = std::vector<qint64>(kMaxPrav + 1, 0);
+    // Prav of each selected run by its id; -1 for a run not selected.
+    std::vector<qint8> pravOfRun;
+    std::unordered_map<qint64, qint8> pravOfHighRun;
+    int prav(qint64 run) const
+    {
+        if (run >= 0 && run < qint64(pravOfRun.size()))
+            return pravOfRun[size_t(run)];
+        const auto found = pravOfHighRun.find(run);
+        return found == pravOfHighRun.end() ? -1 : found->second;
+    }
     sqlite3_int64 lastRun = 0;
     bool anyRun = false;
 };
@@ -135,24 +131,24 @@ int choiceValue(sqlite3_value* value)
     return v >= 1 && v <= 5 ? int(v) : 0;
 }
 
-// An aggregate over (run, Prav, question, choice, key) that counts the rows, so that the counting
-// runs inside SQLite's own loop over the rows instead of stepping out for each of them. The rows
-// of one run come together (the join goes run by run), so a new run id is a new run.
+// An aggregate over (run, question, choice, key) that counts the rows of the selected runs, so that
+// the counting runs inside SQLite's own loop over the rows instead of stepping out for each of them.
+// The rows of one run come together (Answers is keyed by run, then question), so a new run id is a
+// new run.
 void tallyStep(sqlite3_context* context, int, sqlite3_value** values)
 {
     auto* tally = static_cast<Tally*>(sqlite3_user_data(context));
-    const sqlite3_int64 prav = sqlite3_value_int64(values[1]);
-    const sqlite3_int64 question = sqlite3_value_int64(values[2]);
-    if (prav < 0 || prav > kMaxPrav || question < 1 || question > kMaxQuestion)
-        return;
     const sqlite3_int64 run = sqlite3_value_int64(values[0]);
+    const int prav = tally->prav(run);
+    const sqlite3_int64 question = sqlite3_value_int64(values[1]);
+    if (prav < 0 || question < 1 || question > kMaxQuestion)
+        return;
     if (!tally->anyRun || run != tally->lastRun) {
         tally->anyRun = true;
         tally->lastRun = run;
         ++tally->runsByPrav[size_t(prav)];
     }
-    ++tally->counts[size_t(
-        Tally::at(int(question), int(prav), choiceValue(values[3]), choiceValue(values[4])))];
+    ++tally->counts[size_t(Tally::at(prav, int(question), choiceValue(values[2]), choiceValue(values[3])))];
 }
 void tallyFinal(sqlite3_context* context)
 {
@@ -168,13 +164,13 @@ public:
     TallyFunction(sqlite3* handle, Tally* tally)
         : m_handle(handle)
     {
-        m_ok = sqlite3_create_function(handle, kTallyFunction, 5, SQLITE_UTF8, tally, nullptr, tallyStep,
+        m_ok = sqlite3_create_function(handle, kTallyFunction, 4, SQLITE_UTF8, tally, nullptr, tallyStep,
                                        tallyFinal) == SQLITE_OK;
     }
     ~TallyFunction()
     {
         if (m_ok)
-            sqlite3_create_function(m_handle, kTallyFunction, 5, SQLITE_UTF8, nullptr, nullptr, nullptr,
+            sqlite3_create_function(m_handle, kTallyFunction, 4, SQLITE_UTF8, nullptr, nullptr, nullptr,
                                     nullptr);
     }
     bool ok() const { return m_ok; }
@@ -184,19 +180,44 @@ private:
     bool m_ok = false;
 };
 
-// The runs selected, as a subquery: their id and their Prav.
-QString selectedRuns(const RunSelection& selection)
-{
-    QString sql = QStringLiteral("select rowid as id, coalesce(\"Prav\", 0) as prav from \"Statistics\"");
-    if (!selection.condition.trimmed().isEmpty())
-        sql += QStringLiteral(" where (%1)").arg(selection.condition);
-    return sql;
-}
-
 bool sqliteFailure(sqlite3* handle, QString* error)
 {
     setError(error, QString::fromUtf8(sqlite3_errmsg(handle)));
     return false;
+}
+
+// Reads the selected runs' Prav into the tally's table; *selected gets their number and *all the
+// number of rows in Statistics.
+bool readRuns(sqlite3* handle, const RunSelection& selection, Tally* tally, qint64* selected, qint64* all,
+              QString* error)
+{
+    const QString key = statisticsRowKey();
+    Statement extent(handle);
+    if (!extent.prepare(QStringLiteral("select max(%1), count(*) from \"Statistics\"").arg(key)) ||
+        extent.step() != SQLITE_ROW)
+        return sqliteFailure(handle, error);
+    const qint64 maxRun = extent.isNull(0) ? 0 : extent.integer(0);
+    *all = extent.integer(1);
+    tally->pravOfRun.assign(size_t(std::clamp<qint64>(maxRun, 0, kMaxIndexedRun) + 1), qint8(-1));
+    Statement runs(handle);
+    if (!runs.prepare(QStringLiteral("select %1, coalesce(\"Prav\", 0) from \"Statistics\"%2")
+                          .arg(key, selection.whereClause())) ||
+        !runs.bind(selection.values))
+        return sqliteFailure(handle, error);
+    *selected = 0;
+    int result;
+    while ((result = runs.step()) == SQLITE_ROW) {
+        const qint64 run = runs.integer(0);
+        const qint64 prav = runs.integer(1);
+        ++*selected;
+        if (prav < 0 || prav > kMaxPrav)
+            continue;
+        if (run >= 0 && run < qint64(tally->pravOfRun.size()))
+            tally->pravOfRun[size_t(run)] = qint8(prav);
+        else
+            tally->pravOfHighRun[run] = qint8(prav);
+    }
+    return result == SQLITE_DONE || sqliteFailure(handle, error);
 }
 
 } // namespace
@@ -204,11 +225,8 @@ bool sqliteFailure(sqlite3* handle, QString* error)
 bool analyseQuestions(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
                       QString* error)
 {
-    sqlite3* handle = nullptr;
-    const QVariant h = connection.database().driver() ? connection.database().driver()->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        handle = *static_cast<sqlite3* const*>(h.constData());
-    if (!handle || !connection.isConnected()) {
+    sqlite3* handle = sqliteHandle(connection);
+    if (!handle) {
         setError(error, QStringLiteral("The results database is not open."));
         return false;
     }
@@ -216,22 +234,36 @@ bool analyseQuestions(const db::Connection& connection, const RunSelection& sele
         setError(error, QStringLiteral("The results database keeps no answers: it has no table 'Answers'."));
         return false;
     }
+    if (!prepareResultsHandle(handle, error))
+        return false;
     ReadTransaction transaction(handle);
     if (!transaction.begin())
         return sqliteFailure(handle, error);
 
-    // One pass over the selected runs' answers. CROSS JOIN keeps the runs as the outer loop: each
-    // run's answers are then found by the key, instead of each answer looking up its run.
     Tally tally;
+    qint64 selected = 0;
+    qint64 all = 0;
+    if (!readRuns(handle, selection, &tally, &selected, &all, error))
+        return false;
     {
+        const MappedReading mapped(handle);
         const TallyFunction function(handle, &tally);
         if (!function.ok())
             return sqliteFailure(handle, error);
+        // One pass over the answers. When most runs are selected, the whole table is read in its
+        // own order, which is quicker than finding each run's answers; for fewer, each selected
+        // run's answers are found by the key (CROSS JOIN keeps the runs as the outer loop).
+        const bool wholeTable = selected * 3 >= all * 2;
+        const QString answerColumns = QStringLiteral("a.\"RunId\", a.\"Question\", a.\"Choice\", a.\"Key\"");
         Statement s(handle);
-        const QString sql = QStringLiteral("select %1(r.id, r.prav, a.\"Question\", a.\"Choice\", a.\"Key\") "
-                                           "from (%2) r cross join \"Answers\" a on a.\"RunId\" = r.id")
-                                .arg(QLatin1String(kTallyFunction), selectedRuns(selection));
-        if (!s.prepare(sql) || !s.bind(selection.values) || s.step() != SQLITE_ROW)
+        const QString sql =
+            wholeTable ? QStringLiteral("select %1(%2) from \"Answers\" a")
+                             .arg(QLatin1String(kTallyFunction), answerColumns)
+                       : QStringLiteral("select %1(%2) from (select %3 as id from \"Statistics\"%4) r "
+                                        "cross join \"Answers\" a on a.\"RunId\" = r.id")
+                             .arg(QLatin1String(kTallyFunction), answerColumns, statisticsRowKey(),
+                                  selection.whereClause());
+        if (!s.prepare(sql) || (!wholeTable && !s.bind(selection.values)) || s.step() != SQLITE_ROW)
             return sqliteFailure(handle, error);
     }
 
@@ -267,7 +299,7 @@ bool analyseQuestions(const db::Connection& connection, const RunSelection& sele
         for (int prav = 0; prav <= kMaxPrav; ++prav) {
             for (int choice = 0; choice <= 5; ++choice) {
                 for (int key = 0; key <= 5; ++key) {
-                    const qint64 n = tally.counts[size_t(Tally::at(q, prav, choice, key))];
+                    const qint64 n = tally.counts[size_t(Tally::at(prav, q, choice, key))];
                     if (n == 0)
                         continue;
                     const bool right = choice != 0 && choice == key;

@@ -1,23 +1,14 @@
 #pragma once
 
 #include "database.h"
+#include "statisticsquery.h"
 
 #include <QList>
 #include <QString>
-#include <QVariantList>
 
 #include <array>
 
 namespace cb {
-
-// The runs to analyse: a condition over the columns of Statistics (and its rowid, the run id), as
-// it would follow WHERE, with a ? for each value, which is bound, never spliced in. An empty
-// condition takes every row. Examples: "Ocenka = ?" with {2}; "rowid in (?, ?, ?)" with three ids.
-struct RunSelection
-{
-    QString condition;
-    QVariantList values;
-};
 
 // The figures of one question over the runs that answered it (a run that has an Answers row for
 // it, with or without a choice).

@@ -2,7 +2,9 @@
 
 #include "database.h"
 #include "errortext.h"
+#include "questionanalysismodel.h"
 #include "schema.h"
+#include "sqlitelink.h"
 
 #include <QDate>
 #include <QDir>
@@ -25,7 +27,9 @@
 #endif
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace cb {
 
@@ -176,28 +180,32 @@ public:
         if (m_inTransaction)
             sqlite3_exec(m_handle, "rollback", nullptr, nullptr, nullptr);
     }
-    bool start(const db::Connection& connection, QString* error)
+    bool start(const db::Connection& connection, const RunSelection& rows, const QString& orderBy,
+               QString* error)
     {
-        const QVariant handle = connection.database().driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            m_handle = *static_cast<sqlite3* const*>(handle.constData());
+        m_handle = sqliteHandle(connection);
         if (!m_handle) {
             setError(error, QStringLiteral("The results database gives no SQLite handle to read from."));
             return false;
         }
+        if (!prepareResultsHandle(m_handle, error))
+            return false;
         if (sqlite3_exec(m_handle, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail(error);
         m_inTransaction = true;
-        if (sqlite3_prepare_v2(m_handle, "select count(*) from \"Statistics\"", -1, &m_statement, nullptr) !=
-                SQLITE_OK ||
-            sqlite3_step(m_statement) != SQLITE_ROW)
+        const QByteArray count =
+            QStringLiteral("select count(*) from \"Statistics\"%1").arg(rows.whereClause()).toUtf8();
+        if (sqlite3_prepare_v2(m_handle, count.constData(), -1, &m_statement, nullptr) != SQLITE_OK ||
+            !bindValues(m_statement, rows.values) || sqlite3_step(m_statement) != SQLITE_ROW)
             return fail(error);
         m_count = sqlite3_column_int64(m_statement, 0);
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
-        const QByteArray select =
-            QStringLiteral("select %1 from \"Statistics\"").arg(schema::statisticsSelectList()).toUtf8();
-        if (sqlite3_prepare_v2(m_handle, select.constData(), -1, &m_statement, nullptr) != SQLITE_OK)
+        const QByteArray select = QStringLiteral("select %1 from \"Statistics\"%2%3")
+                                      .arg(schema::statisticsSelectList(), rows.whereClause(), orderBy)
+                                      .toUtf8();
+        if (sqlite3_prepare_v2(m_handle, select.constData(), -1, &m_statement, nullptr) != SQLITE_OK ||
+            !bindValues(m_statement, rows.values))
             return fail(error);
         return true;
     }
@@ -388,6 +396,57 @@ bool placeWorkbook(const QString& from, const QString& to, QString* error)
 #endif
 }
 
+// A workbook written under a temporary name beside its target and moved into place only when it is
+// complete; until then, and on any failure, the temporary file is removed when this goes.
+class PartialWorkbook
+{
+public:
+    bool start(const QString& workbookPath, QString* error)
+    {
+        m_target = workbookPath;
+        const QFileInfo target(workbookPath);
+        m_file = std::make_unique<QTemporaryFile>(
+            target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName())));
+        if (!m_file->open()) {
+            setError(error, QStringLiteral("Cannot create a file in '%1': %2")
+                                .arg(target.absolutePath(), m_file->errorString()));
+            return false;
+        }
+        m_file->close();
+        const QByteArray partialName = QFile::encodeName(m_file->fileName());
+        QByteArray tmpdir = QFile::encodeName(target.absolutePath());
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = tmpdir.data();
+        m_workbook.reset(workbook_new_opt(partialName.constData(), &options));
+        if (!m_workbook) {
+            setError(error, QStringLiteral("Cannot start the workbook '%1'.").arg(workbookPath));
+            return false;
+        }
+        return true;
+    }
+    lxw_workbook* workbook() const { return m_workbook.get(); }
+    bool finish(QString* error)
+    {
+        const lxw_error closed = workbook_close(m_workbook.release());
+        if (closed != LXW_NO_ERROR) {
+            setError(error,
+                     QStringLiteral("Cannot write the workbook '%1': %2").arg(m_target, lxwText(closed)));
+            return false;
+        }
+        if (!placeWorkbook(m_file->fileName(), m_target, error))
+            return false;
+        // The temporary name is gone; its file object must not remove whatever takes it next.
+        m_file->setAutoRemove(false);
+        return true;
+    }
+
+private:
+    QString m_target;
+    std::unique_ptr<QTemporaryFile> m_file;
+    std::unique_ptr<lxw_workbook, WorkbookDeleter> m_workbook;
+};
+
 } // namespace
 
 bool StatisticsExport::privateFolder(const QString& base, QString* folder, QString* error)
@@ -455,6 +514,13 @@ QString StatisticsExport::newWorkbookPath(const QString& folder, const QDateTime
 bool StatisticsExport::write(const QString& databasePath, const QString& workbookPath, QString* error,
                              Summary* summary, const Progress& progress)
 {
+    return writeRows(databasePath, {}, {}, workbookPath, error, summary, progress);
+}
+
+bool StatisticsExport::writeRows(const QString& databasePath, const RunSelection& rows,
+                                 const std::optional<StatisticsOrder>& order, const QString& workbookPath,
+                                 QString* error, Summary* summary, const Progress& progress)
+{
     if (summary)
         *summary = {};
     const QFileInfo target(workbookPath);
@@ -469,38 +535,21 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
     if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), error))
         return false;
     auto reader = std::make_unique<RowReader>();
-    if (!reader->start(connection, error))
+    if (!reader->start(connection, rows, order ? order->orderByClause() : QString(), error))
         return false;
     const qint64 total = reader->count();
     // A cancel that came before the first row writes nothing at all.
     if (progress && !progress(0, total))
         return cancelled(error, summary);
 
-    // The workbook is written under a temporary name beside the target and renamed when complete.
-    QTemporaryFile partial(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName())));
-    if (!partial.open()) {
-        setError(error, QStringLiteral("Cannot create a file in '%1': %2")
-                            .arg(target.absolutePath(), partial.errorString()));
+    PartialWorkbook partial;
+    if (!partial.start(workbookPath, error))
         return false;
-    }
-    partial.close();
-    const QByteArray partialName = QFile::encodeName(partial.fileName());
-    QByteArray tmpdir = QFile::encodeName(target.absolutePath());
-
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = tmpdir.data();
-    std::unique_ptr<lxw_workbook, WorkbookDeleter> workbook(
-        workbook_new_opt(partialName.constData(), &options));
-    if (!workbook) {
-        setError(error, QStringLiteral("Cannot start the workbook '%1'.").arg(workbookPath));
-        return false;
-    }
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), nullptr);
-    lxw_format* cellFormat = workbook_add_format(workbook.get());
-    lxw_format* dateFormat = workbook_add_format(workbook.get());
-    lxw_format* dateTimeFormat = workbook_add_format(workbook.get());
+    lxw_workbook* workbook = partial.workbook();
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_format* cellFormat = workbook_add_format(workbook);
+    lxw_format* dateFormat = workbook_add_format(workbook);
+    lxw_format* dateTimeFormat = workbook_add_format(workbook);
     if (!sheet || !cellFormat || !dateFormat || !dateTimeFormat) {
         setError(error, lxwText(LXW_ERROR_MEMORY_MALLOC_FAILED));
         return false;
@@ -557,21 +606,74 @@ bool StatisticsExport::write(const QString& databasePath, const QString& workboo
     }
     worksheet_set_selection(sheet, 1, 0, 1, 0);
 
-    const lxw_error closed = workbook_close(workbook.release());
-    if (closed != LXW_NO_ERROR) {
-        setError(error,
-                 QStringLiteral("Cannot write the workbook '%1': %2").arg(workbookPath, lxwText(closed)));
+    if (!partial.finish(error))
         return false;
-    }
-    if (!placeWorkbook(partial.fileName(), workbookPath, error))
-        return false;
-    // The temporary name is gone; its file object must not remove whatever takes it next.
-    partial.setAutoRemove(false);
     if (progress)
         progress(row, row);
     if (summary)
         *summary = {row, cutCells};
     return true;
+}
+
+} // namespace cb
+
+namespace cb {
+
+bool StatisticsExport::writeAnalysis(const QuestionAnalysis& analysis, const QString& workbookPath,
+                                     QString* error)
+{
+    if (nameTaken(workbookPath)) {
+        setError(error, QStringLiteral("The file '%1' already exists.").arg(workbookPath));
+        return false;
+    }
+    PartialWorkbook partial;
+    if (!partial.start(workbookPath, error))
+        return false;
+    lxw_workbook* workbook = partial.workbook();
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Анализ вопросов");
+    lxw_format* title = workbook_add_format(workbook);
+    lxw_format* whole = workbook_add_format(workbook);
+    lxw_format* share = workbook_add_format(workbook);
+    lxw_format* index = workbook_add_format(workbook);
+    if (!sheet || !title || !whole || !share || !index) {
+        setError(error, lxwText(LXW_ERROR_MEMORY_MALLOC_FAILED));
+        return false;
+    }
+    for (lxw_format* f : {title, whole, share, index}) {
+        format_set_font_name(f, kFontName);
+        format_set_font_size(f, kFontSize);
+    }
+    format_set_bold(title);
+    format_set_num_format(share, "0.0");
+    format_set_num_format(index, "0.00");
+
+    lxw_error result = LXW_NO_ERROR;
+    for (int c = 0; c < QuestionAnalysisModel::ColumnCount && result == LXW_NO_ERROR; ++c) {
+        const QString text = QuestionAnalysisModel::title(c);
+        result = worksheet_write_string(sheet, 0, lxw_col_t(c), text.toUtf8().constData(), title);
+        const double width = std::min(kMaxColumnWidth, text.size() * 1.1 + 1.5);
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::max(8.0, width), nullptr);
+    }
+    lxw_row_t row = 1;
+    for (const QuestionFigures& f : analysis.questions) {
+        for (int c = 0; c < QuestionAnalysisModel::ColumnCount && result == LXW_NO_ERROR; ++c) {
+            const double v = QuestionAnalysisModel::value(f, c);
+            lxw_format* format =
+                c == QuestionAnalysisModel::RightShare || c == QuestionAnalysisModel::UnansweredShare ? share
+                : c == QuestionAnalysisModel::Discrimination                                          ? index
+                                                                                                      : whole;
+            result = std::isnan(v) ? worksheet_write_blank(sheet, row, lxw_col_t(c), format)
+                                   : worksheet_write_number(sheet, row, lxw_col_t(c), v, format);
+        }
+        ++row;
+    }
+    if (result != LXW_NO_ERROR) {
+        setError(error,
+                 QStringLiteral("Cannot write the workbook '%1': %2").arg(workbookPath, lxwText(result)));
+        return false;
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+    return partial.finish(error);
 }
 
 } // namespace cb

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "questionanalysis.h"
 #include "schema.h"
+#include "statisticsquery.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace cb {
 
@@ -60,6 +63,20 @@ public:
     // workbookPath, nothing is left behind, and *error says why. *summary says what was written.
     static bool write(const QString& databasePath, const QString& workbookPath, QString* error = nullptr,
                       Summary* summary = nullptr, const Progress& progress = {});
+    // The same for the rows selected only, in the order given (the table's own order without one),
+    // with the same layout: the rows a filtered and sorted grid shows.
+    static bool writeRows(const QString& databasePath, const RunSelection& rows,
+                          const std::optional<StatisticsOrder>& order, const QString& workbookPath,
+                          QString* error = nullptr, Summary* summary = nullptr,
+                          const Progress& progress = {});
+
+    // Writes a question analysis into a new workbook at workbookPath (which must not exist yet),
+    // questions in the order given: a header row with the analysis table's column titles, then one
+    // row per question, shares in per cent and counts as numbers (a discrimination that cannot be
+    // told leaves its cell empty), in the font of the results export. Placed like write(): whole or
+    // not at all.
+    static bool writeAnalysis(const QuestionAnalysis& analysis, const QString& workbookPath,
+                              QString* error = nullptr);
 };
 
 } // namespace cb

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "errortext.h"
 #include "schema.h"
+#include "sqlitelink.h"
 #include "storeddate.h"
 
 #include <QDate>
@@ -40,21 +41,27 @@ bool StatisticsModel::reload(const db::Connection& connection, QString* error)
     clear();
     if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), error))
         return false;
+    if (!prepareResultsConnection(connection, error))
+        return false;
     {
         // The rows there now are the ones this reading covers. A table without row ids (a view,
         // or a table made without them) is paged by position instead.
+        const QString key = statisticsRowKey();
         QSqlQuery query(connection.database());
         query.setForwardOnly(true);
-        m_byRowid = query.exec(QStringLiteral("select rowid from \"Statistics\" limit 1"));
+        m_byRowid = query.exec(QStringLiteral("select %1 from \"Statistics\" limit 1").arg(key));
         const bool empty = m_byRowid && !query.next();
         if (m_byRowid && !empty && query.value(0).isNull())
             m_byRowid = false;
+        m_maxRowid = 0;
         if (m_byRowid && !empty) {
-            m_byRowid = query.exec(QStringLiteral("select max(rowid) from \"Statistics\"")) && query.next();
+            m_byRowid =
+                query.exec(QStringLiteral("select max(%1) from \"Statistics\"").arg(key)) && query.next();
             m_maxRowid = query.value(0).toLongLong();
         }
         query.finish();
         m_lastRowid = std::numeric_limits<qint64>::min();
+        m_lastValue = QVariant();
         m_atEnd = m_byRowid && empty;
     }
     m_connection = &connection;
@@ -66,6 +73,69 @@ bool StatisticsModel::reload(const db::Connection& connection, QString* error)
         return false;
     }
     return true;
+}
+
+void StatisticsModel::setFilter(const StatisticsFilter& filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    readAgain();
+}
+
+void StatisticsModel::setOrder(const StatisticsOrder& order)
+{
+    if (order == m_order)
+        return;
+    m_order = order;
+    readAgain();
+}
+
+void StatisticsModel::sort(int column, Qt::SortOrder order)
+{
+    StatisticsOrder wanted;
+    if (column >= 0 && column < ColumnCount) {
+        wanted.column = column;
+        wanted.descending = order == Qt::DescendingOrder;
+    }
+    setOrder(wanted);
+}
+
+void StatisticsModel::readAgain()
+{
+    if (m_connection) {
+        const db::Connection* connection = m_connection;
+        QString error;
+        if (!reload(*connection, &error))
+            emit fetchFailed(error);
+    }
+    emit shownRowsChanged();
+}
+
+RunSelection StatisticsModel::shownSelection() const
+{
+    const RunSelection filtered = m_filter.selection();
+    return m_byRowid ? (filtered && rowsUpTo(m_maxRowid)) : filtered;
+}
+
+RunSelection StatisticsModel::afterLastRow() const
+{
+    const QString key = statisticsRowKey();
+    const bool down = m_order.descending;
+    if (m_order.isStored())
+        return {QStringLiteral("%1 %2 ?").arg(key, down ? QStringLiteral("<") : QStringLiteral(">")),
+                {m_lastRowid}};
+    const QString c = db::quoted(schema::statisticsColumnName(m_order.column));
+    // Going up, rows without a value come first; going down, last.
+    if (m_lastValue.isNull()) {
+        return down ? RunSelection{QStringLiteral("%1 is null and %2 < ?").arg(c, key), {m_lastRowid}}
+                    : RunSelection{QStringLiteral("(%1 is null and %2 > ?) or %1 is not null").arg(c, key),
+                                   {m_lastRowid}};
+    }
+    return down ? RunSelection{QStringLiteral("%1 < ? or (%1 = ? and %2 < ?) or %1 is null").arg(c, key),
+                               {m_lastValue, m_lastValue, m_lastRowid}}
+                : RunSelection{QStringLiteral("%1 > ? or (%1 = ? and %2 > ?)").arg(c, key),
+                               {m_lastValue, m_lastValue, m_lastRowid}};
 }
 
 bool StatisticsModel::fetchPage(QString* error)
@@ -80,19 +150,35 @@ bool StatisticsModel::fetchPage(QString* error)
     QVector<Row> page;
     page.reserve(pageSize);
     qint64 lastRowid = m_lastRowid;
+    QVariant lastValue = m_lastValue;
     {
         QSqlQuery query(m_connection->database());
         query.setForwardOnly(true);
-        const QString statement =
-            m_byRowid ? QStringLiteral("select rowid, %1 from \"Statistics\" where rowid > ? and rowid <= ? "
-                                       "order by rowid limit ?")
-                      : QStringLiteral("select %1 from \"Statistics\" limit ? offset ?");
-        bool ok = query.prepare(statement.arg(schema::statisticsSelectList()));
-        if (ok) {
-            if (m_byRowid) {
-                query.addBindValue(m_lastRowid);
-                query.addBindValue(m_maxRowid);
+        QString statement;
+        RunSelection rows = shownSelection();
+        if (m_byRowid) {
+            if (!m_rows.isEmpty())
+                rows = rows && afterLastRow();
+            statement = QStringLiteral("select %1, %2 from \"Statistics\"%3%4 limit ?")
+                            .arg(statisticsRowKey(), schema::statisticsSelectList(), rows.whereClause(),
+                                 m_order.orderByClause());
+        } else {
+            // Without a row key the order has no tie-breaker: rows with equal values keep the
+            // database's order.
+            QString orderBy;
+            if (!m_order.isStored()) {
+                orderBy = QStringLiteral(" order by %1 %2")
+                              .arg(db::quoted(schema::statisticsColumnName(m_order.column)),
+                                   m_order.descending ? QStringLiteral("desc nulls last")
+                                                      : QStringLiteral("asc nulls first"));
             }
+            statement = QStringLiteral("select %1 from \"Statistics\"%2%3 limit ? offset ?")
+                            .arg(schema::statisticsSelectList(), rows.whereClause(), orderBy);
+        }
+        bool ok = query.prepare(statement);
+        if (ok) {
+            for (const QVariant& value : rows.values)
+                query.addBindValue(value);
             query.addBindValue(pageSize);
             if (!m_byRowid)
                 query.addBindValue(m_rows.size());
@@ -108,8 +194,11 @@ bool StatisticsModel::fetchPage(QString* error)
             Row row;
             for (int c = 0; c < ColumnCount; ++c)
                 row[c] = query.value(first + c);
-            if (m_byRowid)
+            if (m_byRowid) {
                 lastRowid = query.value(0).toLongLong();
+                if (!m_order.isStored())
+                    lastValue = row[m_order.column];
+            }
             page.append(row);
         }
         if (query.lastError().isValid()) {
@@ -121,7 +210,8 @@ bool StatisticsModel::fetchPage(QString* error)
         query.finish();
     }
     m_lastRowid = lastRowid;
-    if (page.size() < pageSize || (m_byRowid && m_lastRowid >= m_maxRowid))
+    m_lastValue = lastValue;
+    if (page.size() < pageSize)
         m_atEnd = true;
     if (!page.isEmpty()) {
         beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + page.size() - 1);

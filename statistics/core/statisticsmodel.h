@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schema.h"
+#include "statisticsquery.h"
 
 #include <QAbstractTableModel>
 #include <QVariant>
@@ -10,8 +11,10 @@
 
 namespace cb {
 
-// The rows of Statistics for the results grid: FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data, in the
-// table's own order, read-only. Rows are fetched a page at a time as the view scrolls to them, and
+// The rows of Statistics for the results grid: FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data,
+// read-only, narrowed by a filter and in the order asked for (the table's own order unless sorted),
+// both done by the database. Rows are fetched a page at a time as the view scrolls to them, each
+// page starting after the last row read (by its sort value and row key), and
 // each page's statement is finished before the fetch returns: between two fetches the model holds
 // no read open on the database, so other programs' writes can always be checkpointed. A reading
 // covers the rows that were there when it began; rows added later show at the next reload.
@@ -45,6 +48,19 @@ public:
     // True from a successful reload until clear().
     bool isLoaded() const { return m_connection != nullptr; }
 
+    // The rows shown from now on; a loaded model reads them at once, and a failure ends the reading
+    // and is reported through fetchFailed().
+    void setFilter(const StatisticsFilter& filter);
+    const StatisticsFilter& filter() const { return m_filter; }
+    void setOrder(const StatisticsOrder& order);
+    const StatisticsOrder& order() const { return m_order; }
+    // Sorting from the view's header: a column, or -1 for the table's own order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The rows this reading covers, all of them, fetched or not: the filter and the rows that
+    // were there when it began.
+    RunSelection shownSelection() const;
+
     // The seven columns and their titles are there even while nothing is read.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -66,9 +82,14 @@ public:
 
 signals:
     void fetchFailed(const QString& error);
+    // The filter or the order changed and the rows were read again (or the reading failed).
+    void shownRowsChanged();
 
 private:
     bool fetchPage(QString* error);
+    void readAgain();
+    // The condition that starts a page after the last row read.
+    RunSelection afterLastRow() const;
 
     using Row = std::array<QVariant, ColumnCount>;
     const db::Connection* m_connection = nullptr;
@@ -78,7 +99,10 @@ private:
     // Pages follow the row id when the table has one, else the row count read so far.
     bool m_byRowid = true;
     qint64 m_lastRowid = 0; // row id of the last row read
+    QVariant m_lastValue;   // its value in the sort column
     qint64 m_maxRowid = 0;  // the highest row id when the reading began
+    StatisticsFilter m_filter;
+    StatisticsOrder m_order;
 };
 
 } // namespace cb
