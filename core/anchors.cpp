@@ -54,6 +54,10 @@ QString Anchors::resultsDatabase() const
 {
     return m_root + QStringLiteral("/Data/Base.mdb");
 }
+QString Anchors::labSettingsFile() const
+{
+    return m_root + QStringLiteral("/Data/lab.conf");
+}
 QString Anchors::usersFile() const
 {
     return m_root + QStringLiteral("/Data/Users.db");
@@ -61,6 +65,11 @@ QString Anchors::usersFile() const
 QString Anchors::candidateFile() const
 {
     return m_root + QStringLiteral("/Users.log");
+}
+
+QString Anchors::searchIndex() const
+{
+    return m_root + QStringLiteral("/search.idx");
 }
 
 QString Anchors::skinFile() const

@@ -27,8 +27,10 @@ public:
     // Root-anchored files.
     QString contentDatabase() const; // root/MDB.mdb
     QString resultsDatabase() const; // root/Data/Base.mdb
+    QString labSettingsFile() const; // root/Data/lab.conf: the lab's results server, when there is one
     QString usersFile() const;       // root/Data/Users.db
     QString candidateFile() const;   // root/Users.log
+    QString searchIndex() const;     // root/search.idx: the pages' full-text index
 
     // Program-folder files.
     QString skinFile() const;                       // prog + "Acryl"

@@ -119,19 +119,85 @@ QString quoted(const QString& identifier)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
+namespace {
+bool onServer(const QSqlDatabase& database)
+{
+    return database.driverName() == QLatin1String("QPSQL");
+}
+} // namespace
+
 bool declaredColumns(const QSqlDatabase& database, const QString& table, QList<DeclaredColumn>* columns,
                      QString* error)
 {
     QSqlQuery info(database);
-    if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)))) {
+    bool ok;
+    if (onServer(database)) {
+        // The columns of the table the role sees on its search path, names matched in any case.
+        ok = info.prepare(
+            QStringLiteral("select column_name, data_type from information_schema.columns "
+                           "where table_schema = current_schema() and lower(table_name) = lower(?) "
+                           "order by ordinal_position"));
+        info.addBindValue(table);
+        ok = ok && info.exec();
+    } else {
+        ok = info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    }
+    if (!ok) {
         setError(error, sqlErrorText(info.lastError()));
         return false;
     }
+    const int nameColumn = onServer(database) ? 0 : 1;
     QList<DeclaredColumn> result;
     while (info.next())
-        result.append({info.value(1).toString(), info.value(2).toString()});
+        result.append({info.value(nameColumn).toString(), info.value(nameColumn + 1).toString()});
     *columns = std::move(result);
     return true;
+}
+
+QString ServerLogin::serverName() const
+{
+    return QStringLiteral("%1:%2").arg(host).arg(port);
+}
+
+QString serverErrorText(const QSqlError& error, const ServerLogin& login)
+{
+    const QString text = sqlErrorText(error);
+    const QString lower = text.toLower();
+    const QString server = login.serverName();
+    if (lower.contains(QLatin1String("password authentication failed")) ||
+        lower.contains(QLatin1String("no password supplied")) ||
+        lower.contains(QLatin1String("authentication failed")))
+        return QStringLiteral("Сервер результатов «%1» не принял пароль роли «%2»: неверный пароль или "
+                              "роль. Проверьте пароль и имя роли.")
+            .arg(server, login.role);
+    if (lower.contains(QLatin1String("relation")) && lower.contains(QLatin1String("does not exist")))
+        return QStringLiteral(
+                   "На сервере результатов «%1» в базе «%2» нет нужной таблицы: выполните на сервере "
+                   "сценарий настройки лаборатории. (%3)")
+            .arg(server, login.database, text);
+    if (lower.contains(QLatin1String("permission denied")))
+        return QStringLiteral("Сервер результатов «%1» не дал роли «%2» сделать это: %3")
+            .arg(server, login.role, text);
+    if (lower.contains(QLatin1String("does not exist")) && lower.contains(QLatin1String("database")))
+        return QStringLiteral("На сервере результатов «%1» нет базы данных «%2».")
+            .arg(server, login.database);
+    if (lower.contains(QLatin1String("statement timeout")))
+        return QStringLiteral("Сервер результатов «%1» не ответил за %2 с; попробуйте ещё раз.")
+            .arg(server)
+            .arg(kServerStatementTimeout);
+    if (lower.contains(QLatin1String("could not connect")) ||
+        lower.contains(QLatin1String("connection refused")) ||
+        lower.contains(QLatin1String("timeout expired")) ||
+        lower.contains(QLatin1String("could not translate")) || lower.contains(QLatin1String("no route")) ||
+        lower.contains(QLatin1String("network is unreachable")) ||
+        lower.contains(QLatin1String("server closed the connection")) ||
+        lower.contains(QLatin1String("connection to server")) ||
+        lower.contains(QLatin1String("terminating")) ||
+        lower.contains(QLatin1String("no connection to the server")))
+        return QStringLiteral("Сервер результатов «%1» недоступен: проверьте, что он запущен и что сеть "
+                              "работает. (%2)")
+            .arg(server, text);
+    return QStringLiteral("Сервер результатов «%1»: %2").arg(server, text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,7 +213,7 @@ Connection::~Connection()
 
 bool Connection::connect(const QString& path, QString* error)
 {
-    if (isConnected() && path == m_path)
+    if (isConnected() && !m_server && path == m_path)
         return true;
     disconnect();
 
@@ -197,6 +263,46 @@ bool Connection::connect(const QString& path, QString* error)
     return true;
 }
 
+bool Connection::connectServer(const ServerLogin& login, QString* error)
+{
+    if (isConnected() && m_server && m_login.host == login.host && m_login.port == login.port &&
+        m_login.database == login.database && m_login.role == login.role)
+        return true;
+    disconnect();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        if (!db.isValid()) {
+            setError(error, QStringLiteral("Нет драйвера PostgreSQL (QPSQL) для связи с сервером результатов "
+                                           "«%1»: установите пакет libqt6sql6-psql.")
+                                .arg(login.serverName()));
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            return false;
+        }
+        db.setHostName(login.host);
+        db.setPort(login.port);
+        db.setDatabaseName(login.database);
+        db.setUserName(login.role);
+        db.setPassword(login.password);
+        // The driver passes these through to the server; the password goes quoted by the driver.
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;options='-c statement_timeout=%2'")
+                                 .arg(kServerConnectTimeout)
+                                 .arg(kServerStatementTimeout * 1000));
+        if (!db.open()) {
+            setError(error, serverErrorText(db.lastError(), login));
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            return false;
+        }
+        // The password stays with the open connection only.
+        db.setPassword(QString());
+    }
+    m_server = true;
+    m_login = login;
+    m_login.password.clear();
+    return true;
+}
+
 void Connection::disconnect()
 {
     if (!QSqlDatabase::contains(m_name))
@@ -207,6 +313,8 @@ void Connection::disconnect()
     }
     QSqlDatabase::removeDatabase(m_name);
     m_path.clear();
+    m_server = false;
+    m_login = {};
 }
 
 bool Connection::isConnected() const
@@ -224,8 +332,12 @@ bool Connection::hasTable(const QString& table) const
     if (!isConnected())
         return false;
     QSqlQuery q(database());
-    q.prepare(QStringLiteral(
-        "select 1 from sqlite_master where type in ('table','view') and lower(name) = lower(?)"));
+    if (m_server)
+        q.prepare(QStringLiteral("select 1 from information_schema.tables "
+                                 "where table_schema = current_schema() and lower(table_name) = lower(?)"));
+    else
+        q.prepare(QStringLiteral(
+            "select 1 from sqlite_master where type in ('table','view') and lower(name) = lower(?)"));
     q.addBindValue(table);
     return q.exec() && q.next();
 }
@@ -237,7 +349,14 @@ bool Connection::checkTable(const QString& table, const QList<FieldDecl>& fields
         return false;
     }
     if (!hasTable(table)) {
-        setError(error, QStringLiteral("Table '%1' not found in '%2'.").arg(table, m_path));
+        if (m_server)
+            setError(error,
+                     QStringLiteral("На сервере результатов «%1» в базе «%2» нет таблицы «%3» (или у роли "
+                                    "«%4» нет прав на неё): выполните на сервере сценарий настройки "
+                                    "лаборатории.")
+                         .arg(m_login.serverName(), m_login.database, table, m_login.role));
+        else
+            setError(error, QStringLiteral("Table '%1' not found in '%2'.").arg(table, m_path));
         return false;
     }
     QList<DeclaredColumn> columns;

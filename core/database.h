@@ -23,8 +23,29 @@ struct FieldDecl
 // The kind a column's declared SQL type stands for, or false when it stands for none of ours.
 bool kindOfDeclaredType(const QString& declaredType, FieldKind* kind);
 
-// One connection to a database file. The file must exist and be a database; it is never created
-// here. WAL journal and a busy timeout let several programs hold one file.
+// Where and as whom a connection to a results server logs in.
+struct ServerLogin
+{
+    QString host;
+    int port = 5432;
+    QString database;
+    QString role;
+    QString password; // kept only as long as the caller keeps it; never written anywhere
+    // The server's name as messages show it: host and port.
+    QString serverName() const;
+};
+
+// Seconds a server connection waits to be made, and a statement to finish, before it fails.
+constexpr int kServerConnectTimeout = 5;
+constexpr int kServerStatementTimeout = 15;
+
+// A server's failure in words a teacher can act on (unreachable, wrong password, no such database,
+// time-out), naming the server; anything else keeps the server's own text after the name.
+QString serverErrorText(const QSqlError& error, const ServerLogin& login);
+
+// One connection to a database file, or to a results server. The file must exist and be a
+// database; it is never created here. WAL journal and a busy timeout let several programs hold
+// one file.
 class Connection
 {
 public:
@@ -36,9 +57,16 @@ public:
     // Connecting to the path already connected, or connecting when connected to it, changes nothing.
     // Connecting to another path first disconnects.
     bool connect(const QString& path, QString* error = nullptr);
+    // Connects to a PostgreSQL server (driver QPSQL) with connect and statement time-outs; the
+    // errors are serverErrorText()'s. Connecting again with the same login changes nothing.
+    bool connectServer(const ServerLogin& login, QString* error = nullptr);
     void disconnect();
     bool isConnected() const;
+    // The file connected to; empty for a server.
     QString path() const { return m_path; }
+    bool isServer() const { return m_server; }
+    // The server's login, without its password, while connected to a server.
+    const ServerLogin& serverLogin() const { return m_login; }
     QSqlDatabase database() const;
 
     bool hasTable(const QString& table) const;
@@ -53,6 +81,8 @@ public:
 private:
     QString m_name;
     QString m_path;
+    bool m_server = false;
+    ServerLogin m_login;
 };
 
 // A cell as a whole number, as keys and parents are compared: integers and whole-valued reals;
@@ -69,8 +99,9 @@ struct DeclaredColumn
     QString type; // the declared SQL type, as written
 };
 
-// The columns of a table in their order, read with PRAGMA table_info. A missing table gives an
-// empty list; false with *error set only when the database refuses the query.
+// The columns of a table in their order, read with PRAGMA table_info (from information_schema on a
+// server). A missing table gives an empty list; false with *error set only when the database refuses the
+// query.
 bool declaredColumns(const QSqlDatabase& database, const QString& table, QList<DeclaredColumn>* columns,
                      QString* error = nullptr);
 

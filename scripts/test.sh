@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with a private installation root, installs into it and runs the
-# whole test suite under a virtual display.
+# whole test suite under a virtual display, with a throwaway PostgreSQL server for the lab tests
+# (stopped and removed at the end, whatever the tests did).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/deps.sh"
@@ -11,5 +12,16 @@ cmake --build "$build" -j"$(nproc)"
 cmake --install "$build" > /dev/null
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
+
+server="$(mktemp -d "${TMPDIR:-/tmp}/coursebook-lab-server.XXXXXX")"
+cleanup() {
+    bash "$here/lab/throwaway-server.sh" stop "$server" || true
+    rm -rf "$server"
+}
+trap cleanup EXIT
+bash "$here/lab/throwaway-server.sh" start "$server"
+# shellcheck source=/dev/null
+. "$server/env"
+
 cd "$build"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600

@@ -1,8 +1,11 @@
 #include "quizprogram.h"
 
 #include "errorbox.h"
+#include "labsettings.h"
 #include "skin.h"
 #include "windowflow.h"
+
+#include <QThread>
 
 namespace cb::quiz {
 
@@ -25,6 +28,8 @@ QuizProgram::QuizProgram(const Anchors& anchors, QObject* parent)
 
 QuizProgram::~QuizProgram()
 {
+    if (m_startForwarding)
+        m_startForwarding->wait();
     m_results.reset();
     m_test.reset();
     m_start.reset();
@@ -32,12 +37,21 @@ QuizProgram::~QuizProgram()
 
 void QuizProgram::openResultsDatabase(const Anchors& anchors)
 {
+    const lab::Settings lab = lab::readSettings(anchors.labSettingsFile());
+    if (lab.present)
+        m_database.useLab(lab);
     QString error;
     if (!m_database.open(anchors.resultsDatabase(), &error)) {
         showError(m_start.get(), error);
         return;
     }
     applySkin(anchors.skinFile());
+    if (lab.present) {
+        // Beside the windows: a server that does not answer must not hold up the start.
+        const QString path = anchors.resultsDatabase();
+        m_startForwarding.reset(QThread::create([lab, path] { LabForwarder(lab, path).forwardQueued(); }));
+        m_startForwarding->start();
+    }
 }
 
 void QuizProgram::end()
@@ -45,6 +59,9 @@ void QuizProgram::end()
     if (m_ended)
         return;
     m_ended = true;
+    const QString notice = m_database.takeNotice();
+    if (!notice.isEmpty())
+        showNotice(m_results.get(), notice);
     m_results->hide();
     m_test->hide();
     m_start->hide();

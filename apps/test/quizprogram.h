@@ -10,12 +10,17 @@
 #include <QObject>
 #include <memory>
 
+class QThread;
+
 namespace cb::quiz {
 
 // The test program: the results database, the engine and the three windows. At start it makes
 // the start window, opens the results database (then the skin, if the database opened), shows
 // the start window, and makes the test window and the results window hidden. finished() asks the
 // caller to end the program; the windows are hidden by then.
+// With a lab setting (root/Data/lab.conf) results go to the lab's server: at start, results
+// queued on this PC are sent on a thread of their own, and a result kept on this PC when it is
+// stored is told to the student before the program ends.
 class QuizProgram : public QObject
 {
     Q_OBJECT
@@ -40,6 +45,7 @@ private:
     void openResultsDatabase(const Anchors& anchors);
 
     ResultsDatabase m_database;
+    std::unique_ptr<QThread> m_startForwarding; // sends what earlier runs queued
     TestEngine m_engine;
     std::unique_ptr<StartWindow> m_start;
     std::unique_ptr<TestWindow> m_test;

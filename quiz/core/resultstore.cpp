@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 
 namespace cb::quiz {
 
@@ -34,7 +35,11 @@ bool ResultsDatabase::open(const QString& path, QString* error)
     m_connection.disconnect();
     QString reason;
     const bool ok = m_connection.connect(path, &reason) && m_menu->open(&reason) && m_labs->open(&reason) &&
-                    m_statistics->open(&reason) && ensureAnswersTable(&reason);
+                    m_statistics->open(&reason) && ensureAnswersTable(&reason) &&
+                    (!isLab() || ensureQueueTables(&reason));
+    m_forwarder.reset();
+    if (ok && isLab())
+        m_forwarder = std::make_unique<LabForwarder>(m_lab, path);
     m_openError = ok ? QString() : reason;
     if (!ok && error)
         *error = reason;
@@ -54,6 +59,44 @@ bool ResultsDatabase::ensureAnswersTable(QString* error)
         }
     }
     return m_connection.checkTable(table, schema::answersFields(), error);
+}
+
+void ResultsDatabase::useLab(const lab::Settings& settings)
+{
+    m_lab = settings;
+}
+
+QString ResultsDatabase::queueTable()
+{
+    return QStringLiteral("LabQueue");
+}
+
+QString ResultsDatabase::queueAnswersTable()
+{
+    return QStringLiteral("LabQueueAnswers");
+}
+
+bool ResultsDatabase::ensureQueueTables(QString* error)
+{
+    // Results waiting for the lab's server, keyed by the id the server will know them by.
+    const QStringList ddl = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"RunId\" TEXT NOT NULL PRIMARY KEY, "
+                       "\"FIO\" VARCHAR(50), \"Prav\" SMALLINT, \"NePrav\" SMALLINT, \"Ocenka\" SMALLINT, "
+                       "\"Data\" DATETIME)")
+            .arg(db::quoted(queueTable())),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS %1 (\"RunId\" TEXT NOT NULL, \"Question\" SMALLINT NOT NULL, "
+            "\"Choice\" SMALLINT, \"Key\" SMALLINT, PRIMARY KEY (\"RunId\", \"Question\"))")
+            .arg(db::quoted(queueAnswersTable()))};
+    QSqlQuery q(m_connection.database());
+    for (const QString& statement : ddl) {
+        if (!q.exec(statement)) {
+            setError(error, QStringLiteral("Очередь результатов для сервера не создана в «%1»: %2")
+                                .arg(m_connection.path(), sqlErrorText(q.lastError())));
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -124,6 +167,20 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
         setError(error, badAnswers);
         return false;
     }
+    m_notice.clear();
+    if (isLab()) {
+        // Queued first, so that nothing is lost whatever happens to the sending.
+        const QString runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (!queueRow(runId, fio, row, error))
+            return false;
+        QString reason;
+        m_forwarder->forwardQueued(nullptr, &reason);
+        if (m_forwarder->queuedCount() != 0)
+            m_notice = QStringLiteral("Результат сохранён на этом компьютере и будет отправлен на сервер "
+                                      "результатов позже, при следующем сохранении или запуске теста.") +
+                       (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason);
+        return true;
+    }
 
     // The run's answers are tied to its Statistics row by that row's rowid, so both go in one
     // transaction: a failure or a crash between them keeps neither. IMMEDIATE takes the write lock
@@ -167,6 +224,225 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
     q.finish();
     if (!q.exec(QStringLiteral("COMMIT")))
         return fail(sqlErrorText(q.lastError()));
+    return true;
+}
+
+bool ResultsDatabase::queueRow(const QString& runId, const QString& fio, const ResultRow& row, QString* error)
+{
+    const QSqlDatabase db = m_connection.database();
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        setError(error, sqlErrorText(q.lastError()));
+        return false;
+    }
+    const auto fail = [&](const QSqlQuery& failed) {
+        const QString text = sqlErrorText(failed.lastError());
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        setError(error, text);
+        return false;
+    };
+    q.prepare(
+        QStringLiteral("insert into %1 (\"RunId\", \"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\") "
+                       "values (?, ?, ?, ?, ?, ?)")
+            .arg(db::quoted(queueTable())));
+    q.addBindValue(runId);
+    q.addBindValue(fio);
+    q.addBindValue(row.correctCount);
+    q.addBindValue(kQuestionCount - row.correctCount);
+    q.addBindValue(row.grade);
+    q.addBindValue(row.date.toString(Qt::ISODate));
+    if (!q.exec())
+        return fail(q);
+    if (!q.prepare(QStringLiteral(
+                       "insert into %1 (\"RunId\", \"Question\", \"Choice\", \"Key\") values (?, ?, ?, ?)")
+                       .arg(db::quoted(queueAnswersTable()))))
+        return fail(q);
+    for (const GivenAnswer& a : row.answers) {
+        q.bindValue(0, runId);
+        q.bindValue(1, a.question);
+        q.bindValue(2, choiceValue(a.choice));
+        q.bindValue(3, choiceValue(a.key));
+        if (!q.exec())
+            return fail(q);
+    }
+    q.finish();
+    if (!q.exec(QStringLiteral("COMMIT")))
+        return fail(q);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LabForwarder::LabForwarder(lab::Settings settings, QString localPath)
+    : m_settings(std::move(settings))
+    , m_localPath(std::move(localPath))
+{}
+
+bool LabForwarder::connectLocal(QString* error)
+{
+    return m_local.connect(m_localPath, error);
+}
+
+bool LabForwarder::connectServer(QString* error)
+{
+    if (!m_settings.usableFor(lab::Role::Store, error))
+        return false;
+    db::ServerLogin login{m_settings.host, m_settings.port, m_settings.database, m_settings.storeRole,
+                          m_settings.storePassword};
+    return m_server.connectServer(login, error);
+}
+
+int LabForwarder::queuedCount()
+{
+    if (!connectLocal(nullptr))
+        return -1;
+    QSqlQuery q(m_local.database());
+    if (!q.exec(QStringLiteral("select count(*) from %1").arg(db::quoted(ResultsDatabase::queueTable()))) ||
+        !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+bool LabForwarder::forwardQueued(int* forwarded, QString* error)
+{
+    if (forwarded)
+        *forwarded = 0;
+    if (!connectLocal(error))
+        return false;
+    QStringList runIds;
+    {
+        QSqlQuery q(m_local.database());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select \"RunId\" from %1 order by rowid")
+                        .arg(db::quoted(ResultsDatabase::queueTable())))) {
+            setError(error, sqlErrorText(q.lastError()));
+            return false;
+        }
+        while (q.next())
+            runIds << q.value(0).toString();
+    }
+    if (runIds.isEmpty())
+        return true;
+    // A connection kept from an earlier sending may have been cut since (the server restarted):
+    // it gets one fresh try before the sending gives up.
+    bool reused = m_server.isConnected();
+    if (!connectServer(error))
+        return false;
+    for (const QString& runId : runIds) {
+        if (!sendOne(runId, error)) {
+            // A failed connection is made again at the next sending.
+            m_server.disconnect();
+            if (!reused || !connectServer(error))
+                return false;
+            if (!sendOne(runId, error)) {
+                m_server.disconnect();
+                return false;
+            }
+        }
+        reused = false;
+        if (forwarded)
+            ++*forwarded;
+    }
+    return true;
+}
+
+bool LabForwarder::sendOne(const QString& runId, QString* error)
+{
+    const QSqlDatabase local = m_local.database();
+    QSqlQuery row(local);
+    row.prepare(QStringLiteral(
+                    "select \"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\" from %1 where \"RunId\" = ?")
+                    .arg(db::quoted(ResultsDatabase::queueTable())));
+    row.addBindValue(runId);
+    if (!row.exec()) {
+        setError(error, sqlErrorText(row.lastError()));
+        return false;
+    }
+    if (!row.next())
+        return true; // another program sent it meanwhile
+    QVariantList values;
+    for (int i = 0; i < 4; ++i)
+        values << row.value(i);
+    const QDate date = QDate::fromString(row.value(4).toString(), Qt::ISODate);
+    values << (date.isValid() ? QVariant(date) : row.value(4));
+    values << runId;
+    row.finish();
+
+    QList<QVariantList> answers;
+    {
+        QSqlQuery q(local);
+        q.prepare(QStringLiteral("select \"Question\", \"Choice\", \"Key\" from %1 where \"RunId\" = ? "
+                                 "order by \"Question\"")
+                      .arg(db::quoted(ResultsDatabase::queueAnswersTable())));
+        q.addBindValue(runId);
+        if (!q.exec()) {
+            setError(error, sqlErrorText(q.lastError()));
+            return false;
+        }
+        while (q.next())
+            answers.append({q.value(0), q.value(1), q.value(2)});
+    }
+
+    QSqlDatabase server = m_server.database();
+    const db::ServerLogin& login = m_server.serverLogin();
+    const auto fail = [&](const QSqlError& failure) {
+        if (server.isOpen())
+            server.rollback();
+        setError(error, db::serverErrorText(failure, login));
+        return false;
+    };
+    if (!server.transaction())
+        return fail(server.lastError());
+    // The storing role may only add rows. ON CONFLICT naming its column would need the right to
+    // read that column; without a target it needs none, and the only key a row can clash on is
+    // RunId (the server makes "id" itself).
+    QSqlQuery q(server);
+    QStringList names;
+    for (int field : {schema::StatisticsFio, schema::StatisticsPrav, schema::StatisticsNePrav,
+                      schema::StatisticsOcenka, schema::StatisticsData})
+        names << db::quoted(schema::statisticsColumnName(field));
+    names << QStringLiteral("\"RunId\"");
+    if (!q.prepare(QStringLiteral("insert into \"Statistics\" (%1) values (?, ?, ?, ?, ?, ?) "
+                                  "on conflict do nothing")
+                       .arg(names.join(QStringLiteral(", ")))))
+        return fail(q.lastError());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return fail(q.lastError());
+    if (!answers.isEmpty()) {
+        QStringList rows;
+        for (int i = 0; i < answers.size(); ++i)
+            rows << QStringLiteral("(?, ?, ?, ?)");
+        QSqlQuery a(server);
+        if (!a.prepare(
+                QStringLiteral("insert into \"Answers\" (\"RunId\", \"Question\", \"Choice\", \"Key\") "
+                               "values %1 on conflict do nothing")
+                    .arg(rows.join(QStringLiteral(", ")))))
+            return fail(a.lastError());
+        for (const QVariantList& answer : answers) {
+            a.addBindValue(runId);
+            for (const QVariant& v : answer)
+                a.addBindValue(v);
+        }
+        if (!a.exec())
+            return fail(a.lastError());
+    }
+    if (!server.commit())
+        return fail(server.lastError());
+
+    // Committed on the server: only now does the result leave the queue.
+    QSqlQuery done(local);
+    if (done.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        for (const QString& table : {ResultsDatabase::queueAnswersTable(), ResultsDatabase::queueTable()}) {
+            done.prepare(QStringLiteral("delete from %1 where \"RunId\" = ?").arg(db::quoted(table)));
+            done.addBindValue(runId);
+            done.exec();
+        }
+        // Left queued when this fails: sent again, the server keeps it once.
+        if (!QSqlQuery(local).exec(QStringLiteral("COMMIT")))
+            QSqlQuery(local).exec(QStringLiteral("ROLLBACK"));
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "labsettings.h"
 #include "question.h"
 
 #include <QDate>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace cb::quiz {
 
@@ -26,8 +28,39 @@ struct ResultRow
     QList<GivenAnswer> answers = {};
 };
 
+// Sends the results waiting in the local queue of a results database to the lab's server, oldest
+// first, each in one server transaction with its answers; a result leaves the queue only once the
+// server has committed it. The server keys results by the RunId made on the PC, so a result sent
+// twice (by two programs, or again after a failure between the commit and the queue's clean-up)
+// is stored once. Holds connections of its own: make and use it on one thread.
+class LabForwarder
+{
+public:
+    LabForwarder(lab::Settings settings, QString localPath);
+    // Sends until the queue is empty (true) or the first failure (false, *error says why in
+    // Russian, naming the server or the lab setting). *forwarded gets the results sent.
+    bool forwardQueued(int* forwarded = nullptr, QString* error = nullptr);
+    // Results waiting in the queue; -1 when the local database cannot tell.
+    int queuedCount();
+
+private:
+    bool connectLocal(QString* error);
+    bool connectServer(QString* error);
+    bool sendOne(const QString& runId, QString* error);
+
+    lab::Settings m_settings;
+    QString m_localPath;
+    db::Connection m_local;
+    db::Connection m_server;
+};
+
 // The results database of the test program: one connection with the tables Menu (ordered by
 // CompanyID), Labs and Statistics, open for the whole run.
+//
+// In a lab (a lab setting is given) results go to the lab's server instead: each result is first
+// written into the local queue tables (made when missing) and then sent with everything queued
+// before it. One the server cannot take (unreachable, refused, or the lab setting is damaged)
+// stays queued; the store still succeeds and notice() says where the result is.
 class ResultsDatabase
 {
 public:
@@ -42,6 +75,15 @@ public:
     bool open(const QString& path, QString* error = nullptr);
     bool isStatisticsOpen() const;
 
+    // Stores into the lab's server from now on; settings.present must be true (a damaged setting
+    // queues every result). Call before open(), which then also makes the queue tables.
+    void useLab(const lab::Settings& settings);
+    bool isLab() const { return m_lab.present; }
+    // What the student should be told about the last store, when a result was kept on this PC
+    // instead of the server; empty otherwise. takeNotice() empties it.
+    QString notice() const { return m_notice; }
+    QString takeNotice() { return std::exchange(m_notice, QString()); }
+
     // Posts exactly one row into Statistics and the row's answers into Answers, in one
     // transaction: on failure nothing is stored and *error holds the reason. A count of correct
     // answers outside 0 to 50 is refused, and so are answers with a question outside 1 to 50,
@@ -52,8 +94,14 @@ public:
     // before its answers are.
     void setAfterStatisticsHook(std::function<void()> hook) { m_afterStatistics = std::move(hook); }
 
+    // Names of the local queue tables.
+    static QString queueTable();
+    static QString queueAnswersTable();
+
 private:
     bool ensureAnswersTable(QString* error);
+    bool ensureQueueTables(QString* error);
+    bool queueRow(const QString& runId, const QString& fio, const ResultRow& row, QString* error);
 
     db::Connection m_connection;
     std::unique_ptr<db::Dataset> m_menu;
@@ -61,6 +109,9 @@ private:
     std::unique_ptr<db::Dataset> m_statistics;
     QString m_openError;
     std::function<void()> m_afterStatistics;
+    lab::Settings m_lab;
+    std::unique_ptr<LabForwarder> m_forwarder;
+    QString m_notice;
 };
 
 } // namespace cb::quiz

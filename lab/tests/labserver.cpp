@@ -1,0 +1,159 @@
+#include "labserver.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+QString randomWord(int length)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString word;
+    for (int i = 0; i < length; ++i)
+        word += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return word;
+}
+
+bool run(const QString& program, const QStringList& args, const QProcessEnvironment& environment,
+         QString* error)
+{
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("%1 %2: %3")
+                         .arg(program, args.join(QLatin1Char(' ')),
+                              QString::fromLocal8Bit(p.readAll()) + p.errorString());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool LabServer::available()
+{
+    return !env("COURSEBOOK_LAB_PORT").isEmpty() && !env("COURSEBOOK_LAB_ADMIN_PASSWORD").isEmpty();
+}
+
+cb::db::ServerLogin LabServer::adminLogin(const QString& name) const
+{
+    return {host, port, name.isEmpty() ? database : name, env("COURSEBOOK_LAB_ADMIN"),
+            env("COURSEBOOK_LAB_ADMIN_PASSWORD")};
+}
+
+cb::db::ServerLogin LabServer::storeLogin() const
+{
+    return {host, port, database, storeRole, storePassword};
+}
+
+cb::db::ServerLogin LabServer::readLogin() const
+{
+    return {host, port, database, readRole, readPassword};
+}
+
+cb::lab::Settings LabServer::settings() const
+{
+    cb::lab::Settings s;
+    s.present = true;
+    s.file = QStringLiteral("lab.conf");
+    s.host = host;
+    s.port = port;
+    s.database = database;
+    s.storeRole = storeRole;
+    s.storePassword = storePassword;
+    s.readRole = readRole;
+    return s;
+}
+
+QByteArray LabServer::labConf() const
+{
+    // Written as QSettings writes INI, so that quotes and backslashes in the password are escaped.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lab.conf"));
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("server/host"), host);
+        ini.setValue(QStringLiteral("server/port"), port);
+        ini.setValue(QStringLiteral("server/database"), database);
+        ini.setValue(QStringLiteral("server/store_role"), storeRole);
+        ini.setValue(QStringLiteral("server/store_password"), storePassword);
+        ini.setValue(QStringLiteral("server/read_role"), readRole);
+    }
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+bool LabServer::psql(const QString& sql, QString* error, const QString& name) const
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("PGPASSWORD"), env("COURSEBOOK_LAB_ADMIN_PASSWORD"));
+    return run(QStringLiteral("psql"),
+               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), host, QStringLiteral("-p"),
+                QString::number(port), QStringLiteral("-U"), env("COURSEBOOK_LAB_ADMIN"),
+                QStringLiteral("-d"), name.isEmpty() ? database : name, QStringLiteral("-c"), sql},
+               e, error);
+}
+
+bool LabServer::createEmptyDatabase(const QString& name, QString* error)
+{
+    return psql(QStringLiteral("create database \"%1\"").arg(name), error, QStringLiteral("postgres"));
+}
+
+bool LabServer::create(QString* error)
+{
+    host = env("COURSEBOOK_LAB_HOST");
+    port = env("COURSEBOOK_LAB_PORT").toInt();
+    const QString tag = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(randomWord(4));
+    database = QStringLiteral("lab_") + tag;
+    storeRole = QStringLiteral("store_") + tag;
+    readRole = QStringLiteral("read_") + tag;
+    // Quotes and a backslash in a password must reach the server as they are.
+    storePassword = randomWord(12) + QStringLiteral("'\\\"");
+    readPassword = randomWord(12) + QStringLiteral(" ;'");
+    if (!createEmptyDatabase(database, error))
+        return false;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("PGPASSWORD"), env("COURSEBOOK_LAB_ADMIN_PASSWORD"));
+    return run(QStringLiteral("psql"),
+               {QStringLiteral("-X"), QStringLiteral("-q"),
+                QStringLiteral("-h"), host,
+                QStringLiteral("-p"), QString::number(port),
+                QStringLiteral("-U"), env("COURSEBOOK_LAB_ADMIN"),
+                QStringLiteral("-d"), database,
+                QStringLiteral("-v"), QStringLiteral("store_role=") + storeRole,
+                QStringLiteral("-v"), QStringLiteral("read_role=") + readRole,
+                QStringLiteral("-v"), QStringLiteral("store_password=") + storePassword,
+                QStringLiteral("-v"), QStringLiteral("read_password=") + readPassword,
+                QStringLiteral("-f"), QStringLiteral(LAB_SETUP_SQL)},
+               e, error);
+}
+
+bool LabServer::runScript(const QString& command, QString* error) const
+{
+    return run(QStringLiteral("bash"),
+               {env("COURSEBOOK_LAB_SERVER_SCRIPT"), command, env("COURSEBOOK_LAB_SERVER_DIR")},
+               QProcessEnvironment::systemEnvironment(), error);
+}
+
+bool LabServer::stop(QString* error) const
+{
+    return runScript(QStringLiteral("stop"), error);
+}
+
+bool LabServer::resume(QString* error) const
+{
+    return runScript(QStringLiteral("resume"), error);
+}

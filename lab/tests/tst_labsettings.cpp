@@ -1,0 +1,100 @@
+#include "labsettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace cb;
+
+class LabSettingsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void missingFileMeansNoLab();
+    void read_data();
+    void read();
+};
+
+void LabSettingsTest::missingFileMeansNoLab()
+{
+    QTemporaryDir dir;
+    const lab::Settings s = lab::readSettings(dir.filePath(QStringLiteral("Data/lab.conf")));
+    QVERIFY(!s.present);
+    QVERIFY(s.error.isEmpty());
+}
+
+void LabSettingsTest::read_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("storeUsable");
+    QTest::addColumn<bool>("readUsable");
+    QTest::addColumn<QString>("errorKey"); // the key the error names; empty when none
+
+    const QByteArray full = "[server]\nhost=db.lab\nport=6543\ndatabase=results\nstore_role=st\n"
+                            "store_password=p\nread_role=rd\n";
+    QTest::newRow("complete") << full << true << true << QString();
+    QTest::newRow("no port: 5432") << QByteArray("[server]\nhost=h\ndatabase=d\nstore_role=s\nread_role=r\n")
+                                   << true << true << QString();
+    QTest::newRow("no host") << QByteArray("[server]\ndatabase=d\nstore_role=s\n") << false << false
+                             << QStringLiteral("server/host");
+    QTest::newRow("no database") << QByteArray("[server]\nhost=h\nstore_role=s\n") << false << false
+                                 << QStringLiteral("server/database");
+    QTest::newRow("port not a number")
+        << QByteArray("[server]\nhost=h\nport=54x\ndatabase=d\nstore_role=s\nread_role=r\n") << false << false
+        << QStringLiteral("server/port");
+    QTest::newRow("port out of range")
+        << QByteArray("[server]\nhost=h\nport=70000\ndatabase=d\nstore_role=s\nread_role=r\n") << false
+        << false << QStringLiteral("server/port");
+    QTest::newRow("no storing role") << QByteArray("[server]\nhost=h\ndatabase=d\nread_role=r\n") << false
+                                     << true << QStringLiteral("server/store_role");
+    QTest::newRow("no reading role") << QByteArray("[server]\nhost=h\ndatabase=d\nstore_role=s\n") << true
+                                     << false << QStringLiteral("server/read_role");
+    QTest::newRow("reading password kept on the PC")
+        << QByteArray("[server]\nhost=h\ndatabase=d\nstore_role=s\nread_role=r\nread_password=x\n") << false
+        << false << QStringLiteral("server/read_password");
+    QTest::newRow("empty file") << QByteArray() << false << false << QStringLiteral("server/host");
+    QTest::newRow("not INI") << QByteArray("\x00\x01\x02[[[=\n", 8) << false << false << QString("*");
+}
+
+void LabSettingsTest::read()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, storeUsable);
+    QFETCH(bool, readUsable);
+    QFETCH(QString, errorKey);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lab.conf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+
+    const lab::Settings s = lab::readSettings(path);
+    QVERIFY(s.present);
+    QString storeError;
+    QString readError;
+    QCOMPARE(s.usableFor(lab::Role::Store, &storeError), storeUsable);
+    QCOMPARE(s.usableFor(lab::Role::Read, &readError), readUsable);
+    for (const QString& error : {storeError, readError}) {
+        if (error.isEmpty())
+            continue;
+        // The error is in Russian and names the file, and the key when one is at fault.
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("Файл настроек лаборатории")), qPrintable(error));
+        if (errorKey != QLatin1String("*"))
+            QVERIFY2(!errorKey.isEmpty() && error.contains(errorKey), qPrintable(error));
+    }
+    if (storeUsable && readUsable) {
+        QVERIFY(!s.host.isEmpty());
+        QCOMPARE(s.serverName(), QStringLiteral("%1:%2").arg(s.host).arg(s.port));
+    }
+    if (QTest::currentDataTag() == QLatin1String("complete")) {
+        QCOMPARE(s.port, 6543);
+        QCOMPARE(s.storePassword, QStringLiteral("p"));
+    }
+    if (QTest::currentDataTag() == QLatin1String("no port: 5432"))
+        QCOMPARE(s.port, 5432);
+}
+
+QTEST_GUILESS_MAIN(LabSettingsTest)
+#include "tst_labsettings.moc"
