@@ -501,9 +501,9 @@ bool StatisticsExport::privateFolder(const QString& base, QString* folder, QStri
 #endif
 }
 
-QString StatisticsExport::newWorkbookPath(const QString& folder, const QDateTime& when)
+QString StatisticsExport::newWorkbookPath(const QString& folder, const QDateTime& when, const QString& name)
 {
-    const QString stem = QStringLiteral("Статистика ") + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    const QString stem = name + QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     const QDir dir(folder);
     QString path = dir.filePath(stem + QStringLiteral(".xlsx"));
     for (int n = 2; nameTaken(path); ++n)

@@ -54,7 +54,8 @@ public:
     // A path in folder for a new workbook named after the export and its time; when that name is
     // taken already (by a file, a folder or a link), a number is added so that the path is always
     // a new one.
-    static QString newWorkbookPath(const QString& folder, const QDateTime& when);
+    static QString newWorkbookPath(const QString& folder, const QDateTime& when,
+                                   const QString& stem = QStringLiteral("Статистика"));
 
     // Reads every row of Statistics from the results database at databasePath and writes the
     // workbook to workbookPath, which must not exist yet. The workbook is written beside it under a

@@ -1,17 +1,26 @@
 #include "statisticswindow.h"
 
 #include "errorbox.h"
+#include "gradechartwindow.h"
+#include "questionanalysiswindow.h"
 #include "statisticsexport.h"
 #include "statisticsmodel.h"
 #include "windowgeometry.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,12 +29,14 @@
 #include <QStyle>
 #include <QTableView>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <atomic>
 #include <limits>
+#include <optional>
 
 namespace cb {
 
@@ -36,6 +47,8 @@ struct StatisticsWindow::ExportOutcome
     std::atomic_bool cancel{false};
     QString databasePath;
     QString workbookPath;
+    std::optional<RunSelection> rows; // the rows to write; all of them without
+    std::optional<StatisticsOrder> order;
     bool ok = false;
     QString error;
     StatisticsExport::Summary summary;
@@ -81,6 +94,10 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setHighlightSections(false);
+    // A click on a title sorts up, the next down, the third gives the stored order back.
+    m_grid->horizontalHeader()->setSortIndicatorClearable(true);
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_grid->setSortingEnabled(true);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("sPanel1"));
@@ -90,6 +107,10 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
     m_exportButton->setObjectName(QStringLiteral("sButton1"));
     m_exportButton->setGeometry(48, 24, 75, 25);
     m_exportButton->setAutoDefault(false);
+    m_exportShownButton = new QPushButton(QStringLiteral("Экспорт показанных"), panel);
+    m_exportShownButton->setObjectName(QStringLiteral("ExportShownButton"));
+    m_exportShownButton->setGeometry(136, 24, 150, 25);
+    m_exportShownButton->setAutoDefault(false);
     m_exportProgress = new QProgressBar(panel);
     m_exportProgress->setObjectName(QStringLiteral("ExportProgress"));
     m_exportProgress->setGeometry(136, 24, 250, 25);
@@ -103,11 +124,14 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(createFilterBar());
     layout->addWidget(m_grid, 1);
     layout->addWidget(panel);
 
     applyColumnLayout();
     connect(m_exportButton, &QPushButton::clicked, this, &StatisticsWindow::exportStatistics);
+    connect(m_exportShownButton, &QPushButton::clicked, this, &StatisticsWindow::exportShownRows);
+    connect(m_model, &StatisticsModel::shownRowsChanged, this, &StatisticsWindow::followShownRows);
     connect(m_cancelButton, &QPushButton::clicked, this, &StatisticsWindow::cancelExport);
     // A page that cannot be read while the grid scrolls is reported once the scrolling is over.
     connect(
@@ -197,6 +221,7 @@ void StatisticsWindow::reloadGrid()
     if (currentRow >= 0 && currentRow < m_model->rowCount())
         m_grid->setCurrentIndex(m_model->index(currentRow, currentColumn));
     m_grid->verticalScrollBar()->setValue(firstVisible);
+    followShownRows();
 }
 
 void StatisticsWindow::applyColumnLayout()
@@ -241,6 +266,22 @@ void StatisticsWindow::applyColumnLayout()
 
 void StatisticsWindow::exportStatistics()
 {
+    startExport(std::nullopt, std::nullopt);
+}
+
+void StatisticsWindow::exportShownRows()
+{
+    if (!m_model->isLoaded()) {
+        showError(this, QStringLiteral("Таблица результатов не прочитана: показанных строк нет."));
+        emit exportFinished();
+        return;
+    }
+    startExport(m_model->shownSelection(), m_model->order());
+}
+
+void StatisticsWindow::startExport(const std::optional<RunSelection>& rows,
+                                   const std::optional<StatisticsOrder>& order)
+{
     if (isExporting())
         return;
     const QString temporary = m_temporaryFolder.isEmpty()
@@ -259,12 +300,15 @@ void StatisticsWindow::exportStatistics()
     auto outcome = std::make_shared<ExportOutcome>();
     outcome->databasePath = m_anchors.resultsDatabase();
     outcome->workbookPath = StatisticsExport::newWorkbookPath(folder, QDateTime::currentDateTime());
+    outcome->rows = rows;
+    outcome->order = order;
     m_export = outcome;
     // The worker opens its own connection; the progress goes to the window as queued calls, and
     // the window waits for the worker before it goes, so it outlives them.
     m_exportThread = QThread::create([this, outcome] {
-        outcome->ok = StatisticsExport::write(
-            outcome->databasePath, outcome->workbookPath, &outcome->error, &outcome->summary,
+        outcome->ok = StatisticsExport::writeRows(
+            outcome->databasePath, outcome->rows.value_or(RunSelection{}), outcome->order,
+            outcome->workbookPath, &outcome->error, &outcome->summary,
             [this, outcome](qint64 written, qint64 total) {
                 QMetaObject::invokeMethod(
                     this, [this, written, total] { onExportProgress(written, total); }, Qt::QueuedConnection);
@@ -274,6 +318,7 @@ void StatisticsWindow::exportStatistics()
     connect(m_exportThread, &QThread::finished, this, &StatisticsWindow::onExportFinished);
 
     m_exportButton->setEnabled(false);
+    m_exportShownButton->hide();
     m_exportProgress->setRange(0, 0);
     m_exportProgress->show();
     m_cancelButton->setEnabled(true);
@@ -309,6 +354,7 @@ void StatisticsWindow::onExportFinished()
     m_exportProgress->hide();
     m_cancelButton->hide();
     m_exportButton->setEnabled(true);
+    m_exportShownButton->show();
 
     if (outcome->summary.cancelled) {
         // The user asked for it: nothing to say, and nothing was written.
@@ -344,6 +390,166 @@ void StatisticsWindow::showExportResult(const QString& path, const StatisticsExp
     }
     if (!notes.isEmpty())
         showNotice(this, notes.join(QStringLiteral("\n\n")));
+}
+
+QWidget* StatisticsWindow::createFilterBar()
+{
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("FilterBar"));
+    m_nameFilter = new QLineEdit(bar);
+    m_nameFilter->setObjectName(QStringLiteral("NameFilter"));
+    m_nameFilter->setPlaceholderText(QStringLiteral("часть ФИО"));
+    m_nameFilter->setClearButtonEnabled(true);
+    m_gradeFilter = new QComboBox(bar);
+    m_gradeFilter->setObjectName(QStringLiteral("GradeFilter"));
+    m_gradeFilter->addItem(QStringLiteral("любая"), 0);
+    for (int grade = 2; grade <= 5; ++grade)
+        m_gradeFilter->addItem(QString::number(grade), grade);
+    // A date box counts only while its tick is set: an unticked box leaves that side open.
+    const QDate today = QDate::currentDate();
+    m_fromEnabled = new QCheckBox(QStringLiteral("с"), bar);
+    m_fromEnabled->setObjectName(QStringLiteral("DateFromEnabled"));
+    m_from = new QDateEdit(today.addMonths(-1), bar);
+    m_from->setObjectName(QStringLiteral("DateFrom"));
+    m_toEnabled = new QCheckBox(QStringLiteral("по"), bar);
+    m_toEnabled->setObjectName(QStringLiteral("DateToEnabled"));
+    m_to = new QDateEdit(today, bar);
+    m_to->setObjectName(QStringLiteral("DateTo"));
+    for (QDateEdit* edit : {m_from, m_to}) {
+        edit->setCalendarPopup(true);
+        edit->setEnabled(false);
+    }
+    auto* reset = new QPushButton(QStringLiteral("Сбросить"), bar);
+    reset->setObjectName(QStringLiteral("FilterReset"));
+    reset->setAutoDefault(false);
+    auto* chart = new QPushButton(QStringLiteral("Диаграмма оценок"), bar);
+    chart->setObjectName(QStringLiteral("GradeChartButton"));
+    chart->setAutoDefault(false);
+    auto* analysis = new QPushButton(QStringLiteral("Анализ вопросов"), bar);
+    analysis->setObjectName(QStringLiteral("QuestionAnalysisButton"));
+    analysis->setAutoDefault(false);
+
+    auto* layout = new QGridLayout(bar);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setVerticalSpacing(4);
+    layout->addWidget(new QLabel(QStringLiteral("ФИО:"), bar), 0, 0);
+    layout->addWidget(m_nameFilter, 0, 1, 1, 3);
+    layout->addWidget(new QLabel(QStringLiteral("Оценка:"), bar), 0, 4);
+    layout->addWidget(m_gradeFilter, 0, 5);
+    layout->addWidget(reset, 0, 6);
+    layout->addWidget(new QLabel(QStringLiteral("Дата:"), bar), 1, 0);
+    layout->addWidget(m_fromEnabled, 1, 1);
+    layout->addWidget(m_from, 1, 2);
+    layout->addWidget(m_toEnabled, 1, 3);
+    layout->addWidget(m_to, 1, 4, 1, 2);
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(chart);
+    tools->addWidget(analysis);
+    layout->addLayout(tools, 2, 0, 1, 7);
+    layout->setColumnStretch(2, 1);
+
+    // Typing waits for a pause before the rows are read again.
+    m_nameTimer = new QTimer(this);
+    m_nameTimer->setSingleShot(true);
+    m_nameTimer->setInterval(300);
+    connect(m_nameTimer, &QTimer::timeout, this, &StatisticsWindow::applyFilter);
+    connect(m_nameFilter, &QLineEdit::textChanged, m_nameTimer, qOverload<>(&QTimer::start));
+    connect(m_nameFilter, &QLineEdit::returnPressed, this, &StatisticsWindow::applyFilter);
+    connect(m_gradeFilter, &QComboBox::currentIndexChanged, this, &StatisticsWindow::applyFilter);
+    connect(m_fromEnabled, &QCheckBox::toggled, m_from, &QWidget::setEnabled);
+    connect(m_toEnabled, &QCheckBox::toggled, m_to, &QWidget::setEnabled);
+    for (QCheckBox* box : {m_fromEnabled, m_toEnabled})
+        connect(box, &QCheckBox::toggled, this, &StatisticsWindow::applyFilter);
+    for (QDateEdit* edit : {m_from, m_to})
+        connect(edit, &QDateEdit::dateChanged, this, &StatisticsWindow::applyFilter);
+    connect(reset, &QPushButton::clicked, this, [this] { setFilter({}); });
+    connect(chart, &QPushButton::clicked, this, &StatisticsWindow::showGradeChart);
+    connect(analysis, &QPushButton::clicked, this, &StatisticsWindow::showQuestionAnalysis);
+    return bar;
+}
+
+StatisticsFilter StatisticsWindow::filter() const
+{
+    StatisticsFilter f;
+    f.name = m_nameFilter->text();
+    f.grade = m_gradeFilter->currentData().toInt();
+    if (m_fromEnabled->isChecked())
+        f.from = m_from->date();
+    if (m_toEnabled->isChecked())
+        f.to = m_to->date();
+    return f;
+}
+
+void StatisticsWindow::setFilter(const StatisticsFilter& filter)
+{
+    {
+        const QSignalBlocker blocks[] = {QSignalBlocker(m_nameFilter),  QSignalBlocker(m_gradeFilter),
+                                         QSignalBlocker(m_fromEnabled), QSignalBlocker(m_toEnabled),
+                                         QSignalBlocker(m_from),        QSignalBlocker(m_to)};
+        m_nameFilter->setText(filter.name);
+        const int grade = m_gradeFilter->findData(filter.grade);
+        m_gradeFilter->setCurrentIndex(grade < 0 ? 0 : grade);
+        m_fromEnabled->setChecked(filter.from.isValid());
+        m_from->setEnabled(filter.from.isValid());
+        if (filter.from.isValid())
+            m_from->setDate(filter.from);
+        m_toEnabled->setChecked(filter.to.isValid());
+        m_to->setEnabled(filter.to.isValid());
+        if (filter.to.isValid())
+            m_to->setDate(filter.to);
+    }
+    applyFilter();
+}
+
+void StatisticsWindow::applyFilter()
+{
+    m_nameTimer->stop();
+    // A model not read yet keeps the filter for its first reading.
+    m_model->setFilter(filter());
+}
+
+void StatisticsWindow::followShownRows()
+{
+    if (!m_model->isLoaded())
+        return;
+    if (m_chart && m_chart->isVisible()) {
+        GradeCounts counts;
+        QString error;
+        if (countGrades(m_connection, m_model->shownSelection(), &counts, &error))
+            m_chart->setCounts(counts);
+        else
+            showError(this, error);
+    }
+    if (m_analysis && m_analysis->isVisible())
+        m_analysis->analyse(m_model->shownSelection());
+}
+
+void StatisticsWindow::showGradeChart()
+{
+    if (!m_chart) {
+        m_chart = new GradeChartWindow(this);
+        m_chart->setWindowFlag(Qt::Window);
+    }
+    m_chart->show();
+    m_chart->raise();
+    followShownRows();
+}
+
+void StatisticsWindow::showQuestionAnalysis()
+{
+    if (!m_analysis) {
+        m_analysis = new QuestionAnalysisWindow(
+            m_anchors.resultsDatabase(), QDir(m_anchors.root()).filePath(QStringLiteral("Тест/pictures")),
+            this);
+        m_analysis->setWindowFlag(Qt::Window);
+        if (m_opener)
+            m_analysis->setOpener(m_opener);
+        if (!m_temporaryFolder.isEmpty())
+            m_analysis->setTemporaryFolder(m_temporaryFolder);
+    }
+    m_analysis->show();
+    m_analysis->raise();
+    followShownRows();
 }
 
 bool StatisticsWindow::openInDesktop(const QUrl& url)

@@ -3,13 +3,19 @@
 #include "anchors.h"
 #include "database.h"
 #include "statisticsexport.h"
+#include "statisticsquery.h"
 
 #include <QDialog>
 
 #include <functional>
 #include <memory>
 
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
 class QProgressBar;
+class QTimer;
 class QThread;
 class QPushButton;
 class QTableView;
@@ -17,11 +23,16 @@ class QUrl;
 class QWindow;
 
 namespace cb {
+class GradeChartWindow;
+class QuestionAnalysisWindow;
 class StatisticsModel;
 
 // TForm11: the results statistics window. A read-only grid over the results table, read again at
-// each activation, and "Экспорт", which writes the whole table into a new workbook in the user's
-// own folder inside the temporary folder and opens it in the desktop's spreadsheet program.
+// each activation, sorted by a click on a column's title and narrowed by the filter bar above it
+// (name, grade, dates from and to); "Экспорт", which writes the whole table into a new workbook in
+// the user's own folder inside the temporary folder and opens it in the desktop's spreadsheet
+// program, and "Экспорт показанных", which writes only the rows shown, in the order shown. The
+// grade chart and the question analysis of the rows shown open from the filter bar and follow it.
 // The export runs on a worker thread, with a progress bar and a cancel button in the panel; while
 // it runs the grid is not read again, and an activation meanwhile reads it once the export ends.
 class StatisticsWindow : public QDialog
@@ -39,6 +50,16 @@ public:
     void reloadGrid(); // FormActivate in the design
     // Starts exporting the whole table; when it is done the workbook is opened.
     void exportStatistics(); // sButton1Click in the design
+    // Starts exporting the rows shown, in the order shown.
+    void exportShownRows();
+    // The filter bar's state, and setting it (as the user would).
+    StatisticsFilter filter() const;
+    void setFilter(const StatisticsFilter& filter);
+    // Opens the grade chart or the question analysis of the rows shown.
+    void showGradeChart();
+    void showQuestionAnalysis();
+    GradeChartWindow* gradeChart() const { return m_chart; }
+    QuestionAnalysisWindow* questionAnalysis() const { return m_analysis; }
     // Stops a running export; it leaves no file.
     void cancelExport();
     bool isExporting() const { return m_exportThread != nullptr; }
@@ -67,6 +88,10 @@ protected:
 
 private:
     struct ExportOutcome;
+    QWidget* createFilterBar();
+    void startExport(const std::optional<RunSelection>& rows, const std::optional<StatisticsOrder>& order);
+    void applyFilter();
+    void followShownRows();
     void onActivated();
     void onExportProgress(qint64 rowsWritten, qint64 rowsTotal);
     void onExportFinished();
@@ -79,6 +104,16 @@ private:
     StatisticsModel* m_model = nullptr;
     QTableView* m_grid = nullptr;
     QPushButton* m_exportButton = nullptr;
+    QPushButton* m_exportShownButton = nullptr;
+    QLineEdit* m_nameFilter = nullptr;
+    QComboBox* m_gradeFilter = nullptr;
+    QCheckBox* m_fromEnabled = nullptr;
+    QDateEdit* m_from = nullptr;
+    QCheckBox* m_toEnabled = nullptr;
+    QDateEdit* m_to = nullptr;
+    QTimer* m_nameTimer = nullptr;
+    GradeChartWindow* m_chart = nullptr;
+    QuestionAnalysisWindow* m_analysis = nullptr;
     QProgressBar* m_exportProgress = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QThread* m_exportThread = nullptr;

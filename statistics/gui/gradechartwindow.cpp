@@ -1,0 +1,145 @@
+#include "gradechartwindow.h"
+
+#include "errorbox.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <cmath>
+
+namespace cb {
+
+GradeChartWindow::GradeChartWindow(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("GradeChart"));
+    setWindowTitle(QStringLiteral("Диаграмма оценок"));
+    resize(520, 400);
+
+    m_bars = new QBarSet(QStringLiteral("Работ"));
+    auto* series = new QBarSeries;
+    series->append(m_bars);
+    series->setLabelsVisible(true);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    for (int grade = 2; grade <= 5; ++grade)
+        m_bars->append(0);
+
+    m_chart = new QChart;
+    m_chart->addSeries(series);
+    m_chart->legend()->hide();
+    m_chart->setAnimationOptions(QChart::NoAnimation);
+    auto* grades = new QBarCategoryAxis;
+    grades->append({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")});
+    grades->setTitleText(QStringLiteral("Оценка"));
+    m_chart->addAxis(grades, Qt::AlignBottom);
+    series->attachAxis(grades);
+    auto* count = new QValueAxis;
+    count->setLabelFormat(QStringLiteral("%d"));
+    count->setTitleText(QStringLiteral("Работ"));
+    m_chart->addAxis(count, Qt::AlignLeft);
+    series->attachAxis(count);
+
+    m_view = new QChartView(m_chart, this);
+    m_view->setObjectName(QStringLiteral("GradeChartView"));
+    m_view->setRenderHint(QPainter::Antialiasing);
+
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("GradeSummary"));
+    m_save = new QPushButton(QStringLiteral("Сохранить PNG…"), this);
+    m_save->setObjectName(QStringLiteral("SaveChartButton"));
+    m_save->setAutoDefault(false);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_summary, 1);
+    bottom->addWidget(m_save);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(bottom);
+
+    connect(m_save, &QPushButton::clicked, this, &GradeChartWindow::saveByDialog);
+    setCounts({});
+}
+
+void GradeChartWindow::setCounts(const GradeCounts& counts)
+{
+    m_counts = counts;
+    qint64 highest = 0;
+    for (int i = 0; i < 4; ++i) {
+        m_bars->replace(i, qreal(counts.byGrade[size_t(i)]));
+        highest = std::max(highest, counts.byGrade[size_t(i)]);
+    }
+    // Room above the highest bar for its count; whole numbers on the axis.
+    auto* axis = qobject_cast<QValueAxis*>(m_chart->axes(Qt::Vertical).value(0));
+    if (axis) {
+        const qreal top = std::max<qreal>(4, std::ceil(highest * 1.15));
+        axis->setRange(0, top);
+        axis->setTickCount(top <= 10 ? int(top) + 1 : 6);
+    }
+    const QString summary = summaryText();
+    m_chart->setTitle(summary);
+    m_summary->setText(counts.other > 0 ? QStringLiteral("Без оценки 2–5: %L1").arg(counts.other)
+                                        : QString());
+}
+
+qreal GradeChartWindow::barValue(int grade) const
+{
+    return grade >= 2 && grade <= 5 ? m_bars->at(grade - 2) : 0;
+}
+
+QString GradeChartWindow::summaryText() const
+{
+    const qint64 total = m_counts.graded();
+    if (total == 0)
+        return QStringLiteral("Работ: 0");
+    return QStringLiteral("Работ: %L1, средняя оценка: %2")
+        .arg(total)
+        .arg(QLocale().toString(m_counts.average(), 'f', 2));
+}
+
+bool GradeChartWindow::savePng(const QString& path, QString* error)
+{
+    const QPixmap picture = m_view->grab();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+        if (error) {
+            *error = QStringLiteral("Не удалось сохранить диаграмму в файл «%1»: %2")
+                         .arg(path, file.errorString());
+        }
+        return false;
+    }
+    return true;
+}
+
+void GradeChartWindow::saveByDialog()
+{
+    QString path;
+    if (m_chooser) {
+        path = m_chooser(this);
+    } else {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить диаграмму"),
+                                            folder + QStringLiteral("/Оценки.png"),
+                                            QStringLiteral("Рисунок PNG (*.png)"));
+        if (!path.isEmpty() && !path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+            path += QStringLiteral(".png");
+    }
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!savePng(path, &error))
+        showError(this, error);
+}
+
+} // namespace cb

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "statisticsquery.h"
+
+#include <QDialog>
+
+class QBarSet;
+class QChart;
+class QChartView;
+class QLabel;
+class QPushButton;
+
+namespace cb {
+
+// The grades of the rows the statistics window shows: a bar for each grade 2 to 5 with its count
+// over it, and the average in the title. "Сохранить PNG…" saves the chart as a picture.
+class GradeChartWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    // Asks where to save; an empty path means the user gave up.
+    using PathChooser = std::function<QString(QWidget* parent)>;
+
+    explicit GradeChartWindow(QWidget* parent = nullptr);
+
+    void setCounts(const GradeCounts& counts);
+    const GradeCounts& counts() const { return m_counts; }
+    // The value of a grade's bar (2 to 5).
+    qreal barValue(int grade) const;
+    QString summaryText() const;
+
+    // Saves the chart as a PNG picture; false with *error set when it cannot be written.
+    bool savePng(const QString& path, QString* error = nullptr);
+    void setPathChooser(PathChooser chooser) { m_chooser = std::move(chooser); }
+
+private:
+    void saveByDialog();
+
+    GradeCounts m_counts;
+    QChart* m_chart = nullptr;
+    QChartView* m_view = nullptr;
+    QBarSet* m_bars = nullptr;
+    QLabel* m_summary = nullptr;
+    QPushButton* m_save = nullptr;
+    PathChooser m_chooser;
+};
+
+} // namespace cb

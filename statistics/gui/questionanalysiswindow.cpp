@@ -1,0 +1,221 @@
+#include "questionanalysiswindow.h"
+
+#include "database.h"
+#include "errorbox.h"
+#include "questionanalysismodel.h"
+#include "statisticsexport.h"
+#include "statisticswindow.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QThread>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace cb {
+
+// Filled by the worker, read by the window once the worker's thread has finished.
+struct QuestionAnalysisWindow::Outcome
+{
+    QString databasePath;
+    RunSelection selection;
+    bool ok = false;
+    QString error;
+    QuestionAnalysis analysis;
+};
+
+QuestionAnalysisWindow::QuestionAnalysisWindow(QString databasePath, QString pictureFolder, QWidget* parent)
+    : QDialog(parent)
+    , m_databasePath(std::move(databasePath))
+    , m_pictureFolder(std::move(pictureFolder))
+{
+    setObjectName(QStringLiteral("QuestionAnalysis"));
+    setWindowTitle(QStringLiteral("Анализ вопросов"));
+    resize(820, 520);
+
+    m_model = new QuestionAnalysisModel(this);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("QuestionTable"));
+    m_table->setModel(m_model);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Hardest first: the lowest share right on top.
+    m_table->horizontalHeader()->setSortIndicator(QuestionAnalysisModel::RightShare, Qt::AscendingOrder);
+    m_table->setSortingEnabled(true);
+
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("AnalysisSummary"));
+    m_pictureButton = new QPushButton(QStringLiteral("Показать рисунок"), this);
+    m_pictureButton->setObjectName(QStringLiteral("ShowPictureButton"));
+    m_pictureButton->setAutoDefault(false);
+    m_exportButton = new QPushButton(QStringLiteral("Экспорт"), this);
+    m_exportButton->setObjectName(QStringLiteral("AnalysisExportButton"));
+    m_exportButton->setAutoDefault(false);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_summary, 1);
+    bottom->addWidget(m_pictureButton);
+    bottom->addWidget(m_exportButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_table, 1);
+    layout->addLayout(bottom);
+
+    connect(m_pictureButton, &QPushButton::clicked, this, [this] { showPicture(); });
+    connect(m_exportButton, &QPushButton::clicked, this, &QuestionAnalysisWindow::exportAnalysis);
+    connect(m_table, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { showPicture(index.row()); });
+    showFigures();
+}
+
+QuestionAnalysisWindow::~QuestionAnalysisWindow()
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void QuestionAnalysisWindow::analyse(const RunSelection& selection)
+{
+    if (m_thread) {
+        m_pending = std::make_unique<RunSelection>(selection);
+        return;
+    }
+    start(selection);
+}
+
+void QuestionAnalysisWindow::start(const RunSelection& selection)
+{
+    auto outcome = std::make_shared<Outcome>();
+    outcome->databasePath = m_databasePath;
+    outcome->selection = selection;
+    m_outcome = outcome;
+    m_thread = QThread::create([outcome] {
+        db::Connection connection;
+        outcome->ok = connection.connect(outcome->databasePath, &outcome->error) &&
+                      analyseQuestions(connection, outcome->selection, &outcome->analysis, &outcome->error);
+    });
+    connect(m_thread, &QThread::finished, this, &QuestionAnalysisWindow::onFinished);
+    m_summary->setText(QStringLiteral("Идёт подсчёт…"));
+    m_exportButton->setEnabled(false);
+    m_thread->start();
+}
+
+void QuestionAnalysisWindow::onFinished()
+{
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    const std::shared_ptr<Outcome> outcome = std::move(m_outcome);
+    if (m_pending) {
+        // A newer selection came meanwhile: this result is already out of date.
+        const RunSelection next = *m_pending;
+        m_pending.reset();
+        start(next);
+        return;
+    }
+    if (outcome->ok) {
+        m_model->setAnalysis(outcome->analysis);
+        const QHeaderView* header = m_table->horizontalHeader();
+        m_model->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    } else {
+        m_model->setAnalysis({});
+    }
+    showFigures();
+    if (!outcome->ok)
+        showError(this, outcome->error);
+    emit analysisFinished(outcome->ok);
+}
+
+void QuestionAnalysisWindow::showFigures()
+{
+    const QuestionAnalysis& a = m_model->analysis();
+    m_summary->setText(a.runs == 0 ? QStringLiteral("Нет работ с сохранёнными ответами.")
+                                   : QStringLiteral("Работ с ответами: %L1; лучшая группа: %L2, худшая: %L3")
+                                         .arg(a.runs)
+                                         .arg(a.bestGroup)
+                                         .arg(a.worstGroup));
+    m_exportButton->setEnabled(m_model->rowCount() > 0);
+    m_pictureButton->setEnabled(m_model->rowCount() > 0);
+}
+
+QString QuestionAnalysisWindow::picturePath(int question) const
+{
+    return QDir(m_pictureFolder).filePath(QStringLiteral("%1.jpg").arg(question));
+}
+
+void QuestionAnalysisWindow::showPicture(int row)
+{
+    if (row < 0)
+        row = m_table->currentIndex().isValid() ? m_table->currentIndex().row() : 0;
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const int question = m_model->figures(row).question;
+    const QString path = picturePath(question);
+    const QPixmap picture(path);
+    if (picture.isNull()) {
+        showError(this, QStringLiteral("Рисунок вопроса %1 не найден или не читается: %2")
+                            .arg(question)
+                            .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (!m_pictureWindow) {
+        m_pictureWindow = new QDialog(this);
+        m_pictureWindow->setObjectName(QStringLiteral("QuestionPicture"));
+        auto* scroll = new QScrollArea(m_pictureWindow);
+        m_picture = new QLabel;
+        m_picture->setObjectName(QStringLiteral("PictureLabel"));
+        m_picture->setAlignment(Qt::AlignCenter);
+        scroll->setWidget(m_picture);
+        scroll->setWidgetResizable(true);
+        auto* layout = new QVBoxLayout(m_pictureWindow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(scroll);
+    }
+    m_pictureWindow->setWindowTitle(QStringLiteral("Вопрос %1").arg(question));
+    m_picture->setPixmap(picture);
+    m_pictureWindow->resize(picture.size().boundedTo(QSize(900, 700)) + QSize(24, 24));
+    m_pictureWindow->show();
+    m_pictureWindow->raise();
+}
+
+void QuestionAnalysisWindow::exportAnalysis()
+{
+    const QString temporary = m_temporaryFolder.isEmpty()
+                                  ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+                                  : m_temporaryFolder;
+    QString folder;
+    QString error;
+    if (!StatisticsExport::privateFolder(temporary, &folder, &error)) {
+        showError(this, error);
+        return;
+    }
+    const QString path = StatisticsExport::newWorkbookPath(folder, QDateTime::currentDateTime(),
+                                                           QStringLiteral("Анализ вопросов"));
+    if (!StatisticsExport::writeAnalysis(m_model->analysis(), path, &error)) {
+        showError(this, error);
+        return;
+    }
+    m_lastWorkbook = path;
+    const QUrl url = QUrl::fromLocalFile(path);
+    const bool opened = m_opener ? m_opener(url) : StatisticsWindow::openInDesktop(url);
+    if (!opened) {
+        showNotice(this, QStringLiteral("Не удалось открыть книгу в программе электронных таблиц.\n"
+                                        "Книга сохранена в файле:\n%1")
+                             .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+} // namespace cb

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "questionanalysis.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+class QThread;
+class QUrl;
+
+namespace cb {
+class QuestionAnalysisModel;
+
+// The question analysis of the rows the statistics window shows: per question the share right,
+// the share unanswered, the wrong choices picked and the discrimination index, hardest first and
+// sortable by any column. A question's picture opens in a small window on a double click or
+// "Показать рисунок"; "Экспорт" writes the table into a new workbook. The analysis runs on a
+// worker thread with a connection of its own.
+class QuestionAnalysisWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    using Opener = std::function<bool(const QUrl&)>;
+
+    // Pictures are looked up in pictureFolder as "N.jpg", N the question's number.
+    QuestionAnalysisWindow(QString databasePath, QString pictureFolder, QWidget* parent = nullptr);
+    ~QuestionAnalysisWindow() override;
+
+    // Analyses the runs selected; a running analysis is let finish and the newest selection is
+    // analysed after it.
+    void analyse(const RunSelection& selection);
+    bool isAnalysing() const { return m_thread != nullptr; }
+
+    // Shows the picture of the question on a row of the table (the current row without one).
+    void showPicture(int row = -1);
+    // Writes the table, in its shown order, into a new workbook and opens it.
+    void exportAnalysis();
+
+    QuestionAnalysisModel* model() const { return m_model; }
+    QTableView* table() const { return m_table; }
+    QString picturePath(int question) const;
+    void setOpener(Opener opener) { m_opener = std::move(opener); }
+    void setTemporaryFolder(const QString& folder) { m_temporaryFolder = folder; }
+    QString lastWorkbook() const { return m_lastWorkbook; }
+
+signals:
+    // An analysis ended, done or failed (its error shown).
+    void analysisFinished(bool ok);
+
+private:
+    struct Outcome;
+    void start(const RunSelection& selection);
+    void onFinished();
+    void showFigures();
+
+    QString m_databasePath;
+    QString m_pictureFolder;
+    QuestionAnalysisModel* m_model = nullptr;
+    QTableView* m_table = nullptr;
+    QLabel* m_summary = nullptr;
+    QPushButton* m_pictureButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QDialog* m_pictureWindow = nullptr;
+    QLabel* m_picture = nullptr;
+    QThread* m_thread = nullptr;
+    std::shared_ptr<Outcome> m_outcome;
+    std::unique_ptr<RunSelection> m_pending;
+    Opener m_opener;
+    QString m_temporaryFolder;
+    QString m_lastWorkbook;
+};
+
+} // namespace cb
