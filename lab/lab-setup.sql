@@ -50,7 +50,8 @@ ALTER ROLE :"read_role" LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE PASSWORD :'rea
 
 -- One row per stored test result: the seven fields of the results database Base.mdb in their
 -- order and meaning, then the id the PC made for the run (sending it twice stores it once) and the
--- server's own key, which the statistics window pages by.
+-- server's own key, which grows with every row as SQLite's rowid does in Base.mdb and carries its
+-- name, so the statistics window pages both alike.
 CREATE TABLE IF NOT EXISTS "Statistics" (
     "FIO" varchar(50),
     "Spec" varchar(20),
@@ -60,7 +61,7 @@ CREATE TABLE IF NOT EXISTS "Statistics" (
     "Ocenka" smallint,
     "Data" timestamp(0) without time zone,
     "RunId" uuid NOT NULL UNIQUE,
-    "id" bigserial PRIMARY KEY
+    rowid bigserial PRIMARY KEY
 );
 
 -- The answer to each question of a run: Choice and Key 1 to 5 for A to E, NULL for none.
@@ -73,12 +74,12 @@ CREATE TABLE IF NOT EXISTS "Answers" (
 );
 
 REVOKE ALL ON TABLE "Statistics", "Answers" FROM PUBLIC;
-REVOKE ALL ON SEQUENCE "Statistics_id_seq" FROM PUBLIC;
+REVOKE ALL ON SEQUENCE "Statistics_rowid_seq" FROM PUBLIC;
 REVOKE ALL ON TABLE "Statistics", "Answers" FROM :"store_role", :"read_role";
-REVOKE ALL ON SEQUENCE "Statistics_id_seq" FROM :"store_role", :"read_role";
+REVOKE ALL ON SEQUENCE "Statistics_rowid_seq" FROM :"store_role", :"read_role";
 
 GRANT INSERT ON TABLE "Statistics", "Answers" TO :"store_role";
-GRANT USAGE ON SEQUENCE "Statistics_id_seq" TO :"store_role";
+GRANT USAGE ON SEQUENCE "Statistics_rowid_seq" TO :"store_role";
 GRANT SELECT ON TABLE "Statistics", "Answers" TO :"read_role";
 
 COMMIT;
