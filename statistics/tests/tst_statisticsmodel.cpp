@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,9 +27,15 @@ private slots:
     void pagesFollowTheTableOrder();
     void emptyTable();
     void failedFetchEndsTheReading();
+    void filterNarrowsTheRows_data();
+    void filterNarrowsTheRows();
+    void sortedPagesFollowTheOrder_data();
+    void sortedPagesFollowTheOrder();
 
 private:
     void execute(const QString& sql);
+    void insert(const QVariantList& row); // FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data
+    QStringList readAll(StatisticsModel& model, int column = StatisticsModel::FIO);
     void addRows(int count);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -152,6 +159,206 @@ void StatisticsModelTest::failedFetchEndsTheReading()
     QVERIFY(!model.canFetchMore());
     model.fetchMore();
     QCOMPARE(failed.count(), 1);
+}
+
+void StatisticsModelTest::insert(const QVariantList& row)
+{
+    QSqlQuery q(m_connection->database());
+    QVERIFY(q.prepare(QStringLiteral("insert into Statistics (FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data) "
+                                     "values (?, ?, ?, ?, ?, ?, ?)")));
+    for (const QVariant& value : row)
+        q.addBindValue(value);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+}
+
+QStringList StatisticsModelTest::readAll(StatisticsModel& model, int column)
+{
+    model.fetchUpTo(std::numeric_limits<int>::max() - 1);
+    QStringList values;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QVariant v = model.index(r, column).data(Qt::EditRole);
+        values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+    }
+    return values;
+}
+
+namespace {
+const QVariant null = QVariant(QMetaType::fromType<QString>());
+// The filter fixture: names with quotes, % and _, Cyrillic in both cases, a row without a name,
+// dates with and without a time of day at both ends of a day.
+struct FilterRow
+{
+    QVariant fio;
+    int grade;
+    QVariant data;
+};
+const FilterRow kFilterRows[] = {
+    {QStringLiteral("Иванов Пётр"), 4, QStringLiteral("2026-03-01")},
+    {QStringLiteral("иванова анна"), 5, QStringLiteral("2026-03-02 15:30:00")},
+    {QStringLiteral("O'Hara"), 2, QStringLiteral("2026-02-28T23:59:59")},
+    {QStringLiteral("100% Smith"), 3, QStringLiteral("2026-03-03")},
+    {QStringLiteral("a_b"), 3, QStringLiteral("2026-03-01T00:00:00")},
+    {QStringLiteral("ab"), 4, null},
+    {null, 3, QStringLiteral("2026-03-02")},
+    {QStringLiteral("ИВАНОВ ПЁТР"), 2, QStringLiteral("2026-03-04T23:59:59")},
+};
+} // namespace
+
+void StatisticsModelTest::filterNarrowsTheRows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QList<int>>("rows"); // fixture rows shown, from 1, in stored order
+    const QDate none;
+    const QDate feb28(2026, 2, 28), mar1(2026, 3, 1), mar2(2026, 3, 2), mar4(2026, 3, 4);
+    QTest::newRow("no filter") << QString() << 0 << none << none << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("blanks only") << QStringLiteral("  ") << 0 << none << none
+                                 << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("Cyrillic, any case")
+        << QStringLiteral("иВАНОВ") << 0 << none << none << QList<int>{1, 2, 8};
+    QTest::newRow("Cyrillic ё upper") << QStringLiteral("ПЁТР") << 0 << none << none << QList<int>{1, 8};
+    QTest::newRow("Latin, any case") << QStringLiteral("hara") << 0 << none << none << QList<int>{3};
+    QTest::newRow("quote") << QStringLiteral("'") << 0 << none << none << QList<int>{3};
+    QTest::newRow("percent is a percent") << QStringLiteral("%") << 0 << none << none << QList<int>{4};
+    QTest::newRow("underscore is an underscore") << QStringLiteral("_") << 0 << none << none << QList<int>{5};
+    QTest::newRow("backslash") << QStringLiteral("\\") << 0 << none << none << QList<int>{};
+    QTest::newRow("nothing matches") << QStringLiteral("zzz") << 0 << none << none << QList<int>{};
+    QTest::newRow("grade 3") << QString() << 3 << none << none << QList<int>{4, 5, 7};
+    QTest::newRow("grade 5") << QString() << 5 << none << none << QList<int>{2};
+    QTest::newRow("from a day: its midnight in, the evening before out")
+        << QString() << 0 << mar1 << none << QList<int>{1, 2, 4, 5, 7, 8};
+    QTest::newRow("to a day: its last second in") << QString() << 0 << none << feb28 << QList<int>{3};
+    QTest::newRow("to a day: with and without a time")
+        << QString() << 0 << none << mar1 << QList<int>{1, 3, 5};
+    QTest::newRow("one day, a time of day in it") << QString() << 0 << mar2 << mar2 << QList<int>{2, 7};
+    QTest::newRow("last day to its end") << QString() << 0 << mar4 << mar4 << QList<int>{8};
+    QTest::newRow("from after to") << QString() << 0 << mar4 << mar1 << QList<int>{};
+    QTest::newRow("all combined") << QStringLiteral("ИВАН") << 5 << mar2 << mar2 << QList<int>{2};
+    QTest::newRow("all combined, none left") << QStringLiteral("иван") << 2 << none << mar1 << QList<int>{};
+}
+
+void StatisticsModelTest::filterNarrowsTheRows()
+{
+    QFETCH(QString, name);
+    QFETCH(int, grade);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QList<int>, rows);
+    for (const FilterRow& r : kFilterRows)
+        insert({r.fio, null, null, 10, 40, r.grade, r.data});
+
+    StatisticsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changed(&model, &StatisticsModel::shownRowsChanged);
+    QVERIFY(model.reload(*m_connection));
+    cb::StatisticsFilter filter;
+    filter.name = name;
+    filter.grade = grade;
+    filter.from = from;
+    filter.to = to;
+    model.setFilter(filter);
+    QCOMPARE(changed.count(), filter.isEmpty() ? 0 : 1);
+    QStringList expected;
+    for (int row : rows) {
+        const QVariant fio = kFilterRows[row - 1].fio;
+        expected << (fio.isNull() ? QStringLiteral("<null>") : fio.toString());
+    }
+    QCOMPARE(readAll(model), expected);
+
+    // The same rows again after a new reading, and the selection the model hands on picks them.
+    QVERIFY(model.reload(*m_connection));
+    QCOMPARE(readAll(model), expected);
+    const cb::RunSelection shown = model.shownSelection();
+    QSqlQuery q(m_connection->database());
+    QVERIFY(q.prepare(QStringLiteral("select count(*) from Statistics") + shown.whereClause()));
+    for (const QVariant& v : shown.values)
+        q.addBindValue(v);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toInt(), rows.size());
+}
+
+void StatisticsModelTest::sortedPagesFollowTheOrder_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QString>("name");
+    for (int c = 0; c < StatisticsModel::ColumnCount; ++c) {
+        const QByteArray title = cb::schema::statisticsColumnName(c).toUtf8();
+        QTest::newRow(title + " up") << c << false << QString();
+        QTest::newRow(title + " down") << c << true << QString();
+    }
+    QTest::newRow("stored order") << -1 << false << QString();
+    QTest::newRow("Data down, filtered") << int(StatisticsModel::Data) << true << QStringLiteral("иван");
+}
+
+// Many rows with equal values and empty ones, so that pages end inside runs of ties: every row
+// comes exactly once, in the order asked for, ties by the stored order (the same way round).
+void StatisticsModelTest::sortedPagesFollowTheOrder()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(QString, name);
+    const QVariant names[] = {QStringLiteral("Иванов"),
+                              QStringLiteral("иванов"),
+                              QStringLiteral("O'Hara"),
+                              QStringLiteral("a_b"),
+                              null,
+                              QStringLiteral("Ab")};
+    const QVariant dates[] = {QStringLiteral("2026-03-01"), QStringLiteral("2026-03-01 08:00:00"),
+                              QStringLiteral("2025-12-31T23:59:59"), null};
+    const int count = 3 * StatisticsModel::pageSize + 17;
+    QVector<QVariantList> rows;
+    QSqlDatabase db = m_connection->database();
+    QVERIFY(db.transaction());
+    for (int i = 0; i < count; ++i) {
+        const QVariantList row = {names[i % 6],
+                                  i % 5 == 0 ? null : QVariant(QStringLiteral("S%1").arg(i % 3)),
+                                  i % 4 == 0 ? null : QVariant(i % 4),
+                                  i % 13 == 0 ? null : QVariant(i * 7 % 51),
+                                  QVariant(i), // tells the rows apart
+                                  i % 7 == 0 ? null : QVariant(2 + i % 4),
+                                  dates[i % 4]};
+        insert(row);
+        rows << row;
+    }
+    QVERIFY(db.commit());
+
+    QVector<int> order; // rowids are 1..count in insertion order
+    for (int i = 0; i < count; ++i) {
+        if (name.isEmpty() || rows[i][0].toString().toLower().contains(name))
+            order << i;
+    }
+    auto less = [&](int a, int b) {
+        if (column < 0)
+            return a < b;
+        const QVariant& x = rows[a][column];
+        const QVariant& y = rows[b][column];
+        if (x.isNull() != y.isNull())
+            return x.isNull(); // rows without a value first going up
+        if (!x.isNull()) {
+            const bool number = x.typeId() == QMetaType::Int;
+            if (number ? x.toInt() != y.toInt() : x.toString() != y.toString())
+                return number ? x.toInt() < y.toInt() : x.toString().toUtf8() < y.toString().toUtf8();
+        }
+        return a < b;
+    };
+    std::sort(order.begin(), order.end(), less);
+    if (descending)
+        std::reverse(order.begin(), order.end());
+    QStringList expected;
+    for (int i : order)
+        expected << QString::number(i);
+
+    StatisticsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(model.reload(*m_connection));
+    cb::StatisticsFilter filter;
+    filter.name = name;
+    model.setFilter(filter);
+    model.sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QCOMPARE(readAll(model, StatisticsModel::NePrav), expected);
 }
 
 QTEST_GUILESS_MAIN(StatisticsModelTest)
