@@ -1,15 +1,20 @@
 #include "database.h"
+#include "gradechartwindow.h"
 #include "messageboxwatcher.h"
+#include "questionanalysismodel.h"
+#include "questionanalysiswindow.h"
 #include "schema.h"
 #include "statisticsmodel.h"
 #include "statisticswindow.h"
 #include "windowflow.h"
 #include "workbookreader.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFrame>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -67,6 +72,9 @@ private slots:
     void datesFitTheirColumn_data();
     void datesFitTheirColumn();
     void logCanBeCheckpointedWhileTheGridShowsALargeTable();
+    void shownRowsExportWritesTheRowsShownInTheirOrder();
+    void gradeChartCountsTheRowsShown();
+    void questionAnalysisFollowsTheRowsShown();
 
 private:
     void addRow(const QString& database, const QVariantList& values);
@@ -643,6 +651,128 @@ void StatisticsWindowTest::logCanBeCheckpointedWhileTheGridShowsALargeTable()
     w.model()->fetchUpTo(100000);
     QCOMPARE(w.model()->rowCount(), 21000);
     QVERIFY(watcher.texts().isEmpty());
+}
+
+// The filter bar and a sort by a column title narrow and order the grid; "Экспорт показанных" writes
+// exactly those rows, in that order, in the workbook's layout; rows stored after the grid was read
+// are not among them, while "Экспорт" still writes the whole table.
+void StatisticsWindowTest::shownRowsExportWritesTheRowsShownInTheirOrder()
+{
+    const QString database = m_anchors->resultsDatabase();
+    addRow(database, resultRow(QStringLiteral("Асан"), 40));
+    addRow(database, resultRow(QStringLiteral("Берик"), 10));
+    addRow(database, resultRow(QStringLiteral("Сая"), 35, QStringLiteral("2026-12-13 09:15:00")));
+    addRow(database, resultRow(QStringLiteral("Дина"), 47));
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.setTemporaryFolder(m_out);
+    w.setOpener([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
+    w.reloadGrid();
+    auto* grade = w.findChild<QComboBox*>(QStringLiteral("GradeFilter"));
+    QVERIFY(grade);
+    grade->setCurrentIndex(grade->findData(4));
+    w.grid()->horizontalHeader()->setSortIndicator(StatisticsModel::Prav, Qt::AscendingOrder);
+    QCOMPARE(w.model()->rowCount(), 2);
+    QCOMPARE(w.model()->index(0, StatisticsModel::FIO).data().toString(), QStringLiteral("Сая"));
+    addRow(database, resultRow(QStringLiteral("Позже"), 36));
+
+    QSignalSpy finished(&w, &StatisticsWindow::exportFinished);
+    w.findChild<QPushButton*>(QStringLiteral("ExportShownButton"))->click();
+    QVERIFY(finished.size() == 1 || finished.wait(30000));
+    QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
+    Workbook book = Workbook::read(w.lastWorkbook());
+    QVERIFY2(book.ok, qPrintable(book.error));
+    QCOMPARE(book.rows, (QList<int>{1, 2}));
+    QCOMPARE(book.cells.value(QStringLiteral("A1")).value, QStringLiteral("Сая"));
+    QCOMPARE(book.cells.value(QStringLiteral("D1")).value, QStringLiteral("35"));
+    QCOMPARE(book.cells.value(QStringLiteral("A2")).value, QStringLiteral("Асан"));
+    QVERIFY(book.cells.value(QStringLiteral("G1")).hasValue);
+    QCOMPARE(book.styleOf(QStringLiteral("A1")).fontName, QStringLiteral("Arial cur"));
+    QCOMPARE(book.selection, QStringLiteral("A2"));
+
+    exportAndWait(&w, true);
+    book = Workbook::read(w.lastWorkbook());
+    QCOMPARE(book.rows.size(), 5);
+}
+
+// The chart counts the grades of the rows shown and follows the filter; it saves as a PNG.
+void StatisticsWindowTest::gradeChartCountsTheRowsShown()
+{
+    const QString database = m_anchors->resultsDatabase();
+    for (int prav : {5, 20, 25, 40, 48, 49})
+        addRow(database, resultRow(QStringLiteral("Группа А"), prav));
+    addRow(database, resultRow(QStringLiteral("Группа Б"), 10));
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.reloadGrid();
+    w.findChild<QPushButton*>(QStringLiteral("GradeChartButton"))->click();
+    cb::GradeChartWindow* chart = w.gradeChart();
+    QVERIFY(chart && chart->isVisible());
+    const auto bars = [chart] {
+        return QList<qreal>{chart->barValue(2), chart->barValue(3), chart->barValue(4), chart->barValue(5)};
+    };
+    QCOMPARE(bars(), (QList<qreal>{2, 2, 1, 2}));
+    QCOMPARE(chart->summaryText(),
+             QStringLiteral("Работ: 7, средняя оценка: %1").arg(QLocale().toString(3.43, 'f', 2)));
+
+    // Typed text is taken after a pause.
+    w.findChild<QLineEdit*>(QStringLiteral("NameFilter"))->setText(QStringLiteral("группа а"));
+    QCOMPARE(bars(), (QList<qreal>{2, 2, 1, 2}));
+    QTRY_COMPARE_WITH_TIMEOUT(bars(), (QList<qreal>{1, 2, 1, 2}), 5000);
+    w.findChild<QComboBox*>(QStringLiteral("GradeFilter"))->setCurrentIndex(4); // 5
+    QCOMPARE(bars(), (QList<qreal>{0, 0, 0, 2}));
+
+    const QString png = m_dir->filePath(QStringLiteral("chart.png"));
+    chart->setPathChooser([png](QWidget*) { return png; });
+    chart->findChild<QPushButton*>(QStringLiteral("SaveChartButton"))->click();
+    QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
+    QImage saved(png);
+    QVERIFY(!saved.isNull());
+    QVERIFY(saved.width() > 100);
+    // A folder that is not there: the error is shown, nothing is written.
+    chart->setPathChooser([this](QWidget*) { return m_dir->filePath(QStringLiteral("none/chart.png")); });
+    chart->findChild<QPushButton*>(QStringLiteral("SaveChartButton"))->click();
+    QTRY_COMPARE(watcher.texts().size(), 1);
+}
+
+// "Анализ вопросов" analyses the runs the grid shows, and again when the filter changes.
+void StatisticsWindowTest::questionAnalysisFollowsTheRowsShown()
+{
+    const QString database = m_anchors->resultsDatabase();
+    addRow(database, resultRow(QStringLiteral("Асан"), 40));
+    addRow(database, resultRow(QStringLiteral("Берик"), 10));
+    addRow(database, resultRow(QStringLiteral("Сая"), 35));
+    {
+        cb::db::Connection c;
+        QVERIFY(c.connect(database));
+        QSqlQuery q(c.database());
+        for (int run = 1; run <= 3; ++run) {
+            for (int question = 1; question <= 2; ++question)
+                QVERIFY(q.exec(QStringLiteral("insert into Answers values (%1, %2, %3, 1)")
+                                   .arg(run)
+                                   .arg(question)
+                                   .arg(run == 2 ? 2 : 1)));
+        }
+    }
+    cbtest::MessageBoxWatcher watcher;
+    StatisticsWindow w(*m_anchors);
+    w.reloadGrid();
+    w.findChild<QPushButton*>(QStringLiteral("QuestionAnalysisButton"))->click();
+    cb::QuestionAnalysisWindow* analysis = w.questionAnalysis();
+    QVERIFY(analysis && analysis->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(analysis->model()->analysis().runs, 3, 10000);
+    QTRY_VERIFY(!analysis->isAnalysing());
+    QCOMPARE(analysis->model()->rowCount(), 2);
+
+    w.findChild<QComboBox*>(QStringLiteral("GradeFilter"))->setCurrentIndex(1); // 2: Берик alone
+    QTRY_COMPARE_WITH_TIMEOUT(analysis->model()->analysis().runs, 1, 10000);
+    QCOMPARE(analysis->model()->figures(0).right, 0);
+    QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(analysis->picturePath(7),
+             QDir(m_anchors->root()).filePath(QStringLiteral("Тест/pictures/7.jpg")));
 }
 
 QTEST_MAIN(StatisticsWindowTest)
