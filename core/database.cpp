@@ -266,8 +266,16 @@ bool Connection::connect(const QString& path, QString* error)
 bool Connection::connectServer(const ServerLogin& login, QString* error)
 {
     if (isConnected() && m_server && m_login.host == login.host && m_login.port == login.port &&
-        m_login.database == login.database && m_login.role == login.role)
-        return true;
+        m_login.database == login.database && m_login.role == login.role) {
+        // A connection the server has dropped meanwhile (it restarted) is made again.
+        bool alive;
+        {
+            QSqlQuery probe(database());
+            alive = probe.exec(QStringLiteral("select 1"));
+        }
+        if (alive)
+            return true;
+    }
     disconnect();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);

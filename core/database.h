@@ -58,7 +58,8 @@ public:
     // Connecting to another path first disconnects.
     bool connect(const QString& path, QString* error = nullptr);
     // Connects to a PostgreSQL server (driver QPSQL) with connect and statement time-outs; the
-    // errors are serverErrorText()'s. Connecting again with the same login changes nothing.
+    // errors are serverErrorText()'s. Connecting again with the same login changes nothing while
+    // the server still answers on the connection.
     bool connectServer(const ServerLogin& login, QString* error = nullptr);
     void disconnect();
     bool isConnected() const;

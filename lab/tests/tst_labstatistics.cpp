@@ -121,7 +121,55 @@ void LabStatisticsTest::gridFiltersAndSortsOnTheServer()
 
 void LabStatisticsTest::exportReadsTheServer()
 {
-    QSKIP("export from the server comes with the statistics window's lab mode");
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("lab.xlsx"));
+    QString error;
+    StatisticsExport::Summary summary;
+    qint64 lastTotal = -1;
+    QVERIFY2(StatisticsExport::writeRows(m_server.readLogin(), {}, std::nullopt, path, &error, &summary,
+                                         [&](qint64, qint64 total) {
+                                             lastTotal = total;
+                                             return true;
+                                         }),
+             qPrintable(error));
+    QCOMPARE(summary.rows, 3 + kBulk);
+    QCOMPARE(lastTotal, 3 + kBulk);
+    const Workbook book = Workbook::read(path);
+    QVERIFY2(book.ok, qPrintable(book.error));
+    QCOMPARE(book.rows.size(), 3 + kBulk);
+    QCOMPARE(book.cells.value(QStringLiteral("A1")).value, QStringLiteral("Әлия Серікова"));
+    QCOMPARE(book.cells.value(QStringLiteral("D1")).value, QStringLiteral("20"));
+    QCOMPARE(book.cells.value(QStringLiteral("E1")).value, QStringLiteral("30"));
+    QCOMPARE(book.cells.value(QStringLiteral("F1")).value, QStringLiteral("3"));
+    QVERIFY(!book.cells.value(QStringLiteral("B1")).hasValue);
+    QVERIFY(!book.cells.value(QStringLiteral("C1")).hasValue);
+    // Dates are date cells: a day alone in the short date format, with a time in date and time.
+    QCOMPARE(book.styleOf(QStringLiteral("G1")).numberFormat, 14);
+    QCOMPARE(book.styleOf(QStringLiteral("G4")).numberFormat, 22);
+    QCOMPARE(book.styleOf(QStringLiteral("A1")).fontName, QStringLiteral("Arial cur"));
+    QCOMPARE(book.selection, QStringLiteral("A2"));
+
+    // The rows a filtered, sorted grid shows, in its order.
+    StatisticsFilter filter;
+    filter.name = QStringLiteral("ова");
+    StatisticsOrder order;
+    order.column = schema::StatisticsPrav;
+    order.descending = true;
+    const QString shown = out.filePath(QStringLiteral("shown.xlsx"));
+    QVERIFY2(
+        StatisticsExport::writeRows(m_server.readLogin(), filter.selection(), order, shown, &error, &summary),
+        qPrintable(error));
+    const Workbook part = Workbook::read(shown);
+    QCOMPARE(part.rows.size(), 2);
+    QCOMPARE(part.cells.value(QStringLiteral("A1")).value, QStringLiteral("ЖАНАР ОМАРОВА"));
+    QCOMPARE(part.cells.value(QStringLiteral("A2")).value, QStringLiteral("Әлия Серікова"));
+
+    // The storing role cannot read: the export says so and leaves no file.
+    const QString refused = out.filePath(QStringLiteral("refused.xlsx"));
+    QVERIFY(!StatisticsExport::writeRows(m_server.storeLogin(), {}, std::nullopt, refused, &error));
+    QVERIFY2(error.contains(m_server.settings().serverName()), qPrintable(error));
+    QVERIFY(!QFile::exists(refused));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 void LabStatisticsTest::readingNeedsTheRightPassword()

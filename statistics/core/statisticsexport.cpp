@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace cb {
 
@@ -170,6 +171,8 @@ enum class ValueType { Null, Integer, Real, Text };
 // Streams the rows of Statistics straight through SQLite on the connection's own handle, field by
 // field, keeping no more than the current row: no value is copied or converted that the cell does
 // not need. The count and the rows are read in one transaction, so they agree.
+// From a server the rows come through a forward-only query, which the driver reads one row at a
+// time, in a transaction that sees one state of the table.
 class RowReader
 {
 public:
@@ -177,12 +180,19 @@ public:
     ~RowReader()
     {
         sqlite3_finalize(m_statement);
-        if (m_inTransaction)
+        if (m_inTransaction && m_handle)
             sqlite3_exec(m_handle, "rollback", nullptr, nullptr, nullptr);
+        if (m_query) {
+            m_query.reset();
+            if (m_inTransaction)
+                m_server.rollback();
+        }
     }
     bool start(const db::Connection& connection, const RunSelection& rows, const QString& orderBy,
                QString* error)
     {
+        if (connection.isServer())
+            return startOnServer(connection, rows, orderBy, error);
         m_handle = sqliteHandle(connection);
         if (!m_handle) {
             setError(error, QStringLiteral("The results database gives no SQLite handle to read from."));
@@ -213,6 +223,17 @@ public:
     qint64 count() const { return m_count; }
     Step step(QString* error)
     {
+        if (m_query) {
+            if (m_query->next()) {
+                for (int col = 0; col < schema::statisticsColumnCount; ++col)
+                    m_row[size_t(col)] = m_query->value(col);
+                return Step::Row;
+            }
+            if (!m_query->lastError().isValid())
+                return Step::Done;
+            setError(error, db::serverErrorText(m_query->lastError(), m_login));
+            return Step::Failed;
+        }
         const int result = sqlite3_step(m_statement);
         if (result == SQLITE_ROW)
             return Step::Row;
@@ -223,6 +244,21 @@ public:
     }
     ValueType type(int col)
     {
+        if (m_query) {
+            const QVariant& v = m_row[size_t(col)];
+            if (v.isNull())
+                return ValueType::Null;
+            switch (v.typeId()) {
+            case QMetaType::Short:
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                return ValueType::Integer;
+            case QMetaType::Double:
+                return ValueType::Real;
+            default:
+                return ValueType::Text;
+            }
+        }
         switch (sqlite3_column_type(m_statement, col)) {
         case SQLITE_NULL:
             return ValueType::Null;
@@ -234,11 +270,30 @@ public:
             return ValueType::Text;
         }
     }
-    qint64 integer(int col) { return sqlite3_column_int64(m_statement, col); }
-    double real(int col) { return sqlite3_column_double(m_statement, col); }
-    // The field as UTF-8 text, NUL-terminated; valid until the next step.
+    qint64 integer(int col)
+    {
+        return m_query ? m_row[size_t(col)].toLongLong() : sqlite3_column_int64(m_statement, col);
+    }
+    double real(int col)
+    {
+        return m_query ? m_row[size_t(col)].toDouble() : sqlite3_column_double(m_statement, col);
+    }
+    // The field as UTF-8 text, NUL-terminated; valid until the next step. A server's dates come
+    // as the text Base.mdb keeps them in.
     const char* text(int col, int* bytes)
     {
+        if (m_query) {
+            const QVariant& v = m_row[size_t(col)];
+            QByteArray& t = m_text[size_t(col)];
+            if (v.typeId() == QMetaType::QDate)
+                t = v.toDate().toString(Qt::ISODate).toUtf8();
+            else if (v.typeId() == QMetaType::QDateTime)
+                t = v.toDateTime().toString(Qt::ISODate).toUtf8();
+            else
+                t = v.toString().toUtf8();
+            *bytes = int(t.size());
+            return t.constData();
+        }
         const unsigned char* t = sqlite3_column_text(m_statement, col);
         *bytes = sqlite3_column_bytes(m_statement, col);
         return reinterpret_cast<const char*>(t);
@@ -251,10 +306,55 @@ private:
         return false;
     }
 
+    bool startOnServer(const db::Connection& connection, const RunSelection& rows, const QString& orderBy,
+                       QString* error)
+    {
+        m_server = connection.database();
+        m_login = connection.serverLogin();
+        const auto failed = [&](const QSqlError& e) {
+            setError(error, db::serverErrorText(e, m_login));
+            return false;
+        };
+        if (!m_server.transaction())
+            return failed(m_server.lastError());
+        m_inTransaction = true;
+        {
+            // Gone before the rows are read: while they stream, nothing else may run on the
+            // connection.
+            QSqlQuery q(m_server);
+            if (!q.exec(QStringLiteral("set transaction isolation level repeatable read, read only")))
+                return failed(q.lastError());
+            q.setForwardOnly(true);
+            bool ok =
+                q.prepare(QStringLiteral("select count(*) from \"Statistics\"%1").arg(rows.whereClause()));
+            for (const QVariant& value : rows.values)
+                q.addBindValue(value);
+            if (!ok || !q.exec() || !q.next())
+                return failed(q.lastError());
+            m_count = q.value(0).toLongLong();
+        }
+        m_query.emplace(m_server);
+        m_query->setForwardOnly(true);
+        const bool ok =
+            m_query->prepare(QStringLiteral("select %1 from \"Statistics\"%2%3")
+                                 .arg(schema::statisticsSelectList(), rows.whereClause(), orderBy));
+        for (const QVariant& value : rows.values)
+            m_query->addBindValue(value);
+        if (!ok || !m_query->exec())
+            return failed(m_query->lastError());
+        return true;
+    }
+
     sqlite3* m_handle = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     bool m_inTransaction = false;
     qint64 m_count = 0;
+    // Reading a server.
+    QSqlDatabase m_server;
+    db::ServerLogin m_login;
+    std::optional<QSqlQuery> m_query;
+    std::array<QVariant, schema::statisticsColumnCount> m_row;
+    std::array<QByteArray, schema::statisticsColumnCount> m_text;
 };
 
 // Bytes of the longest head of a UTF-8 text that a cell holds: at most maxCellText UTF-16
@@ -521,6 +621,23 @@ bool StatisticsExport::writeRows(const QString& databasePath, const RunSelection
                                  const std::optional<StatisticsOrder>& order, const QString& workbookPath,
                                  QString* error, Summary* summary, const Progress& progress)
 {
+    return writeRowsFrom([&](db::Connection& c, QString* e) { return c.connect(databasePath, e); }, rows,
+                         order, workbookPath, error, summary, progress);
+}
+
+bool StatisticsExport::writeRows(const db::ServerLogin& server, const RunSelection& rows,
+                                 const std::optional<StatisticsOrder>& order, const QString& workbookPath,
+                                 QString* error, Summary* summary, const Progress& progress)
+{
+    return writeRowsFrom([&](db::Connection& c, QString* e) { return c.connectServer(server, e); }, rows,
+                         order, workbookPath, error, summary, progress);
+}
+
+bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, QString*)>& connect,
+                                     const RunSelection& rows, const std::optional<StatisticsOrder>& order,
+                                     const QString& workbookPath, QString* error, Summary* summary,
+                                     const Progress& progress)
+{
     if (summary)
         *summary = {};
     const QFileInfo target(workbookPath);
@@ -530,7 +647,7 @@ bool StatisticsExport::writeRows(const QString& databasePath, const RunSelection
     }
 
     db::Connection connection;
-    if (!connection.connect(databasePath, error))
+    if (!connect(connection, error))
         return false;
     if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), error))
         return false;

@@ -71,6 +71,12 @@ public:
                           QString* error = nullptr, Summary* summary = nullptr,
                           const Progress& progress = {});
 
+    // The same, reading the lab's results server with the login given.
+    static bool writeRows(const db::ServerLogin& server, const RunSelection& rows,
+                          const std::optional<StatisticsOrder>& order, const QString& workbookPath,
+                          QString* error = nullptr, Summary* summary = nullptr,
+                          const Progress& progress = {});
+
     // Writes a question analysis into a new workbook at workbookPath (which must not exist yet),
     // questions in the order given: a header row with the analysis table's column titles, then one
     // row per question, shares in per cent and counts as numbers (a discrimination that cannot be
@@ -78,6 +84,12 @@ public:
     // not at all.
     static bool writeAnalysis(const QuestionAnalysis& analysis, const QString& workbookPath,
                               QString* error = nullptr);
+
+private:
+    static bool writeRowsFrom(const std::function<bool(db::Connection&, QString*)>& connect,
+                              const RunSelection& rows, const std::optional<StatisticsOrder>& order,
+                              const QString& workbookPath, QString* error, Summary* summary,
+                              const Progress& progress);
 };
 
 } // namespace cb

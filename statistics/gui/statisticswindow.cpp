@@ -2,6 +2,7 @@
 
 #include "errorbox.h"
 #include "gradechartwindow.h"
+#include "labsettings.h"
 #include "questionanalysiswindow.h"
 #include "statisticsexport.h"
 #include "statisticsmodel.h"
@@ -19,6 +20,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -46,6 +48,7 @@ struct StatisticsWindow::ExportOutcome
 {
     std::atomic_bool cancel{false};
     QString databasePath;
+    std::optional<db::ServerLogin> server; // the lab's server, read instead of the file
     QString workbookPath;
     std::optional<RunSelection> rows; // the rows to write; all of them without
     std::optional<StatisticsOrder> order;
@@ -205,7 +208,7 @@ void StatisticsWindow::reloadGrid()
     const int firstVisible = m_grid->verticalScrollBar()->value();
 
     QString error;
-    bool ok = m_connection.connect(m_anchors.resultsDatabase(), &error);
+    bool ok = connectResults(&error);
     if (ok)
         ok = m_model->reload(m_connection, &error);
     applyColumnLayout();
@@ -222,6 +225,44 @@ void StatisticsWindow::reloadGrid()
         m_grid->setCurrentIndex(m_model->index(currentRow, currentColumn));
     m_grid->verticalScrollBar()->setValue(firstVisible);
     followShownRows();
+}
+
+bool StatisticsWindow::connectResults(QString* error)
+{
+    const lab::Settings lab = lab::readSettings(m_anchors.labSettingsFile());
+    if (!lab.present) {
+        m_serverLogin.reset();
+        return m_connection.connect(m_anchors.resultsDatabase(), error);
+    }
+    setWindowTitle(
+        QStringLiteral("Form11 — сервер результатов %1, база %2").arg(lab.serverName(), lab.database));
+    if (!lab.usableFor(lab::Role::Read, error))
+        return false;
+    db::ServerLogin login{lab.host, lab.port, lab.database, lab.readRole, m_readPassword};
+    // The reading role's password is asked for once per run and kept in memory only.
+    if (m_readPassword.isEmpty()) {
+        bool given = false;
+        const QString password = QInputDialog::getText(
+            this, QStringLiteral("Сервер результатов"),
+            QStringLiteral("Пароль роли «%1» на сервере %2:").arg(lab.readRole, lab.serverName()),
+            QLineEdit::Password, QString(), &given);
+        if (!given) {
+            if (error)
+                *error = QStringLiteral("Пароль не введён: результаты с сервера %1 не показаны.")
+                             .arg(lab.serverName());
+            return false;
+        }
+        login.password = password;
+    }
+    if (!m_connection.connectServer(login, error)) {
+        // A refused password is asked for again at the next activation.
+        m_readPassword.clear();
+        m_serverLogin.reset();
+        return false;
+    }
+    m_readPassword = login.password;
+    m_serverLogin = login;
+    return true;
 }
 
 void StatisticsWindow::applyColumnLayout()
@@ -297,8 +338,15 @@ void StatisticsWindow::startExport(const std::optional<RunSelection>& rows,
         return;
     }
 
+    // In a lab the export reads the server the grid shows.
+    if (lab::readSettings(m_anchors.labSettingsFile()).present && !m_serverLogin && !connectResults(&error)) {
+        showError(this, error);
+        emit exportFinished();
+        return;
+    }
     auto outcome = std::make_shared<ExportOutcome>();
     outcome->databasePath = m_anchors.resultsDatabase();
+    outcome->server = m_serverLogin;
     outcome->workbookPath = StatisticsExport::newWorkbookPath(folder, QDateTime::currentDateTime());
     outcome->rows = rows;
     outcome->order = order;
@@ -306,14 +354,19 @@ void StatisticsWindow::startExport(const std::optional<RunSelection>& rows,
     // The worker opens its own connection; the progress goes to the window as queued calls, and
     // the window waits for the worker before it goes, so it outlives them.
     m_exportThread = QThread::create([this, outcome] {
-        outcome->ok = StatisticsExport::writeRows(
-            outcome->databasePath, outcome->rows.value_or(RunSelection{}), outcome->order,
-            outcome->workbookPath, &outcome->error, &outcome->summary,
-            [this, outcome](qint64 written, qint64 total) {
-                QMetaObject::invokeMethod(
-                    this, [this, written, total] { onExportProgress(written, total); }, Qt::QueuedConnection);
-                return !outcome->cancel.load();
-            });
+        const auto progress = [this, outcome](qint64 written, qint64 total) {
+            QMetaObject::invokeMethod(
+                this, [this, written, total] { onExportProgress(written, total); }, Qt::QueuedConnection);
+            return !outcome->cancel.load();
+        };
+        outcome->ok =
+            outcome->server
+                ? StatisticsExport::writeRows(*outcome->server, outcome->rows.value_or(RunSelection{}),
+                                              outcome->order, outcome->workbookPath, &outcome->error,
+                                              &outcome->summary, progress)
+                : StatisticsExport::writeRows(outcome->databasePath, outcome->rows.value_or(RunSelection{}),
+                                              outcome->order, outcome->workbookPath, &outcome->error,
+                                              &outcome->summary, progress);
     });
     connect(m_exportThread, &QThread::finished, this, &StatisticsWindow::onExportFinished);
 
@@ -537,6 +590,13 @@ void StatisticsWindow::showGradeChart()
 
 void StatisticsWindow::showQuestionAnalysis()
 {
+    // The analysis reads the answers in this PC's Base.mdb; a lab's answers are on its server.
+    if (m_serverLogin) {
+        showError(this, QStringLiteral("Анализ вопросов пока читает только Base.mdb этого компьютера, а "
+                                       "результаты лаборатории хранятся на сервере %1.")
+                            .arg(m_serverLogin->serverName()));
+        return;
+    }
     if (!m_analysis) {
         m_analysis = new QuestionAnalysisWindow(
             m_anchors.resultsDatabase(), QDir(m_anchors.root()).filePath(QStringLiteral("Тест/pictures")),

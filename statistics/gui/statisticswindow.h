@@ -90,6 +90,9 @@ private:
     struct ExportOutcome;
     QWidget* createFilterBar();
     void startExport(const std::optional<RunSelection>& rows, const std::optional<StatisticsOrder>& order);
+    // Connects to the results: Data/Base.mdb, or in a lab the server of Data/lab.conf as its
+    // reading role, whose password is asked for the first time and kept for the run.
+    bool connectResults(QString* error);
     void applyFilter();
     void followShownRows();
     void onActivated();
@@ -122,6 +125,8 @@ private:
     Opener m_opener;
     QString m_temporaryFolder;
     QString m_lastWorkbook;
+    QString m_readPassword;                       // the lab's reading role's, in memory only
+    std::optional<db::ServerLogin> m_serverLogin; // set while the grid shows a lab's server
     // Coming back from one of the window's own message boxes does not read the table again (a
     // failing read would otherwise report itself over and over).
     bool m_focusOnOwnBox = false;  // the last window that took the focus was one of our boxes

@@ -1,0 +1,206 @@
+#include "labserver.h"
+#include "messageboxwatcher.h"
+#include "resultstore.h"
+#include "schema.h"
+#include "statisticsmodel.h"
+#include "statisticswindow.h"
+#include "windowflow.h"
+#include "workbookreader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+using namespace cb;
+
+namespace {
+// Answers the statistics window's password box with the passwords given, one per box, and keeps
+// the labels and echo modes it saw.
+class PasswordAnswerer : public QObject
+{
+public:
+    explicit PasswordAnswerer(QStringList answers)
+        : m_answers(std::move(answers))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &PasswordAnswerer::poll);
+        m_timer.start(20);
+    }
+    int asked() const { return m_labels.size(); }
+    QStringList labels() const { return m_labels; }
+    bool allMasked() const { return m_masked; }
+
+private:
+    void poll()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QInputDialog*>(w);
+            if (!box || !box->isVisible() || m_seen.contains(box))
+                continue;
+            m_seen << box;
+            m_labels << box->labelText();
+            m_masked = m_masked && box->textEchoMode() == QLineEdit::Password;
+            box->setTextValue(m_answers.value(m_labels.size() - 1));
+            box->accept();
+        }
+    }
+    QTimer m_timer;
+    QStringList m_answers;
+    QStringList m_labels;
+    QList<QObject*> m_seen;
+    bool m_masked = true;
+};
+} // namespace
+
+// The statistics window of a lab: it reads the server of Data/lab.conf as the reading role.
+class LabStatisticsWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void asksOnceShowsTheServerAndExportsIt();
+    void refusedPasswordIsAskedForAgain();
+
+private:
+    void activate(StatisticsWindow* window);
+    void store(const QString& fio, int correct);
+
+    LabServer m_server;
+    QTemporaryDir m_store; // the PC that stores
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Anchors> m_anchors;
+    std::unique_ptr<QWidget> m_other;
+    QList<QUrl> m_opened;
+};
+
+void LabStatisticsWindowTest::initTestCase()
+{
+    if (!LabServer::available())
+        QSKIP("No lab server given (COURSEBOOK_LAB_* unset); scripts/test.sh starts one.");
+    QString error;
+    QVERIFY2(m_server.create(&error), qPrintable(error));
+    QDir(m_store.path()).mkpath(QStringLiteral("Data"));
+    QVERIFY2(schema::ensureResultsDatabase(m_store.filePath(QStringLiteral("Data/Base.mdb")), &error),
+             qPrintable(error));
+    store(QStringLiteral("Дана Омарова"), 40);
+    store(QStringLiteral("Ерлан Беков"), 12);
+}
+
+void LabStatisticsWindowTest::store(const QString& fio, int correct)
+{
+    quiz::ResultsDatabase db;
+    db.useLab(m_server.settings());
+    QString error;
+    QVERIFY2(db.open(m_store.filePath(QStringLiteral("Data/Base.mdb")), &error), qPrintable(error));
+    quiz::ResultRow row;
+    row.fio = fio;
+    row.correctCount = correct;
+    row.grade = correct > 30 ? 4 : 2;
+    row.date = QDate(2026, 12, 12);
+    QVERIFY2(db.store(row, &error), qPrintable(error));
+    QVERIFY2(db.notice().isEmpty(), qPrintable(db.notice()));
+}
+
+void LabStatisticsWindowTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString root = m_dir->filePath(QStringLiteral("root"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/Data")));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("tmp"))));
+    m_anchors = std::make_unique<Anchors>(root, root + QLatin1Char('/'), root);
+    QFile conf(m_anchors->labSettingsFile());
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write(m_server.labConf());
+    conf.close();
+    m_other = std::make_unique<QWidget>();
+    m_other->setGeometry(700, 600, 100, 100);
+    m_opened.clear();
+}
+
+void LabStatisticsWindowTest::cleanup()
+{
+    m_other.reset();
+    m_dir.reset();
+}
+
+void LabStatisticsWindowTest::activate(StatisticsWindow* window)
+{
+    showModeless(m_other.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_other.get()));
+    showModeless(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+void LabStatisticsWindowTest::asksOnceShowsTheServerAndExportsIt()
+{
+    PasswordAnswerer answerer({m_server.readPassword});
+    cbtest::MessageBoxWatcher boxes;
+    StatisticsWindow window(*m_anchors);
+    window.setTemporaryFolder(m_dir->filePath(QStringLiteral("tmp")));
+    window.setOpener([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
+    activate(&window);
+    QTRY_COMPARE(window.model()->rowCount(), 2);
+    QCOMPARE(answerer.asked(), 1);
+    QVERIFY(answerer.allMasked());
+    QVERIFY2(answerer.labels().at(0).contains(m_server.readRole), qPrintable(answerer.labels().at(0)));
+    QVERIFY2(window.windowTitle().contains(m_server.settings().serverName()),
+             qPrintable(window.windowTitle()));
+    QCOMPARE(window.model()->index(0, StatisticsModel::FIO).data().toString(),
+             QStringLiteral("Дана Омарова"));
+    QCOMPARE(window.model()->index(0, StatisticsModel::Data).data().toString(),
+             StatisticsModel::dateText(QDate(2026, 12, 12)));
+
+    // Read again at each activation, without asking again.
+    store(QStringLiteral("Айгерим Нурлан"), 47);
+    activate(&window);
+    QTRY_COMPARE(window.model()->rowCount(), 3);
+    QCOMPARE(answerer.asked(), 1);
+
+    QSignalSpy finished(&window, &StatisticsWindow::exportFinished);
+    window.exportStatistics();
+    QVERIFY(finished.size() == 1 || finished.wait(30000));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(m_opened.size(), 1);
+    const Workbook book = Workbook::read(m_opened.at(0).toLocalFile());
+    QVERIFY2(book.ok, qPrintable(book.error));
+    QCOMPARE(book.rows.size(), 3);
+    QCOMPARE(book.cells.value(QStringLiteral("A1")).value, QStringLiteral("Дана Омарова"));
+    QCOMPARE(book.cells.value(QStringLiteral("D1")).value, QStringLiteral("40"));
+    QCOMPARE(book.cells.value(QStringLiteral("E1")).value, QStringLiteral("10"));
+    QVERIFY(!book.cells.value(QStringLiteral("B1")).hasValue);
+    QCOMPARE(book.cells.value(QStringLiteral("A3")).value, QStringLiteral("Айгерим Нурлан"));
+    // The date goes in as a date cell, as from Base.mdb.
+    QCOMPARE(book.styleOf(QStringLiteral("G1")).numberFormat, 14);
+    QCOMPARE(book.cells.value(QStringLiteral("G1")).type, QString());
+}
+
+void LabStatisticsWindowTest::refusedPasswordIsAskedForAgain()
+{
+    PasswordAnswerer answerer({QStringLiteral("wrong"), m_server.readPassword});
+    cbtest::MessageBoxWatcher boxes;
+    StatisticsWindow window(*m_anchors);
+    activate(&window);
+    QTRY_COMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("не принял пароль")),
+             qPrintable(boxes.texts().at(0)));
+    QVERIFY2(boxes.texts().at(0).contains(m_server.settings().serverName()), qPrintable(boxes.texts().at(0)));
+    QVERIFY(!boxes.texts().at(0).contains(QStringLiteral("wrong")));
+    QCOMPARE(window.model()->rowCount(), 0);
+    activate(&window);
+    QTRY_VERIFY(window.model()->rowCount() >= 2);
+    QCOMPARE(answerer.asked(), 2);
+}
+
+QTEST_MAIN(LabStatisticsWindowTest)
+#include "tst_labstatisticswindow.moc"
