@@ -11,6 +11,7 @@
 #include "mainmenuwindow.h"
 #include "programstart.h"
 #include "registrationwindow.h"
+#include "searchpanel.h"
 #include "skin.h"
 #include "statisticswindow.h"
 #include "supplementaryviewer.h"
@@ -124,6 +125,12 @@ void Coursebook::connectRequests()
     connect(w.adminSignIn, &AdminSignInWindow::signedIn, w.admin, [&w] { showModeless(w.admin); });
     connect(w.admin, &AdminWindow::editorRequested, this,
             [] { startProgram(Anchors::editorProgram()); }); // nothing is reported when it cannot start
+
+    // The whole-course search of the theory viewer: its result list stands in the tree's place.
+    auto* search = new search::SearchPanel(m_anchors, m_edition, w.dataModule->lectures());
+    w.theory->setSearchResults(search, [search](int key) { return search->handleKey(key); });
+    connect(w.theory, &TheoryViewer::searchRequested, search, &search::SearchPanel::search);
+    connect(search, &search::SearchPanel::pageChosen, w.theory, &TheoryViewer::showFoundPage);
 
     connect(w.mainMenu, &MainMenuWindow::theoryRequested, this, &Coursebook::openTheory);
     connect(w.mainMenu, &MainMenuWindow::independentWorkRequested, this,

@@ -179,7 +179,7 @@ void PageView::ensureEngine()
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
             onLoadStarted();
         else
-            onLoadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+            onLoadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus, info.url());
     });
     connect(m_view, &QWebEngineView::printFinished, this, &PageView::printFinished);
     connect(m_view->page(), &QWebEnginePage::findTextFinished, this,
@@ -241,9 +241,11 @@ void PageView::navigate(const QString& path)
     m_requested = true;
     m_complete = false;
     m_requestedPath = path;
+    m_findWhenLoaded.clear();
     QUrl url = m_folders.urlOf(path);
     if (url.isEmpty())
         url = notFoundUrl(path);
+    m_requestedUrl = url;
     if (m_view)
         m_view->load(url);
     else
@@ -280,7 +282,7 @@ void PageView::onLoadStarted()
     m_complete = false;
 }
 
-void PageView::onLoadFinished(bool ok)
+void PageView::onLoadFinished(bool ok, const QUrl& url)
 {
     // A page that failed to load is complete as well: the engine shows its error page.
     m_complete = true;
@@ -291,6 +293,11 @@ void PageView::onLoadFinished(bool ok)
     if (m_findPending) {
         m_findPending = false;
         openFindBarNow();
+    }
+    if (!m_findWhenLoaded.isEmpty() && url == m_requestedUrl) {
+        const QString text = m_findWhenLoaded;
+        m_findWhenLoaded.clear();
+        showFindBarWith(text);
     }
     emit loadFinished(ok);
 }
@@ -315,6 +322,26 @@ void PageView::openFindBarNow()
     m_findEdit->selectAll();
     if (!m_findEdit->text().isEmpty())
         findNext(false);
+}
+
+void PageView::findWhenLoaded(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (m_complete && m_view)
+        showFindBarWith(text);
+    else
+        m_findWhenLoaded = text;
+}
+
+void PageView::showFindBarWith(const QString& text)
+{
+    {
+        const QSignalBlocker quiet(m_findEdit);
+        m_findEdit->setText(text);
+    }
+    m_findBar->show();
+    findNext(false);
 }
 
 void PageView::closeFindBar()

@@ -54,6 +54,10 @@ public:
     // completed (at once when no page was ever asked for). Never waits.
     void find();
     void closeFindBar();
+    // Marks the matches of text in the page asked for last, once it has loaded (at once when it
+    // has): the find bar opens holding text, without taking the keyboard focus, so the user can
+    // step through the matches. Another page asked for before then drops the request.
+    void findWhenLoaded(const QString& text);
 
     // Whether a page was ever asked for, and whether the last one asked for has finished loading.
     bool pageRequested() const { return m_requested; }
@@ -92,7 +96,8 @@ private:
     void openFindBarNow();
     void findNext(bool backward);
     void onLoadStarted();
-    void onLoadFinished(bool ok);
+    void onLoadFinished(bool ok, const QUrl& url);
+    void showFindBarWith(const QString& text);
     static QUrl blankUrl();
     static QUrl notFoundUrl(const QString& path);
 
@@ -107,6 +112,8 @@ private:
     QShortcut* m_findShortcut = nullptr;
     PageFolders m_folders;
     QUrl m_pendingUrl;
+    QUrl m_requestedUrl;
+    QString m_findWhenLoaded;
     QString m_requestedPath;
     bool m_requested = false;
     bool m_complete = false;

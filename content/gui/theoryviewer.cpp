@@ -8,7 +8,14 @@
 #include "sectiontreemodel.h"
 #include "sectiontreeview.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 namespace cb {
 
@@ -41,11 +48,43 @@ TheoryViewer::TheoryViewer(const Anchors& anchors, const Edition& edition, DataM
     , m_controller(new TheoryController(anchors, dataModule ? dataModule->lectures() : nullptr,
                                         dataModule ? dataModule->labs() : nullptr, m_model, this))
     , m_tree(new SectionTreeView(listPanel()))
+    , m_searchBox(new QLineEdit(listPanel()))
+    , m_listStack(new QStackedWidget(listPanel()))
 {
     // Bound to the lectures from the start; the tree is built when the query opens.
     m_model->setDataset(dataModule ? dataModule->lectures() : nullptr);
     m_tree->setModel(m_model);
-    setListWidget(m_tree);
+
+    // The search box above the tree; the results take the tree's place while it holds text.
+    auto* column = new QWidget(listPanel());
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_searchBox->setObjectName(QStringLiteral("searchBox"));
+    m_searchBox->setPlaceholderText(QStringLiteral("Поиск по учебнику"));
+    m_searchBox->setClearButtonEnabled(true);
+    m_searchBox->installEventFilter(this);
+    m_listStack->addWidget(m_tree);
+    layout->addWidget(m_searchBox);
+    layout->addWidget(m_listStack, 1);
+    setListWidget(column);
+    setTabOrder(m_searchBox, m_tree);
+    m_tree->setFocus(); // the window opens with the focus in the tree, as before the box was there
+
+    m_searchDelay.setSingleShot(true);
+    m_searchDelay.setInterval(200);
+    connect(m_searchBox, &QLineEdit::textChanged, this, &TheoryViewer::onSearchTextChanged);
+    connect(&m_searchDelay, &QTimer::timeout, this, [this] {
+        if (!m_searchBox->text().trimmed().isEmpty())
+            emit searchRequested(m_searchBox->text());
+    });
+
+    if (auto* edit = findChild<QMenu*>(QStringLiteral("N5"))) {
+        QAction* find = edit->addAction(QStringLiteral("Поиск по учебнику"));
+        find->setObjectName(QStringLiteral("searchCourse"));
+        find->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+        connect(find, &QAction::triggered, this, &TheoryViewer::focusSearchBox);
+    }
 
     pageView()->setAnchors(anchors);
     connect(m_controller, &TheoryController::pageRequested, pageView(), &PageView::navigate);
@@ -94,6 +133,82 @@ void TheoryViewer::onSectionChanged()
     QString error;
     if (!m_controller->showSelectedSectionPage(&error))
         showError(this, error);
+}
+
+void TheoryViewer::setSearchResults(QWidget* results, std::function<bool(int)> keyHandler)
+{
+    if (m_results) {
+        m_listStack->removeWidget(m_results);
+        m_results->removeEventFilter(this);
+    }
+    m_results = results;
+    m_resultKeys = std::move(keyHandler);
+    if (m_results) {
+        m_listStack->addWidget(m_results);
+        // Escape in the results ends the search as it does in the box.
+        m_results->installEventFilter(this);
+        if (QWidget* proxy = m_results->focusProxy())
+            proxy->installEventFilter(this);
+    }
+    onSearchTextChanged(m_searchBox->text());
+}
+
+bool TheoryViewer::searchResultsShown() const
+{
+    return m_results && m_listStack->currentWidget() == m_results;
+}
+
+void TheoryViewer::focusSearchBox()
+{
+    m_searchBox->setFocus(Qt::ShortcutFocusReason);
+    m_searchBox->selectAll();
+}
+
+void TheoryViewer::endSearch()
+{
+    m_searchBox->clear();
+    m_tree->setFocus(Qt::OtherFocusReason);
+}
+
+void TheoryViewer::onSearchTextChanged(const QString& text)
+{
+    if (text.trimmed().isEmpty()) {
+        // The tree comes back at once, untouched: selection, expansion and scrolling as they were.
+        m_searchDelay.stop();
+        const bool hadFocus = m_results && m_results->isAncestorOf(QApplication::focusWidget());
+        m_listStack->setCurrentWidget(m_tree);
+        if (hadFocus)
+            m_tree->setFocus(Qt::OtherFocusReason);
+        emit searchRequested(QString());
+        return;
+    }
+    if (m_results)
+        m_listStack->setCurrentWidget(m_results);
+    m_searchDelay.start();
+}
+
+bool TheoryViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool inResults = m_results && watched != m_searchBox;
+        if (key->key() == Qt::Key_Escape && (watched == m_searchBox || inResults) &&
+            (!m_searchBox->text().isEmpty() || inResults)) {
+            endSearch();
+            return true;
+        }
+        if (watched == m_searchBox && m_resultKeys && searchResultsShown() &&
+            !(key->modifiers() & ~Qt::KeypadModifier) && m_resultKeys(key->key()))
+            return true;
+    }
+    return ViewerWindow::eventFilter(watched, event);
+}
+
+void TheoryViewer::showFoundPage(const QString& path, const QStringList& words)
+{
+    pageView()->navigate(path);
+    if (!words.isEmpty())
+        pageView()->findWhenLoaded(words.first());
 }
 
 void TheoryViewer::updateTreeToolTip()

@@ -3,6 +3,13 @@
 #include "theorycontroller.h"
 #include "viewerwindow.h"
 
+#include <QTimer>
+
+#include <functional>
+
+class QLineEdit;
+class QStackedWidget;
+
 namespace cb {
 class Anchors;
 class DataModule;
@@ -35,13 +42,42 @@ public:
 
     SectionTreeView* tree() const { return m_tree; }
 
+    // The search box above the tree (searchBox). While it holds text, the widget given here takes
+    // the tree's place; emptying the box, or Escape, brings the tree back as it was. The widget's
+    // focus proxy gets the focus on Tab; the box hands Up, Down, Page Up, Page Down and Enter on
+    // through keyHandler, which returns whether it used the key.
+    void setSearchResults(QWidget* results, std::function<bool(int key)> keyHandler = {});
+    QLineEdit* searchBox() const { return m_searchBox; }
+    // Whether the search results stand in the tree's place.
+    bool searchResultsShown() const;
+    // "Поиск по учебнику": puts the keyboard focus in the search box, its text selected.
+    void focusSearchBox();
+    // Ends the search: empties the box, brings the tree back and gives it the focus.
+    void endSearch();
+    // Shows a found page in the page view, its matches of words (as the page spells them) marked
+    // with the page view's find once it has loaded.
+    void showFoundPage(const QString& path, const QStringList& words);
+
+signals:
+    // The box's text, once it has stayed unchanged for a moment; "" as soon as it is emptied.
+    void searchRequested(const QString& typed);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void browse(PageKind kind, bool openQuery);
     void onTreeSelectionChanged();
+    void onSearchTextChanged(const QString& text);
 
     SectionTreeModel* m_model;
     TheoryController* m_controller;
     SectionTreeView* m_tree;
+    QLineEdit* m_searchBox;
+    QStackedWidget* m_listStack;
+    QWidget* m_results = nullptr;
+    std::function<bool(int)> m_resultKeys;
+    QTimer m_searchDelay;
 };
 
 } // namespace cb

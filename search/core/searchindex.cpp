@@ -3,6 +3,7 @@
 #include "errortext.h"
 #include "folding.h"
 #include "pagetext.h"
+#include "ranking.h"
 #include "snippet.h"
 
 #include <QDateTime>
@@ -21,7 +22,7 @@ namespace {
 // Marks the file as this program's index; a change of the layout or of the folding bumps the
 // format, and an index of another format is built anew.
 constexpr int kApplicationId = 0x43425358; // "CBSX"
-constexpr int kFormat = 1;
+constexpr int kFormat = 3;
 
 const char* const kSchema =
     "create table pages(id integer primary key, path text not null unique, kind integer not null,"
@@ -29,10 +30,12 @@ const char* const kSchema =
     " body text not null);"
     // The folded words only; the original text for snippets is in pages. Title above body. Words
     // of one to three letters, typed while the user is still typing, match very many terms:
-    // prefix indexes keep them fast.
+    // prefix indexes keep them fast. Every term of a query is one word, so the index keeps only
+    // which column holds a word, not where nor how often: a smaller index, quicker to build and
+    // far quicker to search with prefixes; the ranking (ranking.h) needs no more.
     "create virtual table words using fts5(title, body, content='',"
-    " tokenize='unicode61 remove_diacritics 0', prefix='1 2 3');"
-    "insert into words(words, rank) values('rank', 'bm25(10.0, 1.0)');";
+    " tokenize='unicode61 remove_diacritics 0', prefix='1 2 3', detail=column);"
+    "insert into words(words, rank) values('rank', 'course_rank(10.0, 1.0)');";
 
 bool isDamage(int code)
 {
@@ -284,6 +287,11 @@ bool SearchIndex::open(QString* error)
         return false;
     }
     sqlite3_busy_timeout(m_db, 5000);
+    if (!registerRanking(m_db)) {
+        setError(error, QStringLiteral("SQLite has no full-text search (FTS5)."));
+        close();
+        return false;
+    }
     int code = SQLITE_OK;
     const bool ours = pragmaValue(m_db, "pragma application_id", &code) == kApplicationId &&
                       pragmaValue(m_db, "pragma user_version", &code) == kFormat;
@@ -340,6 +348,8 @@ bool SearchIndex::build(const QList<PageSource>& pages, IndexUpdate* result)
                                  .arg(kApplicationId)
                                  .arg(kFormat)
                                  .toUtf8();
+    if (!registerRanking(db))
+        return fail(QStringLiteral("SQLite has no full-text search (FTS5)."));
     if (!exec(db, setup.constData()) || !exec(db, kSchema) || !exec(db, "begin"))
         return fail(dbError(db));
     {
@@ -492,7 +502,9 @@ bool SearchIndex::search(const QString& typed, QList<SearchHit>* hits, int limit
         hit.kind = PageKind(query.integer(1));
         hit.section = query.text(2);
         hit.title = query.text(3);
-        hit.snippet = snippet(query.text(4), words);
+        const QString body = query.text(4);
+        hit.snippet = snippet(body, words);
+        hit.spellings = spellings(hit.title + QLatin1Char(' ') + body, words);
         hit.score = query.real(5);
         hits->append(hit);
     }

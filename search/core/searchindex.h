@@ -25,9 +25,10 @@ struct SearchHit
     QString path;
     PageKind kind = PageKind::Theory;
     QString section;
-    QString title;    // plain text: the page's <title>, or its file name without the extension
-    QString snippet;  // HTML: an excerpt of the body with the matched words in <b>...</b>
-    double score = 0; // bm25 with the title weighted above the body; lower is better
+    QString title;         // plain text: the page's <title>, or its file name without the extension
+    QString snippet;       // HTML: an excerpt of the body with the matched words in <b>...</b>
+    QStringList spellings; // each typed word as the page spells it (the title's spelling, else the body's)
+    double score = 0;      // the ranking of ranking.h, the title weighted above the body; lower is better
 };
 
 // What bringing the index up to date did.

@@ -102,4 +102,14 @@ QString markWords(const QString& text, const QStringList& foldedWords)
     return marked(text, matchedWords(text, foldedWords, 0, text.size()), 0, text.size());
 }
 
+QStringList spellings(const QString& text, const QStringList& foldedWords)
+{
+    QStringList out;
+    for (const QString& word : foldedWords) {
+        const QList<Span> first = matchedWords(text, {word}, 0, text.size(), true);
+        out << (first.isEmpty() ? word : text.mid(first.first().start, word.size()));
+    }
+    return out;
+}
+
 } // namespace cb::search

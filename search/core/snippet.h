@@ -13,4 +13,9 @@ QString snippet(const QString& text, const QStringList& foldedWords, int maxChar
 // The same marking over the whole text (for a title).
 QString markWords(const QString& text, const QStringList& foldedWords);
 
+// Each folded word as text spells it where it first starts a word of text: that word's first
+// letters, as many as the folded word has ("Бөліктеп" for "боліктеп" in "Бөліктеп…"); the folded
+// word itself where no word of text starts with it.
+QStringList spellings(const QString& text, const QStringList& foldedWords);
+
 } // namespace cb::search

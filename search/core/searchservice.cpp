@@ -1,0 +1,121 @@
+#include "searchservice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <memory>
+
+namespace cb::search {
+
+// Owns the index on the worker thread; its functions run only there.
+class SearchService::Worker : public QObject
+{
+public:
+    Worker(QString file, QString fallbackFile)
+        : m_file(std::move(file))
+        , m_fallbackFile(std::move(fallbackFile))
+    {}
+
+    // Brings the index up to date; falls back to the copy when the installed file cannot be written.
+    IndexUpdate update(const QList<PageSource>& pages, QString* usedFile)
+    {
+        m_pages = pages;
+        m_index = std::make_unique<SearchIndex>(m_file);
+        IndexUpdate result = m_index->update(pages);
+        if (result.status == IndexUpdate::Failed && !m_fallbackFile.isEmpty()) {
+            QDir().mkpath(QFileInfo(m_fallbackFile).absolutePath());
+            if (!QFileInfo::exists(m_fallbackFile) && QFileInfo(m_file).isFile()) {
+                QFile::copy(m_file, m_fallbackFile); // a quicker start; a bad copy is rebuilt
+                QFile(m_fallbackFile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            }
+            m_index = std::make_unique<SearchIndex>(m_fallbackFile);
+            result = m_index->update(pages);
+        }
+        *usedFile = m_index->file();
+        return result;
+    }
+
+    // An index deleted or damaged since the update is built anew and searched again.
+    bool search(const QString& typed, QList<SearchHit>* hits, QString* error)
+    {
+        if (m_index->search(typed, hits, 50, error))
+            return true;
+        QString used;
+        const IndexUpdate again = update(m_pages, &used);
+        if (again.status == IndexUpdate::Failed) {
+            *error = again.error;
+            return false;
+        }
+        error->clear();
+        return m_index->search(typed, hits, 50, error);
+    }
+
+private:
+    QString m_file;
+    QString m_fallbackFile;
+    QList<PageSource> m_pages;
+    std::unique_ptr<SearchIndex> m_index;
+};
+
+SearchService::SearchService(QString file, QString fallbackFile, PageLister pages, QObject* parent)
+    : QObject(parent)
+    , m_thread(new QThread(this))
+    , m_worker(new Worker(std::move(file), std::move(fallbackFile)))
+    , m_pages(std::move(pages))
+    , m_latest(std::make_shared<std::atomic<quint64>>(0))
+{
+    qRegisterMetaType<QList<SearchHit>>();
+    m_thread->setObjectName(QStringLiteral("search index"));
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start(QThread::LowPriority);
+}
+
+SearchService::~SearchService()
+{
+    m_thread->quit();
+    m_thread->wait();
+}
+
+void SearchService::search(const QString& typed)
+{
+    Worker* worker = m_worker;
+    if (!m_started) {
+        m_started = true;
+        m_indexing = true;
+        emit indexingStarted();
+        QMetaObject::invokeMethod(worker, [this, worker, pages = m_pages()] {
+            auto update = std::make_shared<IndexUpdate>();
+            auto used = std::make_shared<QString>();
+            *update = worker->update(pages, used.get());
+            QMetaObject::invokeMethod(
+                this,
+                [this, update, used] {
+                    m_update = *update;
+                    m_usedFile = *used;
+                    m_indexing = false;
+                    emit indexingFinished();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    const quint64 id = ++*m_latest;
+    QMetaObject::invokeMethod(worker, [this, worker, typed, id, latest = m_latest] {
+        if (id != latest->load())
+            return; // a newer search is waiting
+        auto hits = std::make_shared<QList<SearchHit>>();
+        auto error = std::make_shared<QString>();
+        worker->search(typed, hits.get(), error.get());
+        QMetaObject::invokeMethod(
+            this,
+            [this, typed, hits, error, id, latest] {
+                if (id == latest->load())
+                    emit resultsReady(typed, *hits, *error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace cb::search

@@ -1,0 +1,51 @@
+// Builds or brings up to date the search index of an installed textbook:
+//   coursebook-index <installation root>
+// Run by the installation step. Lists the same pages the textbook's viewers open (the lectures'
+// pages and the two fixed lists of coursebook, with the root as program and current folder).
+// A page that is missing is left out and named; the exit status is 1 only when the index could
+// not be written.
+
+#include "anchors.h"
+#include "coursepages.h"
+#include "edition.h"
+#include "searchindex.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (args.size() != 2) {
+        err << "usage: coursebook-index <installation root>" << Qt::endl;
+        return 2;
+    }
+    const QString root = QDir(args.at(1)).absolutePath();
+    const cb::Anchors anchors(root, root, root);
+    QList<cb::search::PageSource> pages;
+    QString error;
+    if (!cb::search::coursePages(anchors, cb::editions::standard(), &pages, &error))
+        err << "coursebook-index: the lectures are left out: " << error << Qt::endl;
+
+    cb::search::SearchIndex index(anchors.searchIndex());
+    const cb::search::IndexUpdate update = index.update(pages);
+    int indexed = 0;
+    for (const cb::search::PageSource& page : pages) {
+        if (QFileInfo(page.path).isFile() && !update.unreadable.contains(page.path))
+            ++indexed;
+        else
+            err << "coursebook-index: no page " << QDir::toNativeSeparators(page.path) << Qt::endl;
+    }
+    if (update.status == cb::search::IndexUpdate::Failed) {
+        err << "coursebook-index: " << update.error << Qt::endl;
+        return 1;
+    }
+    out << "Search index " << QDir::toNativeSeparators(index.file()) << ": " << indexed << " pages"
+        << Qt::endl;
+    return 0;
+}
