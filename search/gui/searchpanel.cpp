@@ -62,6 +62,7 @@ void SearchPanel::setUp()
 
     connect(m_view, &QListView::clicked, this, &SearchPanel::choose);
     connect(m_view, &QListView::activated, this, &SearchPanel::choose);
+    connect(m_view, &QListView::doubleClicked, this, &SearchPanel::choose);
     connect(m_service, &SearchService::indexingStarted, this, &SearchPanel::updateStatus);
     connect(m_service, &SearchService::indexingFinished, this, &SearchPanel::updateStatus);
     connect(m_service, &SearchService::resultsReady, this, &SearchPanel::showResults);
