@@ -6,7 +6,7 @@ packages=(cmake g++ make pkg-config
           libxlsxwriter-dev libsodium-dev libsqlite3-dev qt6-translations-l10n
           fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdg-utils unzip
           libx11-dev libxtst-dev xclip openbox
-          qt6-charts-dev libqt6sql6-psql postgresql)
+          qt6-charts-dev libqt6sql6-psql postgresql libpq-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

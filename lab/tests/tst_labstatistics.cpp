@@ -164,6 +164,13 @@ void LabStatisticsTest::exportReadsTheServer()
     QCOMPARE(part.cells.value(QStringLiteral("A1")).value, QStringLiteral("ЖАНАР ОМАРОВА"));
     QCOMPARE(part.cells.value(QStringLiteral("A2")).value, QStringLiteral("Әлия Серікова"));
 
+    // Cancelled while the rows stream: no file, and the server is told to stop.
+    const QString cancelled = out.filePath(QStringLiteral("cancelled.xlsx"));
+    QVERIFY(!StatisticsExport::writeRows(m_server.readLogin(), {}, std::nullopt, cancelled, &error, &summary,
+                                         [](qint64, qint64) { return false; }));
+    QVERIFY(summary.cancelled);
+    QVERIFY(!QFile::exists(cancelled));
+
     // The storing role cannot read: the export says so and leaves no file.
     const QString refused = out.filePath(QStringLiteral("refused.xlsx"));
     QVERIFY(!StatisticsExport::writeRows(m_server.storeLogin(), {}, std::nullopt, refused, &error));

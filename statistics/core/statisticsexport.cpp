@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace cb {
 
@@ -171,8 +173,9 @@ enum class ValueType { Null, Integer, Real, Text };
 // Streams the rows of Statistics straight through SQLite on the connection's own handle, field by
 // field, keeping no more than the current row: no value is copied or converted that the cell does
 // not need. The count and the rows are read in one transaction, so they agree.
-// From a server the rows come through a forward-only query, which the driver reads one row at a
-// time, in a transaction that sees one state of the table.
+// From a server the rows come the same way, as the text the server sends, one row at a time
+// (libpq's single-row mode on the connection's own handle), in a read-only transaction that sees
+// one state of the table.
 class RowReader
 {
 public:
@@ -182,10 +185,20 @@ public:
         sqlite3_finalize(m_statement);
         if (m_inTransaction && m_handle)
             sqlite3_exec(m_handle, "rollback", nullptr, nullptr, nullptr);
-        if (m_query) {
-            m_query.reset();
+        if (m_pg) {
+            PQclear(m_row);
+            if (m_streaming) {
+                // Stopped before the end: the server is told to stop sending.
+                if (PGcancel* cancel = PQgetCancel(m_pg)) {
+                    char ignored[256];
+                    PQcancel(cancel, ignored, sizeof ignored);
+                    PQfreeCancel(cancel);
+                }
+                while (PGresult* rest = PQgetResult(m_pg))
+                    PQclear(rest);
+            }
             if (m_inTransaction)
-                m_server.rollback();
+                PQclear(PQexec(m_pg, "rollback"));
         }
     }
     bool start(const db::Connection& connection, const RunSelection& rows, const QString& orderBy,
@@ -223,16 +236,19 @@ public:
     qint64 count() const { return m_count; }
     Step step(QString* error)
     {
-        if (m_query) {
-            if (m_query->next()) {
-                for (int col = 0; col < schema::statisticsColumnCount; ++col)
-                    m_row[size_t(col)] = m_query->value(col);
+        if (m_pg) {
+            PQclear(m_row);
+            m_row = m_streaming ? PQgetResult(m_pg) : nullptr;
+            const ExecStatusType status = m_row ? PQresultStatus(m_row) : PGRES_TUPLES_OK;
+            if (status == PGRES_SINGLE_TUPLE)
                 return Step::Row;
-            }
-            if (!m_query->lastError().isValid())
-                return Step::Done;
-            setError(error, db::serverErrorText(m_query->lastError(), m_login));
-            return Step::Failed;
+            m_streaming = false;
+            const bool done = status == PGRES_TUPLES_OK;
+            if (!done)
+                failOnServer(PQresultErrorMessage(m_row), error);
+            while (PGresult* rest = PQgetResult(m_pg))
+                PQclear(rest);
+            return done ? Step::Done : Step::Failed;
         }
         const int result = sqlite3_step(m_statement);
         if (result == SQLITE_ROW)
@@ -244,21 +260,9 @@ public:
     }
     ValueType type(int col)
     {
-        if (m_query) {
-            const QVariant& v = m_row[size_t(col)];
-            if (v.isNull())
-                return ValueType::Null;
-            switch (v.typeId()) {
-            case QMetaType::Short:
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-                return ValueType::Integer;
-            case QMetaType::Double:
-                return ValueType::Real;
-            default:
-                return ValueType::Text;
-            }
-        }
+        // The server's values are all text; numbers and dates are read from it as stored ones are.
+        if (m_pg)
+            return PQgetisnull(m_row, 0, col) ? ValueType::Null : ValueType::Text;
         switch (sqlite3_column_type(m_statement, col)) {
         case SQLITE_NULL:
             return ValueType::Null;
@@ -270,29 +274,14 @@ public:
             return ValueType::Text;
         }
     }
-    qint64 integer(int col)
-    {
-        return m_query ? m_row[size_t(col)].toLongLong() : sqlite3_column_int64(m_statement, col);
-    }
-    double real(int col)
-    {
-        return m_query ? m_row[size_t(col)].toDouble() : sqlite3_column_double(m_statement, col);
-    }
-    // The field as UTF-8 text, NUL-terminated; valid until the next step. A server's dates come
-    // as the text Base.mdb keeps them in.
+    qint64 integer(int col) { return sqlite3_column_int64(m_statement, col); }
+    double real(int col) { return sqlite3_column_double(m_statement, col); }
+    // The field as UTF-8 text, NUL-terminated; valid until the next step.
     const char* text(int col, int* bytes)
     {
-        if (m_query) {
-            const QVariant& v = m_row[size_t(col)];
-            QByteArray& t = m_text[size_t(col)];
-            if (v.typeId() == QMetaType::QDate)
-                t = v.toDate().toString(Qt::ISODate).toUtf8();
-            else if (v.typeId() == QMetaType::QDateTime)
-                t = v.toDateTime().toString(Qt::ISODate).toUtf8();
-            else
-                t = v.toString().toUtf8();
-            *bytes = int(t.size());
-            return t.constData();
+        if (m_pg) {
+            *bytes = PQgetlength(m_row, 0, col);
+            return PQgetvalue(m_row, 0, col);
         }
         const unsigned char* t = sqlite3_column_text(m_statement, col);
         *bytes = sqlite3_column_bytes(m_statement, col);
@@ -306,43 +295,93 @@ private:
         return false;
     }
 
+    bool failOnServer(const char* message, QString* error)
+    {
+        const QString text =
+            QString::fromUtf8(message && *message ? message : PQerrorMessage(m_pg)).trimmed();
+        setError(error, db::serverErrorText(QSqlError(QString(), text, QSqlError::StatementError), m_login));
+        return false;
+    }
+
     bool startOnServer(const db::Connection& connection, const RunSelection& rows, const QString& orderBy,
                        QString* error)
     {
-        m_server = connection.database();
         m_login = connection.serverLogin();
-        const auto failed = [&](const QSqlError& e) {
-            setError(error, db::serverErrorText(e, m_login));
+        const QSqlDriver* driver = connection.database().driver();
+        const QVariant handle = driver ? driver->handle() : QVariant();
+        // The driver names the type of its handle after libpq's struct.
+        if (handle.isValid() &&
+            (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
+            m_pg = *static_cast<PGconn* const*>(handle.constData());
+        if (!m_pg) {
+            setError(error, QStringLiteral("The results server gives no connection handle to read from."));
             return false;
-        };
-        if (!m_server.transaction())
-            return failed(m_server.lastError());
-        m_inTransaction = true;
-        {
-            // Gone before the rows are read: while they stream, nothing else may run on the
-            // connection.
-            QSqlQuery q(m_server);
-            if (!q.exec(QStringLiteral("set transaction isolation level repeatable read, read only")))
-                return failed(q.lastError());
-            q.setForwardOnly(true);
-            bool ok =
-                q.prepare(QStringLiteral("select count(*) from \"Statistics\"%1").arg(rows.whereClause()));
-            for (const QVariant& value : rows.values)
-                q.addBindValue(value);
-            if (!ok || !q.exec() || !q.next())
-                return failed(q.lastError());
-            m_count = q.value(0).toLongLong();
         }
-        m_query.emplace(m_server);
-        m_query->setForwardOnly(true);
-        const bool ok =
-            m_query->prepare(QStringLiteral("select %1 from \"Statistics\"%2%3")
-                                 .arg(schema::statisticsSelectList(), rows.whereClause(), orderBy));
-        for (const QVariant& value : rows.values)
-            m_query->addBindValue(value);
-        if (!ok || !m_query->exec())
-            return failed(m_query->lastError());
+        PGresult* begun = PQexec(m_pg, "begin isolation level repeatable read, read only");
+        const bool ok = PQresultStatus(begun) == PGRES_COMMAND_OK;
+        PQclear(begun);
+        if (!ok)
+            return failOnServer(nullptr, error);
+        m_inTransaction = true;
+
+        // The values go as text parameters, never into the statement.
+        const int n = int(rows.values.size());
+        std::vector<QByteArray> texts(static_cast<size_t>(n));
+        std::vector<const char*> values(size_t(n), nullptr);
+        for (int i = 0; i < n; ++i) {
+            const QVariant& v = rows.values.at(i);
+            if (v.isNull())
+                continue;
+            if (v.typeId() == QMetaType::QDate)
+                texts[size_t(i)] = v.toDate().toString(Qt::ISODate).toUtf8();
+            else if (v.typeId() == QMetaType::QDateTime)
+                texts[size_t(i)] = v.toDateTime().toString(Qt::ISODate).toUtf8();
+            else
+                texts[size_t(i)] = v.toString().toUtf8();
+            values[size_t(i)] = texts[size_t(i)].constData();
+        }
+        const QByteArray where = numberedPlaceholders(rows.whereClause()).toUtf8();
+        const QByteArray count = "select count(*) from \"Statistics\"" + where;
+        PGresult* counted =
+            PQexecParams(m_pg, count.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(counted) != PGRES_TUPLES_OK || PQntuples(counted) != 1) {
+            failOnServer(PQresultErrorMessage(counted), error);
+            PQclear(counted);
+            return false;
+        }
+        m_count = QByteArray(PQgetvalue(counted, 0, 0)).toLongLong();
+        PQclear(counted);
+        const QByteArray select =
+            QStringLiteral("select %1 from \"Statistics\"").arg(schema::statisticsSelectList()).toUtf8() +
+            where + orderBy.toUtf8();
+        if (!PQsendQueryParams(m_pg, select.constData(), n, nullptr, values.data(), nullptr, nullptr, 0))
+            return failOnServer(nullptr, error);
+        m_streaming = true;
+        if (!PQsetSingleRowMode(m_pg))
+            return failOnServer(nullptr, error);
         return true;
+    }
+
+    // The condition's ? placeholders as the server numbers them: $1, $2, ... (a ? inside a quoted
+    // literal or name stays as it is).
+    static QString numberedPlaceholders(const QString& sql)
+    {
+        QString out;
+        int number = 0;
+        QChar quote;
+        for (const QChar c : sql) {
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                quote = c;
+            } else if (c == QLatin1Char('?')) {
+                out += QStringLiteral("$%1").arg(++number);
+                continue;
+            }
+            out += c;
+        }
+        return out;
     }
 
     sqlite3* m_handle = nullptr;
@@ -350,11 +389,10 @@ private:
     bool m_inTransaction = false;
     qint64 m_count = 0;
     // Reading a server.
-    QSqlDatabase m_server;
+    PGconn* m_pg = nullptr;
+    PGresult* m_row = nullptr; // the current row
+    bool m_streaming = false;  // rows are still coming
     db::ServerLogin m_login;
-    std::optional<QSqlQuery> m_query;
-    std::array<QVariant, schema::statisticsColumnCount> m_row;
-    std::array<QByteArray, schema::statisticsColumnCount> m_text;
 };
 
 // Bytes of the longest head of a UTF-8 text that a cell holds: at most maxCellText UTF-16

@@ -1,0 +1,236 @@
+// Lab mode against the embedded results database:
+//  - 30 storing processes at once, on the lab's server (each with a Base.mdb of its own) and on
+//    one shared Base.mdb: wall time and rows kept;
+//  - the results grid opening 100,000 rows (first page, and every page) on both;
+//  - the export of the same 100,000 rows from both (medians of the runs).
+// Needs a server: the COURSEBOOK_LAB_* variables that lab/throwaway-server.sh writes, e.g.
+//   d=$(mktemp -d); bash lab/throwaway-server.sh start $d; . $d/env; build/bench/lab/bench_lab [runs]
+//   bash lab/throwaway-server.sh stop $d
+#include "labserver.h"
+#include "schema.h"
+#include "statisticsexport.h"
+#include "statisticsmodel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace cb;
+
+namespace {
+constexpr int kStores = 30;
+constexpr int kRows = 100000;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+long peakKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+bool makeRoot(const QString& root, const QByteArray& conf)
+{
+    QDir().mkpath(root + QStringLiteral("/Data"));
+    if (!schema::ensureResultsDatabase(root + QStringLiteral("/Data/Base.mdb")))
+        return false;
+    if (conf.isNull())
+        return true;
+    QFile f(root + QStringLiteral("/Data/lab.conf"));
+    return f.open(QIODevice::WriteOnly) && f.write(conf) == conf.size();
+}
+
+// Starts one storing process per root at once; the wall time until the last has ended.
+double storeAtOnce(const QStringList& roots, int* failed)
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < roots.size(); ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(LAB_STORE_HELPER),
+                 {roots[i], QStringLiteral("bench-%1").arg(i), QString::number(i % 51)});
+        processes.push_back(std::move(p));
+    }
+    *failed = 0;
+    for (auto& p : processes) {
+        p->waitForFinished(120000);
+        if (p->exitCode() != 0 || !p->readAllStandardOutput().trimmed().isEmpty())
+            ++*failed; // failed, or kept on the PC instead of the server
+    }
+    return t.elapsed() / 1000.0;
+}
+
+qint64 count(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+struct GridTimes
+{
+    double firstPage = 0;
+    double allPages = 0;
+};
+
+GridTimes openGrid(const db::Connection& connection)
+{
+    StatisticsModel model;
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    if (!model.reload(connection, &error))
+        std::fprintf(stderr, "grid: %s\n", qPrintable(error));
+    GridTimes times;
+    times.firstPage = t.nsecsElapsed() / 1e6;
+    model.fetchUpTo(kRows);
+    times.allPages = t.nsecsElapsed() / 1e6;
+    if (model.rowCount() != kRows)
+        std::fprintf(stderr, "grid: %d rows\n", model.rowCount());
+    return times;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    if (!LabServer::available()) {
+        std::printf("bench_lab: no server given (COURSEBOOK_LAB_* unset); start one with "
+                    "lab/throwaway-server.sh and source its env file.\n");
+        return 0;
+    }
+    LabServer server;
+    QString error;
+    if (!server.create(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QTemporaryDir dir;
+    db::Connection admin;
+    if (!admin.connectServer(server.adminLogin(), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+
+    // 30 stores at once.
+    QStringList labRoots;
+    for (int i = 0; i < kStores; ++i) {
+        labRoots << dir.filePath(QStringLiteral("pc%1").arg(i));
+        makeRoot(labRoots.last(), server.labConf());
+    }
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    makeRoot(shared, QByteArray());
+    int failedServer = 0;
+    int failedFile = 0;
+    const double serverSeconds = storeAtOnce(labRoots, &failedServer);
+    const double fileSeconds = storeAtOnce(QStringList(kStores, shared), &failedFile);
+    const qint64 serverRows = count(admin.database(), QStringLiteral("select count(*) from \"Statistics\""));
+    db::Connection sharedFile;
+    sharedFile.connect(shared + QStringLiteral("/Data/Base.mdb"));
+    const qint64 fileRows =
+        count(sharedFile.database(), QStringLiteral("select count(*) from \"Statistics\""));
+    std::printf(
+        "%d stores at once   server: %.2f s, %lld rows kept (%d failed)   one Base.mdb: %.2f s, %lld rows "
+        "kept (%d failed)\n",
+        kStores, serverSeconds, serverRows, failedServer, fileSeconds, fileRows, failedFile);
+
+    // The same 100,000 rows on both.
+    const QString rows = QStringLiteral("select 'Студент ' || n, null, null, n % 51, 50 - n % 51, case when "
+                                        "n % 51 > 45 then 5 when n % 51 > 30 "
+                                        "then 4 when n % 51 >= 15 then 3 else 2 end, %1 from %2");
+    if (!server.psql(
+            QStringLiteral("truncate \"Answers\", \"Statistics\"; insert into \"Statistics\" (\"FIO\", "
+                           "\"Spec\", \"Kurs\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\", \"RunId\") ") +
+                rows.arg(QStringLiteral("date '2026-01-01' + n % 300, gen_random_uuid()"),
+                         QStringLiteral("generate_series(1, %1) n").arg(kRows)) +
+                // As the server's autovacuum would soon after such a load.
+                QStringLiteral("; analyze \"Statistics\""),
+            &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const QString file = dir.filePath(QStringLiteral("rows/Data/Base.mdb"));
+    makeRoot(dir.filePath(QStringLiteral("rows")), QByteArray());
+    db::Connection local;
+    local.connect(file);
+    {
+        QSqlQuery q(local.database());
+        const bool ok = q.exec(
+            QStringLiteral(
+                "insert into \"Statistics\" with recursive s(n) as (select 1 union all select n + 1 "
+                "from s where n < %1) ")
+                .arg(kRows) +
+            rows.arg(QStringLiteral("date('2026-01-01', '+' || (n % 300) || ' days')"), QStringLiteral("s")));
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+            return 1;
+        }
+    }
+
+    db::Connection reader;
+    if (!reader.connectServer(server.readLogin(), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::vector<double> serverFirst, serverAll, fileFirst, fileAll;
+    for (int r = 0; r < runs; ++r) {
+        const GridTimes s = openGrid(reader);
+        const GridTimes f = openGrid(local);
+        serverFirst.push_back(s.firstPage);
+        serverAll.push_back(s.allPages);
+        fileFirst.push_back(f.firstPage);
+        fileAll.push_back(f.allPages);
+    }
+    std::printf(
+        "grid over %d rows   server: first page %.1f ms, all pages %.0f ms   Base.mdb: first page %.1f ms, "
+        "all pages %.0f ms\n",
+        kRows, median(serverFirst), median(serverAll), median(fileFirst), median(fileAll));
+
+    std::vector<double> serverExport, fileExport;
+    const long peakBefore = peakKb();
+    long peakAfterServer = 0;
+    for (int r = 0; r < runs; ++r) {
+        StatisticsExport::Summary summary;
+        const QString a = dir.filePath(QStringLiteral("server%1.xlsx").arg(r));
+        QElapsedTimer t;
+        t.start();
+        if (!StatisticsExport::writeRows(server.readLogin(), {}, std::nullopt, a, &error, &summary) ||
+            summary.rows != kRows)
+            std::fprintf(stderr, "server export: %s\n", qPrintable(error));
+        serverExport.push_back(t.nsecsElapsed() / 1e6);
+        if (r == 0)
+            peakAfterServer = peakKb();
+        const QString b = dir.filePath(QStringLiteral("file%1.xlsx").arg(r));
+        t.restart();
+        if (!StatisticsExport::write(file, b, &error, &summary) || summary.rows != kRows)
+            std::fprintf(stderr, "Base.mdb export: %s\n", qPrintable(error));
+        fileExport.push_back(t.nsecsElapsed() / 1e6);
+        QFile::remove(a);
+        QFile::remove(b);
+    }
+    const double ratio = median(serverExport) / std::max(1.0, median(fileExport));
+    std::printf("export of %d rows   server: %.0f ms   Base.mdb: %.0f ms   ratio %.2f (goal: at most 1.30)   "
+                "peak memory %ld kB before, %ld kB after the first server export\n",
+                kRows, median(serverExport), median(fileExport), ratio, peakBefore, peakAfterServer);
+    return 0;
+}
