@@ -3,6 +3,7 @@
 #include "quizprogram.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -346,6 +347,44 @@ private slots:
         button(program.resultsWindow(), QStringLiteral("Button1"))->click();
         QCOMPARE(quiztest::statisticsRows(inst.anchors().resultsDatabase()).size(), 1);
         QCOMPARE(boxes.texts().size(), 1);
+    }
+
+    // In a lab whose setting is damaged the result is kept in this PC's queue, not in Statistics,
+    // and the student is told so, with the file and key at fault, before the program ends.
+    void labResultKeptOnThisPcIsToldToTheStudent()
+    {
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        QVERIFY(inst.writeQuestions(QByteArray()));
+        QVERIFY(inst.writeIdentity(QStringLiteral("A B")));
+        QFile conf(inst.anchors().labSettingsFile());
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[server]\ndatabase=results\nstore_role=lab_store\n");
+        conf.close();
+        cbtest::MessageBoxWatcher boxes;
+        QuizProgram program(inst.anchors());
+        QSignalSpy finished(&program, &QuizProgram::finished);
+        QTest::mouseClick(button(program.testWindow(), QStringLiteral("Button1")), Qt::LeftButton);
+        QVERIFY(program.resultsWindow()->isVisible());
+        boxes.clear();
+        button(program.resultsWindow(), QStringLiteral("Button1"))->click();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("сохранён на этом компьютере")),
+                 qPrintable(boxes.texts().at(0)));
+        QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("server/host")),
+                 qPrintable(boxes.texts().at(0)));
+        QVERIFY(quiztest::statisticsRows(inst.anchors().resultsDatabase()).isEmpty());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("queue"));
+            db.setDatabaseName(inst.anchors().resultsDatabase());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select count(*) from \"LabQueue\"")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("queue"));
     }
 
     // Without the results database and the question file the program still starts; each
