@@ -26,6 +26,7 @@ private slots:
     void thirtyStoresAtOnceLoseNothing();
     void serverStoppedMidwayQueuesAndForwardsOnce();
     void resultSentTwiceIsStoredOnce();
+    void refusedResultDoesNotHoldUpTheOthers();
     void errorsNameTheServer_data();
     void errorsNameTheServer();
     void noLabSettingKeepsResultsInBaseMdb();
@@ -325,6 +326,37 @@ void LabStoreTest::resultSentTwiceIsStoredOnce()
              3);
     QCOMPARE(first.queuedCount(), 0);
     QCOMPARE(second.queuedCount(), 0);
+}
+
+void LabStoreTest::refusedResultDoesNotHoldUpTheOthers()
+{
+    const auto root = makeRoot(m_server.labConf());
+    lab::Settings unusable = m_server.settings();
+    unusable.error = QStringLiteral("held back");
+    QString error;
+    {
+        quiz::ResultsDatabase db;
+        db.useLab(unusable);
+        QVERIFY2(db.open(base(*root), &error), qPrintable(error));
+        QVERIFY2(db.store(row(QStringLiteral("refused-first"), 5), &error), qPrintable(error));
+        QVERIFY2(db.store(row(QStringLiteral("refused-second"), 6), &error), qPrintable(error));
+    }
+    {
+        // A queued result the server cannot take: a count beyond its column.
+        db::Connection local;
+        QVERIFY2(local.connect(base(*root), &error), qPrintable(error));
+        QSqlQuery q(local.database());
+        QVERIFY(q.exec(QStringLiteral("update %1 set \"Prav\" = 99999 where \"FIO\" = 'refused-first'")
+                           .arg(db::quoted(quiz::ResultsDatabase::queueTable()))));
+    }
+    quiz::LabForwarder forwarder(m_server.settings(), base(*root));
+    int forwarded = 0;
+    QVERIFY(!forwarder.forwardQueued(&forwarded, &error));
+    QCOMPARE(forwarded, 1);
+    QVERIFY2(error.contains(m_server.settings().serverName()), qPrintable(error));
+    QCOMPARE(forwarder.queuedCount(), 1);
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'refused-second'")), 1);
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'refused-first'")), 0);
 }
 
 void LabStoreTest::errorsNameTheServer_data()

@@ -323,27 +323,30 @@ bool LabForwarder::forwardQueued(int* forwarded, QString* error)
     }
     if (runIds.isEmpty())
         return true;
-    // A connection kept from an earlier sending may have been cut since (the server restarted):
-    // it gets one fresh try before the sending gives up.
-    bool reused = m_server.isConnected();
     if (!connectServer(error))
         return false;
+    bool all = true;
     for (const QString& runId : runIds) {
-        if (!sendOne(runId, error)) {
-            // A failed connection is made again at the next sending.
+        QString reason;
+        if (!sendOne(runId, &reason)) {
+            // The connection may have been cut since it was made (the server restarted): one
+            // fresh try. A server that answers again but refuses the result keeps it queued and
+            // goes on with the others; one that does not answer ends the sending.
             m_server.disconnect();
-            if (!reused || !connectServer(error))
+            if (!connectServer(error))
                 return false;
-            if (!sendOne(runId, error)) {
+            if (!sendOne(runId, &reason)) {
                 m_server.disconnect();
-                return false;
+                if (all)
+                    setError(error, reason);
+                all = false;
+                continue;
             }
         }
-        reused = false;
         if (forwarded)
             ++*forwarded;
     }
-    return true;
+    return all;
 }
 
 bool LabForwarder::sendOne(const QString& runId, QString* error)

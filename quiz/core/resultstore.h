@@ -37,8 +37,10 @@ class LabForwarder
 {
 public:
     LabForwarder(lab::Settings settings, QString localPath);
-    // Sends until the queue is empty (true) or the first failure (false, *error says why in
-    // Russian, naming the server or the lab setting). *forwarded gets the results sent.
+    // Sends every queued result: true when the queue is empty then. A server that cannot be
+    // reached ends the sending; a result the server refuses stays queued and the others are sent.
+    // On false *error says why in Russian, naming the server or the lab setting. *forwarded gets
+    // the results sent.
     bool forwardQueued(int* forwarded = nullptr, QString* error = nullptr);
     // Results waiting in the queue; -1 when the local database cannot tell.
     int queuedCount();
