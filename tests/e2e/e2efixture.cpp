@@ -113,7 +113,7 @@ const WindowDesign editor{QStringLiteral("Редактор содержания"
 const ViewerDesign& theoryViewer()
 {
     static const ViewerDesign d{
-        "theory", {QStringLiteral("Теориялык болім"), QSize(895, 500)}, 239, 24, true};
+        "theory", {QStringLiteral("Теориялык болім"), QSize(895, 500)}, 239, 24, true, 24};
     return d;
 }
 const ViewerDesign& independentWorkViewer()
@@ -354,8 +354,9 @@ QRect pageArea(const WindowInfo& viewer, const ViewerDesign& design)
 QRect listArea(const WindowInfo& viewer, const ViewerDesign& design)
 {
     const QSize size = viewer.geometry.size();
-    return QRect(viewer.toRoot(QPoint(size.width() - design.listWidth + 8, 24)),
-                 QSize(design.listWidth - 16, size.height() - 24 - 41 - 8));
+    const int top = 24 + design.aboveList;
+    return QRect(viewer.toRoot(QPoint(size.width() - design.listWidth + 8, top)),
+                 QSize(design.listWidth - 16, size.height() - top - 41 - 8));
 }
 
 WindowInfo openViewer(Session& s, qint64 pid, const WindowInfo& mainMenu, const ViewerDesign& design)

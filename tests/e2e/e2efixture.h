@@ -81,6 +81,7 @@ struct ViewerDesign
     int listWidth;     // the list or tree panel on the right
     int mainMenuTop;   // top of its button in the main menu (left 24, 249 x 33)
     bool hasStartPage; // shows a page before the first click in its list
+    int aboveList = 0; // height of what stands above the list in its panel (a search box)
 };
 const ViewerDesign& theoryViewer();
 const ViewerDesign& independentWorkViewer();
