@@ -503,7 +503,10 @@ bool SearchIndex::search(const QString& typed, QList<SearchHit>* hits, int limit
         hit.section = query.text(2);
         hit.title = query.text(3);
         const QString body = query.text(4);
-        hit.snippet = snippet(body, words);
+        // A page's body often opens with its title as a heading: the excerpt starts after it.
+        const QString excerptFrom =
+            !hit.title.isEmpty() && body.startsWith(hit.title) ? body.mid(hit.title.size()).trimmed() : body;
+        hit.snippet = snippet(excerptFrom.isEmpty() ? body : excerptFrom, words);
         hit.spellings = spellings(hit.title + QLatin1Char(' ') + body, words);
         hit.score = query.real(5);
         hits->append(hit);

@@ -5,7 +5,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -35,10 +39,21 @@ void layoutSnippet(QTextDocument* doc, const QString& html, const QFont& font, i
     doc->setTextWidth(std::max(width, 40));
 }
 
-int snippetHeight(const QTextDocument& doc, const QFontMetrics& metrics)
+// The height of the excerpt's first lines, whole lines only.
+int snippetHeight(const QTextDocument& doc)
 {
-    const int most = metrics.lineSpacing() * SearchResultDelegate::kSnippetLines;
-    return std::min(int(doc.size().height()), most);
+    int lines = 0;
+    qreal bottom = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const qreal top = doc.documentLayout()->blockBoundingRect(block).top();
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            bottom = top + layout->lineAt(i).rect().bottom();
+            if (++lines == SearchResultDelegate::kSnippetLines)
+                return int(std::ceil(bottom));
+        }
+    }
+    return int(std::ceil(bottom));
 }
 } // namespace
 
@@ -55,8 +70,8 @@ QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
     QTextDocument doc;
     layoutSnippet(&doc, index.data(SearchResultModel::SnippetRole).toString(), option.font,
                   width - 2 * kMargin);
-    const int height = kMargin + title.lineSpacing() + section.lineSpacing() + 2 +
-                       snippetHeight(doc, option.fontMetrics) + kMargin + 1;
+    const int height =
+        kMargin + title.lineSpacing() + section.lineSpacing() + 2 + snippetHeight(doc) + kMargin + 1;
     return {width, height};
 }
 
@@ -103,7 +118,7 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     QTextDocument doc;
     layoutSnippet(&doc, index.data(SearchResultModel::SnippetRole).toString(), opt.font, area.width());
     const int top = line.bottom() + 3;
-    const int height = snippetHeight(doc, opt.fontMetrics);
+    const int height = snippetHeight(doc);
     painter->translate(area.left(), top);
     const QRect clip(0, 0, area.width(), height);
     painter->setClipRect(clip, Qt::IntersectClip);

@@ -22,6 +22,7 @@ private slots:
     void query();
     void hitCarriesPlaceAndMarkedSnippet();
     void titleRanksAboveBody();
+    void excerptSkipsHeadingThatRepeatsTitle();
     void rebuildsMissingOrDamagedIndex_data();
     void rebuildsMissingOrDamagedIndex();
     void damagedIndexFailsSearchThenRebuilds();
@@ -184,6 +185,19 @@ void SearchIndexTest::titleRanksAboveBody()
     SearchIndex index(m_indexFile);
     index.update(sources());
     QCOMPARE(found(index, "ауыстыру"), (QStringList{"substitution", "parts"}));
+}
+
+void SearchIndexTest::excerptSkipsHeadingThatRepeatsTitle()
+{
+    writeUtf8("parts", "Бөліктеп интегралдау",
+              "</p><h1>Бөліктеп интегралдау</h1><p>Формула: интегралдың бөлігі.");
+    SearchIndex index(m_indexFile);
+    index.update(sources());
+    QList<SearchHit> hits;
+    QVERIFY(index.search("бөліктеп", &hits));
+    QCOMPARE(hits.value(0).title, QStringLiteral("Бөліктеп интегралдау"));
+    QCOMPARE(hits.value(0).snippet, QStringLiteral("Формула: интегралдың бөлігі."));
+    QCOMPARE(hits.value(0).spellings, QStringList{QStringLiteral("Бөліктеп")});
 }
 
 void SearchIndexTest::rebuildsMissingOrDamagedIndex_data()
