@@ -28,6 +28,10 @@ struct RunSelection
     QString whereClause() const;
     // Both conditions must hold.
     RunSelection operator&&(const RunSelection& other) const;
+    bool operator==(const RunSelection& other) const
+    {
+        return condition == other.condition && values == other.values;
+    }
 };
 
 // What the teacher narrows the results to. Everything unset takes every row.

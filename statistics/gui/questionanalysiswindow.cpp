@@ -93,6 +93,10 @@ void QuestionAnalysisWindow::analyse(const RunSelection& selection)
         m_pending = std::make_unique<RunSelection>(selection);
         return;
     }
+    if (m_shown && *m_shown == selection) {
+        emit analysisFinished(true);
+        return;
+    }
     start(selection);
 }
 
@@ -127,10 +131,12 @@ void QuestionAnalysisWindow::onFinished()
         return;
     }
     if (outcome->ok) {
+        m_shown = std::make_unique<RunSelection>(outcome->selection);
         m_model->setAnalysis(outcome->analysis);
         const QHeaderView* header = m_table->horizontalHeader();
         m_model->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     } else {
+        m_shown.reset();
         m_model->setAnalysis({});
     }
     showFigures();

@@ -31,8 +31,8 @@ public:
     QuestionAnalysisWindow(QString databasePath, QString pictureFolder, QWidget* parent = nullptr);
     ~QuestionAnalysisWindow() override;
 
-    // Analyses the runs selected; a running analysis is let finish and the newest selection is
-    // analysed after it.
+    // Analyses the runs selected, unless the figures shown are of these already; a running
+    // analysis is let finish and the newest selection is analysed after it.
     void analyse(const RunSelection& selection);
     bool isAnalysing() const { return m_thread != nullptr; }
 
@@ -70,6 +70,7 @@ private:
     QThread* m_thread = nullptr;
     std::shared_ptr<Outcome> m_outcome;
     std::unique_ptr<RunSelection> m_pending;
+    std::unique_ptr<RunSelection> m_shown; // what the figures shown are of
     Opener m_opener;
     QString m_temporaryFolder;
     QString m_lastWorkbook;

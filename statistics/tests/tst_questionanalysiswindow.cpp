@@ -54,11 +54,11 @@ class QuestionAnalysisWindowTest : public QObject
         }
     }
 
-    void analyse(QuestionAnalysisWindow& w)
+    void analyse(QuestionAnalysisWindow& w, const cb::RunSelection& selection = {})
     {
         QSignalSpy finished(&w, &QuestionAnalysisWindow::analysisFinished);
-        w.analyse({});
-        QVERIFY(finished.wait(10000));
+        w.analyse(selection);
+        QVERIFY(finished.size() == 1 || finished.wait(10000));
         QCOMPARE(finished.at(0).at(0).toBool(), true);
     }
 
@@ -97,7 +97,8 @@ private slots:
         w.table()->sortByColumn(QuestionAnalysisModel::WrongC, Qt::DescendingOrder);
         QCOMPARE(questions(w).first(), 1);
         // A new analysis keeps the order the user chose.
-        analyse(w);
+        analyse(w, {QStringLiteral("\"Prav\" >= ?"), {2}});
+        QCOMPARE(w.model()->analysis().runs, 3);
         QCOMPARE(questions(w).first(), 1);
     }
 
