@@ -31,10 +31,17 @@ int QuestionAnalysisModel::columnCount(const QModelIndex& parent) const
 
 QString QuestionAnalysisModel::title(int column)
 {
-    static const char* const titles[ColumnCount] = {"Вопрос",    "Ответов",   "Верно, %",  "Без ответа, %",
-                                                    "Выбрано A", "Выбрано B", "Выбрано C", "Выбрано D",
-                                                    "Выбрано E", "Различение"};
+    // The wrong choices go by their letters; their header's tip says what they count.
+    static const char* const titles[ColumnCount] = {
+        "Вопрос", "Ответов", "Верно, %", "Без ответа, %", "A", "B", "C", "D", "E", "Различение"};
     return column >= 0 && column < ColumnCount ? QString::fromUtf8(titles[column]) : QString();
+}
+
+QString QuestionAnalysisModel::longTitle(int column)
+{
+    if (column >= WrongA && column <= WrongE)
+        return QStringLiteral("Выбран неверный %1").arg(QChar(u'A' + (column - WrongA)));
+    return title(column);
 }
 
 QVariant QuestionAnalysisModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -47,6 +47,8 @@ public:
     static double value(const QuestionFigures& figures, int column);
     static QString text(const QuestionFigures& figures, int column);
     static QString title(int column);
+    // The title where no tip explains it, as in a workbook: the wrong choices spelled out.
+    static QString longTitle(int column);
 
 private:
     QuestionAnalysis m_analysis;

@@ -804,7 +804,7 @@ bool StatisticsExport::writeAnalysis(const QuestionAnalysis& analysis, const QSt
 
     lxw_error result = LXW_NO_ERROR;
     for (int c = 0; c < QuestionAnalysisModel::ColumnCount && result == LXW_NO_ERROR; ++c) {
-        const QString text = QuestionAnalysisModel::title(c);
+        const QString text = QuestionAnalysisModel::longTitle(c);
         result = worksheet_write_string(sheet, 0, lxw_col_t(c), text.toUtf8().constData(), title);
         const double width = std::min(kMaxColumnWidth, text.size() * 1.1 + 1.5);
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::max(8.0, width), nullptr);

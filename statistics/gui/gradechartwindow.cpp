@@ -29,10 +29,13 @@ GradeChartWindow::GradeChartWindow(QWidget* parent)
     resize(520, 400);
 
     m_bars = new QBarSet(QStringLiteral("Работ"));
+    // The theme draws labels in white, for labels inside the bars; these stand over them.
+    m_bars->setLabelColor(Qt::black);
     auto* series = new QBarSeries;
     series->append(m_bars);
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    series->setLabelsPrecision(12);
     for (int grade = 2; grade <= 5; ++grade)
         m_bars->append(0);
 

@@ -40,7 +40,7 @@ QuestionAnalysisWindow::QuestionAnalysisWindow(QString databasePath, QString pic
 {
     setObjectName(QStringLiteral("QuestionAnalysis"));
     setWindowTitle(QStringLiteral("Анализ вопросов"));
-    resize(820, 520);
+    resize(760, 560);
 
     m_model = new QuestionAnalysisModel(this);
     m_table = new QTableView(this);
@@ -50,6 +50,8 @@ QuestionAnalysisWindow::QuestionAnalysisWindow(QString databasePath, QString pic
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // Hardest first: the lowest share right on top.
     m_table->horizontalHeader()->setSortIndicator(QuestionAnalysisModel::RightShare, Qt::AscendingOrder);
@@ -57,6 +59,7 @@ QuestionAnalysisWindow::QuestionAnalysisWindow(QString databasePath, QString pic
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("AnalysisSummary"));
+    m_summary->setWordWrap(true);
     m_pictureButton = new QPushButton(QStringLiteral("Показать рисунок"), this);
     m_pictureButton->setObjectName(QStringLiteral("ShowPictureButton"));
     m_pictureButton->setAutoDefault(false);
@@ -149,7 +152,8 @@ void QuestionAnalysisWindow::showFigures()
 {
     const QuestionAnalysis& a = m_model->analysis();
     m_summary->setText(a.runs == 0 ? QStringLiteral("Нет работ с сохранёнными ответами.")
-                                   : QStringLiteral("Работ с ответами: %L1; лучшая группа: %L2, худшая: %L3")
+                                   : QStringLiteral("Работ с ответами: %L1; лучшая группа: %L2, худшая: %L3. "
+                                                    "A–E: сколько раз выбран этот неверный ответ.")
                                          .arg(a.runs)
                                          .arg(a.bestGroup)
                                          .arg(a.worstGroup));

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -482,24 +481,36 @@ QWidget* StatisticsWindow::createFilterBar()
     analysis->setObjectName(QStringLiteral("QuestionAnalysisButton"));
     analysis->setAutoDefault(false);
 
-    auto* layout = new QGridLayout(bar);
-    layout->setContentsMargins(6, 4, 6, 4);
-    layout->setVerticalSpacing(4);
-    layout->addWidget(new QLabel(QStringLiteral("ФИО:"), bar), 0, 0);
-    layout->addWidget(m_nameFilter, 0, 1, 1, 3);
-    layout->addWidget(new QLabel(QStringLiteral("Оценка:"), bar), 0, 4);
-    layout->addWidget(m_gradeFilter, 0, 5);
-    layout->addWidget(reset, 0, 6);
-    layout->addWidget(new QLabel(QStringLiteral("Дата:"), bar), 1, 0);
-    layout->addWidget(m_fromEnabled, 1, 1);
-    layout->addWidget(m_from, 1, 2);
-    layout->addWidget(m_toEnabled, 1, 3);
-    layout->addWidget(m_to, 1, 4, 1, 2);
+    // Three rows: the name and the grade, the dates, and the windows that follow the rows shown.
+    auto* nameLabel = new QLabel(QStringLiteral("ФИО:"), bar);
+    auto* dateLabel = new QLabel(QStringLiteral("Дата:"), bar);
+    const int labelWidth = qMax(nameLabel->sizeHint().width(), dateLabel->sizeHint().width());
+    nameLabel->setFixedWidth(labelWidth);
+    dateLabel->setFixedWidth(labelWidth);
+    auto* names = new QHBoxLayout;
+    names->addWidget(nameLabel);
+    names->addWidget(m_nameFilter, 1);
+    names->addWidget(new QLabel(QStringLiteral("Оценка:"), bar));
+    names->addWidget(m_gradeFilter);
+    names->addWidget(reset);
+    auto* days = new QHBoxLayout;
+    days->addWidget(dateLabel);
+    days->addWidget(m_fromEnabled);
+    days->addWidget(m_from);
+    days->addSpacing(8);
+    days->addWidget(m_toEnabled);
+    days->addWidget(m_to);
+    days->addStretch(1);
     auto* tools = new QHBoxLayout;
     tools->addWidget(chart);
     tools->addWidget(analysis);
-    layout->addLayout(tools, 2, 0, 1, 7);
-    layout->setColumnStretch(2, 1);
+    tools->addStretch(1);
+    auto* layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(4);
+    layout->addLayout(names);
+    layout->addLayout(days);
+    layout->addLayout(tools);
 
     // Typing waits for a pause before the rows are read again.
     m_nameTimer = new QTimer(this);
