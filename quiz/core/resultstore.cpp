@@ -175,7 +175,7 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
             return false;
         QString reason;
         m_forwarder->forwardQueued(nullptr, &reason);
-        if (m_forwarder->queuedCount() != 0)
+        if (m_forwarder->isQueued(runId))
             m_notice = QStringLiteral("Результат сохранён на этом компьютере и будет отправлен на сервер "
                                       "результатов позже, при следующем сохранении или запуске теста.") +
                        (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason);
@@ -301,6 +301,17 @@ int LabForwarder::queuedCount()
         !q.next())
         return -1;
     return q.value(0).toInt();
+}
+
+bool LabForwarder::isQueued(const QString& runId)
+{
+    if (!connectLocal(nullptr))
+        return true;
+    QSqlQuery q(m_local.database());
+    q.prepare(QStringLiteral("select 1 from %1 where \"RunId\" = ?")
+                  .arg(db::quoted(ResultsDatabase::queueTable())));
+    q.addBindValue(runId);
+    return !q.exec() || q.next();
 }
 
 bool LabForwarder::forwardQueued(int* forwarded, QString* error)

@@ -44,6 +44,8 @@ public:
     bool forwardQueued(int* forwarded = nullptr, QString* error = nullptr);
     // Results waiting in the queue; -1 when the local database cannot tell.
     int queuedCount();
+    // Whether the result is still waiting (true too when the local database cannot tell).
+    bool isQueued(const QString& runId);
 
 private:
     bool connectLocal(QString* error);

@@ -231,6 +231,7 @@ bool StatisticsWindow::connectResults(QString* error)
     const lab::Settings lab = lab::readSettings(m_anchors.labSettingsFile());
     if (!lab.present) {
         m_serverLogin.reset();
+        setWindowTitle(QStringLiteral("Form11"));
         return m_connection.connect(m_anchors.resultsDatabase(), error);
     }
     setWindowTitle(
