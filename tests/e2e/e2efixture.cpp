@@ -112,8 +112,8 @@ const WindowDesign editor{QStringLiteral("Редактор содержания"
 
 const ViewerDesign& theoryViewer()
 {
-    static const ViewerDesign d{
-        "theory", {QStringLiteral("Теориялык болім"), QSize(895, 500)}, 239, 24, true, 24};
+    static const ViewerDesign d{"theory", {QStringLiteral("Теориялык болім"), QSize(895, 500)}, 239, 24, true,
+                                24};
     return d;
 }
 const ViewerDesign& independentWorkViewer()

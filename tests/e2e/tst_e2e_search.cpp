@@ -81,8 +81,8 @@ void TestSearchRoad::foundPageShowsWordMarked()
     Session s(true);
     s.start();
     QVERIFY(!QTest::currentTestFailed());
-    const qint64 pid =
-        startAndRegister(s, QStringLiteral("coursebook"), {QStringLiteral("Дана"), QStringLiteral("Серикова")});
+    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"),
+                                        {QStringLiteral("Дана"), QStringLiteral("Серикова")});
     QVERIFY(pid);
     const WindowInfo menu = openMainMenu(s, pid);
     QVERIFY(menu.id);
