@@ -182,8 +182,9 @@ void TestQuizRoad::resultIsStoredAndShown()
     QVERIFY(stats.id);
     const QRect grid(stats.toRoot(QPoint(0, 0)), QSize(stats.geometry.width(), stats.geometry.height() - 61));
     x.waitForStill(grid, kWindowTimeoutMs);
-    // A cell of the grid, then the first column of the last row, copied to the clipboard.
-    x.clickAt(stats, QPoint(120, 40));
+    // Into the grid (below the filter bar, just above the panel), then the first column of the
+    // last row, copied to the clipboard.
+    x.clickAt(stats, QPoint(120, stats.geometry.height() - 61 - 12));
     x.pressKeys(QStringLiteral("ctrl+End"));
     x.pressKeys(QStringLiteral("Home"));
     x.pressKeys(QStringLiteral("ctrl+c"));
