@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -123,12 +124,11 @@ struct Tally
     bool anyRun = false;
 };
 
+// A choice or key: 1 to 5, else 0 (NULL reads as 0).
 int choiceValue(sqlite3_value* value)
 {
-    if (sqlite3_value_type(value) == SQLITE_NULL)
-        return 0;
-    const sqlite3_int64 v = sqlite3_value_int64(value);
-    return v >= 1 && v <= 5 ? int(v) : 0;
+    const unsigned v = unsigned(sqlite3_value_int(value));
+    return v <= 5 ? int(v) : 0;
 }
 
 // An aggregate over (run, question, choice, key) that counts the rows of the selected runs, so that
@@ -246,14 +246,17 @@ bool analyseQuestions(const db::Connection& connection, const RunSelection& sele
     if (!readRuns(handle, selection, &tally, &selected, &all, error))
         return false;
     {
-        const MappedReading mapped(handle);
+        // One pass over the answers. When most runs are selected, the whole table is read in its
+        // own order, which is quicker than finding each run's answers, and mapped into memory for
+        // the length of it; for fewer, each selected run's answers are found by the key (CROSS
+        // JOIN keeps the runs as the outer loop).
+        const bool wholeTable = selected * 3 >= all * 2;
+        std::optional<MappedReading> mapped;
+        if (wholeTable)
+            mapped.emplace(handle);
         const TallyFunction function(handle, &tally);
         if (!function.ok())
             return sqliteFailure(handle, error);
-        // One pass over the answers. When most runs are selected, the whole table is read in its
-        // own order, which is quicker than finding each run's answers; for fewer, each selected
-        // run's answers are found by the key (CROSS JOIN keeps the runs as the outer loop).
-        const bool wholeTable = selected * 3 >= all * 2;
         const QString answerColumns = QStringLiteral("a.\"RunId\", a.\"Question\", a.\"Choice\", a.\"Key\"");
         Statement s(handle);
         const QString sql =
