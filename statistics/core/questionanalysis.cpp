@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -220,6 +222,68 @@ bool readRuns(sqlite3* handle, const RunSelection& selection, Tally* tally, qint
     return result == SQLITE_DONE || sqliteFailure(handle, error);
 }
 
+// From this many runs on, a read of the whole Answers table is split in two halves by run id, read
+// at the same time on two connections.
+constexpr qint64 kSplitRuns = 20000;
+
+// Counts the answers of the runs with ids in (from, to] on the handle, whose tally function is
+// registered.
+bool tallyRange(sqlite3* handle, qint64 from, qint64 to, QString* error)
+{
+    Statement s(handle);
+    if (!s.prepare(QStringLiteral("select %1(\"RunId\", \"Question\", \"Choice\", \"Key\") from \"Answers\" "
+                                  "where \"RunId\" > ? and \"RunId\" <= ?")
+                       .arg(QLatin1String(kTallyFunction))) ||
+        !s.bind({from, to}) || s.step() != SQLITE_ROW)
+        return sqliteFailure(handle, error);
+    return true;
+}
+
+// Reads the whole Answers table in two halves: the upper run ids on a read-only connection of its
+// own in a second thread, the lower ones on the handle, whose tally function is registered for
+// tally. Runs are only ever added, and the tally counts only
+// the runs already selected, so the two readings agree.
+bool tallyInTwo(sqlite3* handle, const QString& path, Tally* tally, QString* error)
+{
+    const qint64 middle = qint64(tally->pravOfRun.size()) / 2;
+    Tally upper;
+    upper.pravOfRun = tally->pravOfRun;
+    upper.pravOfHighRun = tally->pravOfHighRun;
+    QString upperError;
+    bool upperOk = false;
+    std::thread second([&] {
+        sqlite3* other = nullptr;
+        const QByteArray name = path.toUtf8();
+        if (sqlite3_open_v2(name.constData(), &other, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            upperError = other ? QString::fromUtf8(sqlite3_errmsg(other)) : QStringLiteral("out of memory");
+        } else {
+            sqlite3_busy_timeout(other, 5000);
+            ReadTransaction transaction(other);
+            const MappedReading mapped(other);
+            const TallyFunction function(other, &upper);
+            upperOk = transaction.begin() && function.ok() &&
+                      tallyRange(other, middle, std::numeric_limits<qint64>::max(), &upperError);
+            if (!upperOk && upperError.isEmpty())
+                upperError = QString::fromUtf8(sqlite3_errmsg(other));
+        }
+        sqlite3_close_v2(other);
+    });
+    const bool ok = tallyRange(handle, std::numeric_limits<qint64>::min(), middle, error);
+    second.join();
+    if (!ok)
+        return false;
+    if (!upperOk) {
+        setError(error, upperError);
+        return false;
+    }
+    for (size_t i = 0; i < tally->counts.size(); ++i)
+        tally->counts[i] += upper.counts[i];
+    for (size_t i = 0; i < tally->runsByPrav.size(); ++i)
+        tally->runsByPrav[i] += upper.runsByPrav[i];
+    return true;
+}
+
 } // namespace
 
 bool analyseQuestions(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
@@ -257,17 +321,23 @@ bool analyseQuestions(const db::Connection& connection, const RunSelection& sele
         const TallyFunction function(handle, &tally);
         if (!function.ok())
             return sqliteFailure(handle, error);
-        const QString answerColumns = QStringLiteral("a.\"RunId\", a.\"Question\", a.\"Choice\", a.\"Key\"");
-        Statement s(handle);
-        const QString sql =
-            wholeTable ? QStringLiteral("select %1(%2) from \"Answers\" a")
-                             .arg(QLatin1String(kTallyFunction), answerColumns)
-                       : QStringLiteral("select %1(%2) from (select %3 as id from \"Statistics\"%4) r "
-                                        "cross join \"Answers\" a on a.\"RunId\" = r.id")
-                             .arg(QLatin1String(kTallyFunction), answerColumns, statisticsRowKey(),
-                                  selection.whereClause());
-        if (!s.prepare(sql) || (!wholeTable && !s.bind(selection.values)) || s.step() != SQLITE_ROW)
-            return sqliteFailure(handle, error);
+        if (wholeTable && !connection.path().isEmpty() && all >= kSplitRuns) {
+            if (!tallyInTwo(handle, connection.path(), &tally, error))
+                return false;
+        } else {
+            const QString answerColumns =
+                QStringLiteral("a.\"RunId\", a.\"Question\", a.\"Choice\", a.\"Key\"");
+            Statement s(handle);
+            const QString sql =
+                wholeTable ? QStringLiteral("select %1(%2) from \"Answers\" a")
+                                 .arg(QLatin1String(kTallyFunction), answerColumns)
+                           : QStringLiteral("select %1(%2) from (select %3 as id from \"Statistics\"%4) r "
+                                            "cross join \"Answers\" a on a.\"RunId\" = r.id")
+                                 .arg(QLatin1String(kTallyFunction), answerColumns, statisticsRowKey(),
+                                      selection.whereClause());
+            if (!s.prepare(sql) || (!wholeTable && !s.bind(selection.values)) || s.step() != SQLITE_ROW)
+                return sqliteFailure(handle, error);
+        }
     }
 
     // Each group takes round(27 %) of the runs from its end, and every run with the score of the

@@ -228,6 +228,45 @@ private slots:
         QSqlQuery q(c.database());
         QVERIFY(q.exec(QStringLiteral("insert into Statistics (Prav) values (1)")));
     }
+
+    // A large table is read in two halves at once: every answer is counted exactly once, the
+    // runs at the seam included, as the database's own counts say.
+    void largeTableCountsEveryAnswerOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Base.mdb"));
+        QString error;
+        QVERIFY2(cb::schema::ensureResultsDatabase(path, &error), qPrintable(error));
+        cb::db::Connection c;
+        QVERIFY(c.connect(path));
+        QSqlQuery q(c.database());
+        QVERIFY(q.exec(QStringLiteral("begin")));
+        QVERIFY(q.exec(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 30001) "
+                           "insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) select 'R', i % 51, 0, "
+                           "2, '2026-01-01' from n")));
+        QVERIFY(q.exec(QStringLiteral(
+            "with recursive n(q) as (select 1 union all select q + 1 from n where q < 3) "
+            "insert into Answers select s.rowid, n.q, case when (s.rowid + n.q) % 7 = 0 then null "
+            "else 1 + (s.rowid * n.q) % 5 end, n.q from Statistics s, n order by s.rowid, n.q")));
+        QVERIFY(q.exec(QStringLiteral("commit")));
+
+        QuestionAnalysis a;
+        QVERIFY2(cb::analyseQuestions(c, {}, &a, &error), qPrintable(error));
+        QCOMPARE(a.runs, 30001);
+        QVERIFY(q.exec(QStringLiteral("select Question, count(*), sum(Choice = Key), sum(Choice is null) "
+                                      "from Answers group by Question order by Question")));
+        int questions = 0;
+        while (q.next()) {
+            const QuestionFigures f = figuresOf(a, q.value(0).toInt());
+            QCOMPARE(f.runs, q.value(1).toInt());
+            QCOMPARE(f.right, q.value(2).toInt());
+            QCOMPARE(f.unanswered, q.value(3).toInt());
+            ++questions;
+        }
+        QCOMPARE(questions, 3);
+        QCOMPARE(a.questions.size(), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestQuestionAnalysis)
