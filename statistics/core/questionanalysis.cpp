@@ -241,31 +241,26 @@ bool tallyRange(sqlite3* handle, qint64 from, qint64 to, QString* error)
 
 // Reads the whole Answers table in two halves: the upper run ids on a read-only connection of its
 // own in a second thread, the lower ones on the handle, whose tally function is registered for
-// tally. Runs are only ever added, and the tally counts only
-// the runs already selected, so the two readings agree.
+// tally. Runs are only ever added, and the tally counts only the runs already selected, so the two
+// readings agree.
 bool tallyInTwo(sqlite3* handle, const QString& path, Tally* tally, QString* error)
 {
     const qint64 middle = qint64(tally->pravOfRun.size()) / 2;
     Tally upper;
     upper.pravOfRun = tally->pravOfRun;
     upper.pravOfHighRun = tally->pravOfHighRun;
-    QString upperError;
     bool upperOk = false;
     std::thread second([&] {
         sqlite3* other = nullptr;
         const QByteArray name = path.toUtf8();
-        if (sqlite3_open_v2(name.constData(), &other, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        if (sqlite3_open_v2(name.constData(), &other, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
             SQLITE_OK) {
-            upperError = other ? QString::fromUtf8(sqlite3_errmsg(other)) : QStringLiteral("out of memory");
-        } else {
             sqlite3_busy_timeout(other, 5000);
             ReadTransaction transaction(other);
             const MappedReading mapped(other);
             const TallyFunction function(other, &upper);
             upperOk = transaction.begin() && function.ok() &&
-                      tallyRange(other, middle, std::numeric_limits<qint64>::max(), &upperError);
-            if (!upperOk && upperError.isEmpty())
-                upperError = QString::fromUtf8(sqlite3_errmsg(other));
+                      tallyRange(other, middle, std::numeric_limits<qint64>::max(), nullptr);
         }
         sqlite3_close_v2(other);
     });
@@ -273,10 +268,10 @@ bool tallyInTwo(sqlite3* handle, const QString& path, Tally* tally, QString* err
     second.join();
     if (!ok)
         return false;
-    if (!upperOk) {
-        setError(error, upperError);
-        return false;
-    }
+    // A second connection that cannot be had (a file it may not open, say): the upper half is
+    // read here after the lower one.
+    if (!upperOk)
+        return tallyRange(handle, middle, std::numeric_limits<qint64>::max(), error);
     for (size_t i = 0; i < tally->counts.size(); ++i)
         tally->counts[i] += upper.counts[i];
     for (size_t i = 0; i < tally->runsByPrav.size(); ++i)
