@@ -3,11 +3,14 @@
 #include "errortext.h"
 #include "sqlitelink.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtNumeric>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -279,11 +282,198 @@ bool tallyInTwo(sqlite3* handle, const QString& path, Tally* tally, QString* err
     return true;
 }
 
+// The Prav limits of the two groups: runs with a Prav at or above best, or at or below worst.
+// With no group the limits take in nobody.
+struct GroupLimits
+{
+    int best = kMaxPrav + 1;
+    int worst = -1;
+};
+
+// Each group takes round(27 %) of the runs from its end, and every run with the score of the last
+// one taken. Sets the analysis' run and group sizes from the runs counted by Prav (0 to kMaxPrav).
+GroupLimits takeGroups(const std::vector<qint64>& runsByPrav, QuestionAnalysis* result)
+{
+    GroupLimits limits;
+    for (const qint64 runs : runsByPrav)
+        result->runs += int(runs);
+    const qint64 size = qint64(std::floor(kGroupShare * result->runs + 0.5));
+    if (size > 0) {
+        qint64 taken = 0;
+        for (int prav = kMaxPrav; taken < size; --prav) {
+            taken += runsByPrav[size_t(prav)];
+            limits.best = prav;
+        }
+        taken = 0;
+        for (int prav = 0; taken < size; ++prav) {
+            taken += runsByPrav[size_t(prav)];
+            limits.worst = prav;
+        }
+        for (int prav = 0; prav <= kMaxPrav; ++prav) {
+            result->bestGroup += prav >= limits.best ? int(runsByPrav[size_t(prav)]) : 0;
+            result->worstGroup += prav <= limits.worst ? int(runsByPrav[size_t(prav)]) : 0;
+        }
+    }
+    return limits;
+}
+
+// The answer rows of one question counted: every row, right, without a choice, each wrong choice
+// (1 to 5), and those of the runs in the best and the worst group.
+struct QuestionCounts
+{
+    qint64 runs = 0;
+    qint64 right = 0;
+    qint64 unanswered = 0;
+    std::array<qint64, 6> wrongChoices{};
+    qint64 bestRuns = 0, bestRight = 0, worstRuns = 0, worstRight = 0;
+};
+
+// Adds the figures of a question that some run answered.
+void addQuestion(int question, const QuestionCounts& counts, QuestionAnalysis* result)
+{
+    if (counts.runs == 0)
+        return;
+    QuestionFigures f;
+    f.question = question;
+    f.runs = int(counts.runs);
+    f.right = int(counts.right);
+    f.unanswered = int(counts.unanswered);
+    for (size_t choice = 1; choice < f.wrongChoices.size(); ++choice)
+        f.wrongChoices[choice] = int(counts.wrongChoices[choice]);
+    f.rightShare = double(f.right) / f.runs;
+    f.unansweredShare = double(f.unanswered) / f.runs;
+    f.discrimination = counts.bestRuns == 0 || counts.worstRuns == 0
+                           ? qQNaN()
+                           : double(counts.bestRight) / double(counts.bestRuns) -
+                                 double(counts.worstRight) / double(counts.worstRuns);
+    result->questions.append(f);
+}
+
+// Hardest first: the lowest share right, then (the sort being stable over questions added in
+// their order) the lower question number.
+void sortHardestFirst(QuestionAnalysis* result)
+{
+    std::stable_sort(result->questions.begin(), result->questions.end(),
+                     [](const QuestionFigures& a, const QuestionFigures& b) {
+                         // The shares compared exactly, as fractions.
+                         return qint64(a.right) * b.runs < qint64(b.right) * a.runs;
+                     });
+}
+
+// A server's refusal in words naming the server.
+bool serverFailure(const db::Connection& connection, const QSqlQuery& query, QString* error)
+{
+    setError(error, db::serverErrorText(query.lastError(), connection.serverLogin()));
+    return false;
+}
+
+bool execBound(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+// The runs selected as the analysis reads them on a server: id and Prav (none read as 0).
+QString selectedRuns(const RunSelection& selection)
+{
+    return QStringLiteral("(select \"RunId\" as id, coalesce(\"Prav\", 0) as p from \"Statistics\"%1) r")
+        .arg(selection.whereClause());
+}
+
+// The same analysis on a results server, in SQL any server reads: the selected runs that have
+// answers counted by Prav, from which the groups are taken here, then one grouped pass over their
+// answers. Both are read in one snapshot. Choices and keys outside 1 to 5 count as none, as on
+// the file.
+bool analyseOnServer(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
+                     QString* error)
+{
+    if (!connection.checkTable(QStringLiteral("Answers"), {}, error))
+        return false;
+    QSqlDatabase database = connection.database();
+    if (!database.transaction()) {
+        setError(error, db::serverErrorText(database.lastError(), connection.serverLogin()));
+        return false;
+    }
+    // Only ever read: whatever happens, the transaction is rolled back, after the query has gone.
+    struct Rollback
+    {
+        QSqlDatabase& database;
+        ~Rollback() { database.rollback(); }
+    } rollback{database};
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("set transaction isolation level repeatable read, read only")))
+        return serverFailure(connection, query, error);
+
+    const QString inRange = QStringLiteral("between 1 and %1").arg(kMaxQuestion);
+    const QString runsSql =
+        QStringLiteral("select r.p, count(*) from %1 where r.p between 0 and %2 and exists (select 1 from "
+                       "\"Answers\" a where a.\"RunId\" = r.id and a.\"Question\" %3) group by r.p")
+            .arg(selectedRuns(selection), QString::number(kMaxPrav), inRange);
+    if (!execBound(query, runsSql, selection.values))
+        return serverFailure(connection, query, error);
+    std::vector<qint64> runsByPrav(kMaxPrav + 1, 0);
+    while (query.next()) {
+        const int prav = query.value(0).toInt();
+        if (prav >= 0 && prav <= kMaxPrav)
+            runsByPrav[size_t(prav)] = query.value(1).toLongLong();
+    }
+    if (query.lastError().isValid())
+        return serverFailure(connection, query, error);
+    QuestionAnalysis result;
+    const GroupLimits limits = takeGroups(runsByPrav, &result);
+
+    // c and k: the choice and the key, 0 for none.
+    QString sums = QStringLiteral("count(*), sum(case when c <> 0 and c = k then 1 else 0 end), "
+                                  "sum(case when c = 0 then 1 else 0 end)");
+    for (int choice = 1; choice <= 5; ++choice)
+        sums += QStringLiteral(", sum(case when c = %1 and k <> %1 then 1 else 0 end)").arg(choice);
+    sums += QStringLiteral(", sum(case when r.p >= l.best then 1 else 0 end), "
+                           "sum(case when r.p >= l.best and c <> 0 and c = k then 1 else 0 end), "
+                           "sum(case when r.p <= l.worst then 1 else 0 end), "
+                           "sum(case when r.p <= l.worst and c <> 0 and c = k then 1 else 0 end)");
+    const QString answersSql =
+        QStringLiteral("select a.q, %1 from %2 join (select \"RunId\" as id, \"Question\" as q, "
+                       "case when \"Choice\" between 1 and 5 then \"Choice\" else 0 end as c, "
+                       "case when \"Key\" between 1 and 5 then \"Key\" else 0 end as k "
+                       "from \"Answers\" where \"Question\" %3) a on a.id = r.id "
+                       "cross join (select cast(? as integer) as best, cast(? as integer) as worst) l "
+                       "where r.p between 0 and %4 group by a.q order by a.q")
+            .arg(sums, selectedRuns(selection), inRange, QString::number(kMaxPrav));
+    if (!execBound(query, answersSql, selection.values + QVariantList{limits.best, limits.worst}))
+        return serverFailure(connection, query, error);
+    while (query.next()) {
+        QuestionCounts counts;
+        int column = 1;
+        const auto next = [&] { return query.value(column++).toLongLong(); };
+        counts.runs = next();
+        counts.right = next();
+        counts.unanswered = next();
+        for (size_t choice = 1; choice <= 5; ++choice)
+            counts.wrongChoices[choice] = next();
+        counts.bestRuns = next();
+        counts.bestRight = next();
+        counts.worstRuns = next();
+        counts.worstRight = next();
+        addQuestion(query.value(0).toInt(), counts, &result);
+    }
+    if (query.lastError().isValid())
+        return serverFailure(connection, query, error);
+    sortHardestFirst(&result);
+    *out = result;
+    return true;
+}
+
 } // namespace
 
 bool analyseQuestions(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
                       QString* error)
 {
+    if (connection.isServer())
+        return analyseOnServer(connection, selection, out, error);
     sqlite3* handle = sqliteHandle(connection);
     if (!handle) {
         setError(error, QStringLiteral("The results database is not open."));
@@ -335,35 +525,10 @@ bool analyseQuestions(const db::Connection& connection, const RunSelection& sele
         }
     }
 
-    // Each group takes round(27 %) of the runs from its end, and every run with the score of the
-    // last one taken. With no group the limits take in nobody.
     QuestionAnalysis result;
-    for (const qint64 runs : tally.runsByPrav)
-        result.runs += int(runs);
-    const qint64 size = qint64(std::floor(kGroupShare * result.runs + 0.5));
-    int bestLimit = kMaxPrav + 1;
-    int worstLimit = -1;
-    if (size > 0) {
-        qint64 taken = 0;
-        for (int prav = kMaxPrav; taken < size; --prav) {
-            taken += tally.runsByPrav[size_t(prav)];
-            bestLimit = prav;
-        }
-        taken = 0;
-        for (int prav = 0; taken < size; ++prav) {
-            taken += tally.runsByPrav[size_t(prav)];
-            worstLimit = prav;
-        }
-        for (int prav = 0; prav <= kMaxPrav; ++prav) {
-            result.bestGroup += prav >= bestLimit ? int(tally.runsByPrav[size_t(prav)]) : 0;
-            result.worstGroup += prav <= worstLimit ? int(tally.runsByPrav[size_t(prav)]) : 0;
-        }
-    }
-
+    const GroupLimits limits = takeGroups(tally.runsByPrav, &result);
     for (int q = 1; q <= kMaxQuestion; ++q) {
-        QuestionFigures f;
-        f.question = q;
-        qint64 bestRuns = 0, bestRight = 0, worstRuns = 0, worstRight = 0;
+        QuestionCounts counts;
         for (int prav = 0; prav <= kMaxPrav; ++prav) {
             for (int choice = 0; choice <= 5; ++choice) {
                 for (int key = 0; key <= 5; ++key) {
@@ -371,38 +536,27 @@ bool analyseQuestions(const db::Connection& connection, const RunSelection& sele
                     if (n == 0)
                         continue;
                     const bool right = choice != 0 && choice == key;
-                    f.runs += int(n);
+                    counts.runs += n;
                     if (right)
-                        f.right += int(n);
+                        counts.right += n;
                     else if (choice == 0)
-                        f.unanswered += int(n);
+                        counts.unanswered += n;
                     else
-                        f.wrongChoices[size_t(choice)] += int(n);
-                    if (prav >= bestLimit) {
-                        bestRuns += n;
-                        bestRight += right ? n : 0;
+                        counts.wrongChoices[size_t(choice)] += n;
+                    if (prav >= limits.best) {
+                        counts.bestRuns += n;
+                        counts.bestRight += right ? n : 0;
                     }
-                    if (prav <= worstLimit) {
-                        worstRuns += n;
-                        worstRight += right ? n : 0;
+                    if (prav <= limits.worst) {
+                        counts.worstRuns += n;
+                        counts.worstRight += right ? n : 0;
                     }
                 }
             }
         }
-        if (f.runs == 0)
-            continue;
-        f.rightShare = double(f.right) / f.runs;
-        f.unansweredShare = double(f.unanswered) / f.runs;
-        f.discrimination = bestRuns == 0 || worstRuns == 0
-                               ? qQNaN()
-                               : double(bestRight) / bestRuns - double(worstRight) / worstRuns;
-        result.questions.append(f);
+        addQuestion(q, counts, &result);
     }
-    std::stable_sort(result.questions.begin(), result.questions.end(),
-                     [](const QuestionFigures& a, const QuestionFigures& b) {
-                         // The shares compared exactly, as fractions.
-                         return qint64(a.right) * b.runs < qint64(b.right) * a.runs;
-                     });
+    sortHardestFirst(&result);
     *out = result;
     return true;
 }

@@ -44,7 +44,8 @@ struct QuestionAnalysis
 };
 
 // Analyses the runs the selection takes from Statistics and their rows in Answers, read in one
-// transaction on the connection. False with *error set when the database refuses a query (a
+// transaction on the connection: a Base.mdb file, or a lab's results server, where Answers ties
+// to Statistics by RunId, with the same figures. False with *error set when the database refuses a query (a
 // condition that is not valid SQL among them) or has no table Answers.
 bool analyseQuestions(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
                       QString* error = nullptr);
