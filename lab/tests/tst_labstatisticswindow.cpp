@@ -1,5 +1,7 @@
 #include "labserver.h"
 #include "messageboxwatcher.h"
+#include "questionanalysismodel.h"
+#include "questionanalysiswindow.h"
 #include "resultstore.h"
 #include "schema.h"
 #include "statisticsmodel.h"
@@ -68,10 +70,11 @@ private slots:
     void cleanup();
     void asksOnceShowsTheServerAndExportsIt();
     void refusedPasswordIsAskedForAgain();
+    void questionAnalysisReadsTheServer();
 
 private:
     void activate(StatisticsWindow* window);
-    void store(const QString& fio, int correct);
+    void store(const QString& fio, int correct, const QList<quiz::GivenAnswer>& answers = {});
 
     LabServer m_server;
     QTemporaryDir m_store; // the PC that stores
@@ -94,7 +97,7 @@ void LabStatisticsWindowTest::initTestCase()
     store(QStringLiteral("Ерлан Беков"), 12);
 }
 
-void LabStatisticsWindowTest::store(const QString& fio, int correct)
+void LabStatisticsWindowTest::store(const QString& fio, int correct, const QList<quiz::GivenAnswer>& answers)
 {
     quiz::ResultsDatabase db;
     db.useLab(m_server.settings());
@@ -105,6 +108,7 @@ void LabStatisticsWindowTest::store(const QString& fio, int correct)
     row.correctCount = correct;
     row.grade = correct > 30 ? 4 : 2;
     row.date = QDate(2026, 12, 12);
+    row.answers = answers;
     QVERIFY2(db.store(row, &error), qPrintable(error));
     QVERIFY2(db.notice().isEmpty(), qPrintable(db.notice()));
 }
@@ -200,6 +204,41 @@ void LabStatisticsWindowTest::refusedPasswordIsAskedForAgain()
     activate(&window);
     QTRY_VERIFY(window.model()->rowCount() >= 2);
     QCOMPARE(answerer.asked(), 2);
+}
+
+void LabStatisticsWindowTest::questionAnalysisReadsTheServer()
+{
+    // Two runs with answers (the others were stored without): question 1 keyed A, question 2 C.
+    store(QStringLiteral("Ади Сапаров"), 45, {{1, 1, 1}, {2, 2, 3}});
+    store(QStringLiteral("Бота Ким"), 10, {{1, 2, 1}, {2, 0, 3}});
+    PasswordAnswerer answerer({m_server.readPassword});
+    cbtest::MessageBoxWatcher boxes;
+    StatisticsWindow window(*m_anchors);
+    activate(&window);
+    QTRY_VERIFY(window.model()->rowCount() >= 5);
+    window.showQuestionAnalysis();
+    QuestionAnalysisWindow* analysis = window.questionAnalysis();
+    QVERIFY(analysis);
+    QVERIFY(analysis->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!analysis->isAnalysing() && analysis->model()->rowCount() == 2, 30000);
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+    const QuestionAnalysis& a = analysis->model()->analysis();
+    QCOMPARE(a.runs, 2);
+    QCOMPARE(a.bestGroup, 1);
+    QCOMPARE(a.worstGroup, 1);
+    // Hardest first: nobody got question 2 right.
+    QCOMPARE(a.questions.at(0).question, 2);
+    QCOMPARE(a.questions.at(0).unanswered, 1);
+    QCOMPARE(a.questions.at(1).right, 1);
+    QCOMPARE(a.questions.at(1).discrimination, 1.0);
+    QCOMPARE(answerer.asked(), 1); // the window's password, not asked again
+
+    // It follows the filter, read on the server.
+    StatisticsFilter filter;
+    filter.name = QStringLiteral("бота");
+    window.setFilter(filter);
+    QTRY_VERIFY_WITH_TIMEOUT(!analysis->isAnalysing() && analysis->model()->analysis().runs == 1, 30000);
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(LabStatisticsWindowTest)

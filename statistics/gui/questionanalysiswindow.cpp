@@ -27,6 +27,7 @@ namespace cb {
 struct QuestionAnalysisWindow::Outcome
 {
     QString databasePath;
+    std::optional<db::ServerLogin> server;
     RunSelection selection;
     bool ok = false;
     QString error;
@@ -90,6 +91,18 @@ QuestionAnalysisWindow::~QuestionAnalysisWindow()
     }
 }
 
+void QuestionAnalysisWindow::setServer(const std::optional<db::ServerLogin>& login)
+{
+    const auto same = [](const db::ServerLogin& a, const db::ServerLogin& b) {
+        return a.host == b.host && a.port == b.port && a.database == b.database && a.role == b.role &&
+               a.password == b.password;
+    };
+    if (m_server.has_value() == login.has_value() && (!login || same(*m_server, *login)))
+        return;
+    m_server = login;
+    m_shown.reset();
+}
+
 void QuestionAnalysisWindow::analyse(const RunSelection& selection)
 {
     if (m_thread) {
@@ -107,11 +120,14 @@ void QuestionAnalysisWindow::start(const RunSelection& selection)
 {
     auto outcome = std::make_shared<Outcome>();
     outcome->databasePath = m_databasePath;
+    outcome->server = m_server;
     outcome->selection = selection;
     m_outcome = outcome;
     m_thread = QThread::create([outcome] {
         db::Connection connection;
-        outcome->ok = connection.connect(outcome->databasePath, &outcome->error) &&
+        const bool connected = outcome->server ? connection.connectServer(*outcome->server, &outcome->error)
+                                               : connection.connect(outcome->databasePath, &outcome->error);
+        outcome->ok = connected &&
                       analyseQuestions(connection, outcome->selection, &outcome->analysis, &outcome->error);
     });
     connect(m_thread, &QThread::finished, this, &QuestionAnalysisWindow::onFinished);

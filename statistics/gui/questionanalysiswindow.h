@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -20,7 +21,7 @@ class QuestionAnalysisModel;
 // the share unanswered, the wrong choices picked and the discrimination index, hardest first and
 // sortable by any column. A question's picture opens in a small window on a double click or
 // "Показать рисунок"; "Экспорт" writes the table into a new workbook. The analysis runs on a
-// worker thread with a connection of its own.
+// worker thread with a connection of its own, to the results file or, in a lab, to its server.
 class QuestionAnalysisWindow : public QDialog
 {
     Q_OBJECT
@@ -35,6 +36,10 @@ public:
     // analysis is let finish and the newest selection is analysed after it.
     void analyse(const RunSelection& selection);
     bool isAnalysing() const { return m_thread != nullptr; }
+    // Reads the lab's server as this login instead of the results file; none for the file. The
+    // login (its password too) is kept in memory only. Another source makes the figures shown
+    // out of date: the next analysis reads them anew.
+    void setServer(const std::optional<db::ServerLogin>& login);
 
     // Shows the picture of the question on a row of the table (the current row without one).
     void showPicture(int row = -1);
@@ -59,6 +64,7 @@ private:
     void showFigures();
 
     QString m_databasePath;
+    std::optional<db::ServerLogin> m_server; // read instead of the file while set
     QString m_pictureFolder;
     QuestionAnalysisModel* m_model = nullptr;
     QTableView* m_table = nullptr;

@@ -585,8 +585,11 @@ void StatisticsWindow::followShownRows()
         else
             showError(this, error);
     }
-    if (m_analysis && m_analysis->isVisible())
+    if (m_analysis && m_analysis->isVisible()) {
+        // The analysis reads what the grid shows: Base.mdb, or the lab's server as the reading role.
+        m_analysis->setServer(m_serverLogin);
         m_analysis->analyse(m_model->shownSelection());
+    }
 }
 
 void StatisticsWindow::showGradeChart()
@@ -602,13 +605,6 @@ void StatisticsWindow::showGradeChart()
 
 void StatisticsWindow::showQuestionAnalysis()
 {
-    // The analysis reads the answers in this PC's Base.mdb; a lab's answers are on its server.
-    if (m_serverLogin) {
-        showError(this, QStringLiteral("Анализ вопросов пока читает только Base.mdb этого компьютера, а "
-                                       "результаты лаборатории хранятся на сервере %1.")
-                            .arg(m_serverLogin->serverName()));
-        return;
-    }
     if (!m_analysis) {
         m_analysis = new QuestionAnalysisWindow(
             m_anchors.resultsDatabase(), QDir(m_anchors.root()).filePath(QStringLiteral("Тест/pictures")),
