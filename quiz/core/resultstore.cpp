@@ -120,6 +120,53 @@ QVariant choiceValue(int choice)
 {
     return choice == 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(choice);
 }
+
+// Runs work in one transaction on a results database file: committed when work returns true,
+// rolled back (with *error set to work's reason or the commit's) otherwise. IMMEDIATE takes the
+// write lock at once, so the transaction never has to give up half way for another writer.
+bool inWriteTransaction(const QSqlDatabase& db, QString* error, const std::function<bool(QString*)>& work)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        setError(error, sqlErrorText(q.lastError()));
+        return false;
+    }
+    QString reason;
+    bool ok = work(&reason);
+    if (ok && !q.exec(QStringLiteral("COMMIT"))) {
+        reason = sqlErrorText(q.lastError());
+        ok = false;
+    }
+    if (!ok) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        setError(error, reason);
+    }
+    return ok;
+}
+
+// Adds a run's answers to an answers table with the columns RunId, Question, Choice and Key.
+bool insertAnswers(const QSqlDatabase& db, const QString& table, const QVariant& runId,
+                   const QList<GivenAnswer>& answers, QString* error)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("insert into %1 (\"RunId\", \"Question\", \"Choice\", \"Key\") "
+                                  "values (?, ?, ?, ?)")
+                       .arg(db::quoted(table)))) {
+        setError(error, sqlErrorText(q.lastError()));
+        return false;
+    }
+    for (const GivenAnswer& a : answers) {
+        q.bindValue(0, runId);
+        q.bindValue(1, a.question);
+        q.bindValue(2, choiceValue(a.choice));
+        q.bindValue(3, choiceValue(a.key));
+        if (!q.exec()) {
+            setError(error, sqlErrorText(q.lastError()));
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 bool ResultsDatabase::isStatisticsOpen() const
@@ -183,92 +230,55 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
     }
 
     // The run's answers are tied to its Statistics row by that row's rowid, so both go in one
-    // transaction: a failure or a crash between them keeps neither. IMMEDIATE takes the write lock
-    // at once, so the transaction never has to give up half way for another writer.
+    // transaction: a failure or a crash between them keeps neither.
     const QSqlDatabase db = m_connection.database();
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        setError(error, sqlErrorText(q.lastError()));
-        return false;
-    }
-    const auto fail = [&](const QString& text) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        setError(error, text);
-        return false;
-    };
-    QString reason;
-    if (!m_connection.insertRow(QStringLiteral("Statistics"), fields, values, &reason))
-        return fail(reason);
-    if (!q.exec(QStringLiteral("select last_insert_rowid()")) || !q.next())
-        return fail(sqlErrorText(q.lastError()));
-    const qint64 runId = q.value(0).toLongLong();
-    q.finish();
-    if (m_afterStatistics)
-        m_afterStatistics();
-    // Answers left by a deleted run whose rowid has just been given again are not this run's.
-    q.prepare(QStringLiteral("delete from \"Answers\" where \"RunId\" = ?"));
-    q.addBindValue(runId);
-    if (!q.exec())
-        return fail(sqlErrorText(q.lastError()));
-    if (!q.prepare(QStringLiteral("insert into \"Answers\" (\"RunId\", \"Question\", \"Choice\", \"Key\") "
-                                  "values (?, ?, ?, ?)")))
-        return fail(sqlErrorText(q.lastError()));
-    for (const GivenAnswer& a : row.answers) {
-        q.bindValue(0, runId);
-        q.bindValue(1, a.question);
-        q.bindValue(2, choiceValue(a.choice));
-        q.bindValue(3, choiceValue(a.key));
-        if (!q.exec())
-            return fail(sqlErrorText(q.lastError()));
-    }
-    q.finish();
-    if (!q.exec(QStringLiteral("COMMIT")))
-        return fail(sqlErrorText(q.lastError()));
-    return true;
+    return inWriteTransaction(db, error, [&](QString* reason) {
+        if (!m_connection.insertRow(QStringLiteral("Statistics"), fields, values, reason))
+            return false;
+        qint64 runId;
+        {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("select last_insert_rowid()")) || !q.next()) {
+                setError(reason, sqlErrorText(q.lastError()));
+                return false;
+            }
+            runId = q.value(0).toLongLong();
+        }
+        if (m_afterStatistics)
+            m_afterStatistics();
+        // Answers left by a deleted run whose rowid has just been given again are not this run's.
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("delete from \"Answers\" where \"RunId\" = ?"));
+        q.addBindValue(runId);
+        if (!q.exec()) {
+            setError(reason, sqlErrorText(q.lastError()));
+            return false;
+        }
+        return insertAnswers(db, QStringLiteral("Answers"), runId, row.answers, reason);
+    });
 }
 
 bool ResultsDatabase::queueRow(const QString& runId, const QString& fio, const ResultRow& row, QString* error)
 {
     const QSqlDatabase db = m_connection.database();
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        setError(error, sqlErrorText(q.lastError()));
-        return false;
-    }
-    const auto fail = [&](const QSqlQuery& failed) {
-        const QString text = sqlErrorText(failed.lastError());
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        setError(error, text);
-        return false;
-    };
-    q.prepare(
-        QStringLiteral("insert into %1 (\"RunId\", \"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\") "
-                       "values (?, ?, ?, ?, ?, ?)")
-            .arg(db::quoted(queueTable())));
-    q.addBindValue(runId);
-    q.addBindValue(fio);
-    q.addBindValue(row.correctCount);
-    q.addBindValue(kQuestionCount - row.correctCount);
-    q.addBindValue(row.grade);
-    q.addBindValue(row.date.toString(Qt::ISODate));
-    if (!q.exec())
-        return fail(q);
-    if (!q.prepare(QStringLiteral(
-                       "insert into %1 (\"RunId\", \"Question\", \"Choice\", \"Key\") values (?, ?, ?, ?)")
-                       .arg(db::quoted(queueAnswersTable()))))
-        return fail(q);
-    for (const GivenAnswer& a : row.answers) {
-        q.bindValue(0, runId);
-        q.bindValue(1, a.question);
-        q.bindValue(2, choiceValue(a.choice));
-        q.bindValue(3, choiceValue(a.key));
-        if (!q.exec())
-            return fail(q);
-    }
-    q.finish();
-    if (!q.exec(QStringLiteral("COMMIT")))
-        return fail(q);
-    return true;
+    return inWriteTransaction(db, error, [&](QString* reason) {
+        QSqlQuery q(db);
+        q.prepare(
+            QStringLiteral("insert into %1 (\"RunId\", \"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\") "
+                           "values (?, ?, ?, ?, ?, ?)")
+                .arg(db::quoted(queueTable())));
+        q.addBindValue(runId);
+        q.addBindValue(fio);
+        q.addBindValue(row.correctCount);
+        q.addBindValue(kQuestionCount - row.correctCount);
+        q.addBindValue(row.grade);
+        q.addBindValue(row.date.toString(Qt::ISODate));
+        if (!q.exec()) {
+            setError(reason, sqlErrorText(q.lastError()));
+            return false;
+        }
+        return insertAnswers(db, queueAnswersTable(), runId, row.answers, reason);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -446,17 +456,17 @@ bool LabForwarder::sendOne(const QString& runId, QString* error)
         return fail(server.lastError());
 
     // Committed on the server: only now does the result leave the queue.
-    QSqlQuery done(local);
-    if (done.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    // Left queued, whole, when this fails: sent again, the server keeps it once.
+    inWriteTransaction(local, nullptr, [&](QString*) {
+        QSqlQuery done(local);
         for (const QString& table : {ResultsDatabase::queueAnswersTable(), ResultsDatabase::queueTable()}) {
             done.prepare(QStringLiteral("delete from %1 where \"RunId\" = ?").arg(db::quoted(table)));
             done.addBindValue(runId);
-            done.exec();
+            if (!done.exec())
+                return false;
         }
-        // Left queued when this fails: sent again, the server keeps it once.
-        if (!QSqlQuery(local).exec(QStringLiteral("COMMIT")))
-            QSqlQuery(local).exec(QStringLiteral("ROLLBACK"));
-    }
+        return true;
+    });
     return true;
 }
 
