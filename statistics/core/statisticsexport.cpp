@@ -13,6 +13,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <libpq-fe.h>
@@ -587,8 +588,10 @@ private:
 
 } // namespace
 
-bool StatisticsExport::privateFolder(const QString& base, QString* folder, QString* error)
+bool StatisticsExport::privateFolder(const QString& givenBase, QString* folder, QString* error)
 {
+    const QString base =
+        givenBase.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::TempLocation) : givenBase;
 #ifdef Q_OS_UNIX
     const QString path = QDir(base).filePath(QStringLiteral("coursebook-statistics-%1").arg(::getuid()));
     const QByteArray name = QFile::encodeName(path);

@@ -45,10 +45,10 @@ public:
     // Characters one cell holds (counted as the spreadsheet counts them, in UTF-16 units).
     static constexpr int maxCellText = 32767;
 
-    // The user's own folder for workbooks inside the temporary folder base: made with mode 0700
-    // when missing. One that is there already must be a real folder (not a link) owned by the
-    // user; its mode is set back to 0700 if it has another. *folder gets its path; on failure
-    // *error says why.
+    // The user's own folder for workbooks inside the temporary folder base (the system's one when
+    // base is empty): made with mode 0700 when missing. One that is there already must be a real
+    // folder (not a link) owned by the user; its mode is set back to 0700 if it has another.
+    // *folder gets its path; on failure *error says why.
     static bool privateFolder(const QString& base, QString* folder, QString* error = nullptr);
 
     // A path in folder for a new workbook named after the export and its time; when that name is

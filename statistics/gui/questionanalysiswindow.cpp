@@ -15,7 +15,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QThread>
 #include <QUrl>
@@ -219,12 +218,9 @@ void QuestionAnalysisWindow::showPicture(int row)
 
 void QuestionAnalysisWindow::exportAnalysis()
 {
-    const QString temporary = m_temporaryFolder.isEmpty()
-                                  ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
-                                  : m_temporaryFolder;
     QString folder;
     QString error;
-    if (!StatisticsExport::privateFolder(temporary, &folder, &error)) {
+    if (!StatisticsExport::privateFolder(m_temporaryFolder, &folder, &error)) {
         showError(this, error);
         return;
     }

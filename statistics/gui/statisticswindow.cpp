@@ -26,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
 #include <QThread>
@@ -325,14 +324,11 @@ void StatisticsWindow::startExport(const std::optional<RunSelection>& rows,
 {
     if (isExporting())
         return;
-    const QString temporary = m_temporaryFolder.isEmpty()
-                                  ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
-                                  : m_temporaryFolder;
     // The shared temporary folder is open to every user; the workbook goes into a folder only
     // this user can write to.
     QString folder;
     QString error;
-    if (!StatisticsExport::privateFolder(temporary, &folder, &error)) {
+    if (!StatisticsExport::privateFolder(m_temporaryFolder, &folder, &error)) {
         showError(this, error);
         emit exportFinished();
         return;
