@@ -82,6 +82,9 @@ private:
     // Starts an export, by the button or by the call, and waits until it is over and its messages
     // are shown.
     void exportAndWait(StatisticsWindow* window, bool byButton = false);
+    // Sends the window's workbooks into the test's temporary folder; what it opens is kept in
+    // m_opened.
+    void exportIntoTestFolder(StatisticsWindow* window);
     // Makes another window active, then the statistics window, as a user switching windows does.
     void activate(StatisticsWindow* window);
     // The user's own folder for workbooks in the temporary folder.
@@ -112,6 +115,15 @@ void StatisticsWindowTest::init()
     m_other = std::make_unique<QWidget>();
     m_other->setWindowTitle(QStringLiteral("other"));
     m_other->setGeometry(700, 600, 100, 100);
+}
+
+void StatisticsWindowTest::exportIntoTestFolder(StatisticsWindow* window)
+{
+    window->setTemporaryFolder(m_out);
+    window->setOpener([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
 }
 
 void StatisticsWindowTest::cleanup()
@@ -340,11 +352,7 @@ void StatisticsWindowTest::exportWritesTheDatabaseRowsAndOpensTheWorkbook()
     addRow(database, resultRow(QStringLiteral("Дана Омарова"), 40));
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
-    w.setTemporaryFolder(m_out);
-    w.setOpener([this](const QUrl& url) {
-        m_opened << url;
-        return true;
-    });
+    exportIntoTestFolder(&w);
     w.reloadGrid();
     QCOMPARE(w.model()->rowCount(), 1);
     // Stored after the grid was read: the export still has it.
@@ -396,11 +404,7 @@ void StatisticsWindowTest::exportFailureShowsTheError()
 {
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
-    w.setTemporaryFolder(m_out);
-    w.setOpener([this](const QUrl& url) {
-        m_opened << url;
-        return true;
-    });
+    exportIntoTestFolder(&w);
     exportAndWait(&w);
     QCOMPARE(watcher.texts().size(), 1);
     QVERIFY2(watcher.texts().constFirst().contains(QStringLiteral("Could not find file")),
@@ -419,11 +423,7 @@ void StatisticsWindowTest::exportRefusesALinkedFolder()
     QVERIFY(QFile::link(elsewhere, privateFolder()));
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
-    w.setTemporaryFolder(m_out);
-    w.setOpener([this](const QUrl& url) {
-        m_opened << url;
-        return true;
-    });
+    exportIntoTestFolder(&w);
     exportAndWait(&w);
     QCOMPARE(watcher.texts().size(), 1);
     QVERIFY2(watcher.texts().constFirst().contains(privateFolder()),
@@ -441,11 +441,7 @@ void StatisticsWindowTest::longTextIsCutAndSaidOnceEachExport()
     addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Ерлан Касымов"), 50));
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
-    w.setTemporaryFolder(m_out);
-    w.setOpener([this](const QUrl& url) {
-        m_opened << url;
-        return true;
-    });
+    exportIntoTestFolder(&w);
     for (int run = 1; run <= 2; ++run) {
         exportAndWait(&w);
         QCOMPARE(m_opened.size(), run);
@@ -466,11 +462,7 @@ void StatisticsWindowTest::exportShowsItsProgressToTheEnd()
     addRows(m_anchors->resultsDatabase(), 20000);
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
-    w.setTemporaryFolder(m_out);
-    w.setOpener([this](const QUrl& url) {
-        m_opened << url;
-        return true;
-    });
+    exportIntoTestFolder(&w);
     auto* bar = w.findChild<QProgressBar*>(QStringLiteral("ExportProgress"));
     auto* cancel = w.findChild<QPushButton*>(QStringLiteral("ExportCancel"));
     auto* exportButton = w.findChild<QPushButton*>(QStringLiteral("sButton1"));
@@ -514,11 +506,7 @@ void StatisticsWindowTest::cancelledExportLeavesNoFile()
     addRows(m_anchors->resultsDatabase(), 20000);
     cbtest::MessageBoxWatcher watcher;
     auto w = std::make_unique<StatisticsWindow>(*m_anchors);
-    w->setTemporaryFolder(m_out);
-    w->setOpener([this](const QUrl& url) {
-        m_opened << url;
-        return true;
-    });
+    exportIntoTestFolder(w.get());
     QSignalSpy finished(w.get(), &StatisticsWindow::exportFinished);
     w->exportStatistics();
     QVERIFY(w->isExporting());
@@ -665,11 +653,7 @@ void StatisticsWindowTest::shownRowsExportWritesTheRowsShownInTheirOrder()
     addRow(database, resultRow(QStringLiteral("Дина"), 47));
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
-    w.setTemporaryFolder(m_out);
-    w.setOpener([this](const QUrl& url) {
-        m_opened << url;
-        return true;
-    });
+    exportIntoTestFolder(&w);
     w.reloadGrid();
     auto* grade = w.findChild<QComboBox*>(QStringLiteral("GradeFilter"));
     QVERIFY(grade);
