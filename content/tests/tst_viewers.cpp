@@ -4,6 +4,7 @@
 #include "edition.h"
 #include "independentworkviewer.h"
 #include "messageboxwatcher.h"
+#include "pageloadwait.h"
 #include "pagescheme.h"
 #include "pageview.h"
 #include "sectiontreemodel.h"
@@ -67,7 +68,6 @@ private:
     }
     QString progPage(const QString& name) const { return anchors().programPage(name); }
     QString curPage(const QString& name) const { return anchors().currentPage(name); }
-    static bool waitLoaded(PageView* view, const QString& title);
     static void clickRow(QTreeView* tree, const QModelIndex& index);
     // A shown list viewer whose captions can be edited: the supplementary viewer, or the early
     // edition's independent-work viewer.
@@ -100,20 +100,6 @@ void ViewersTest::initTestCase()
     for (const QString& name :
          editions::standard().independentWork.items + editions::standard().supplementary.items)
         QVERIFY(cbtest::writePage(curPage(name), name));
-}
-
-bool ViewersTest::waitLoaded(PageView* view, const QString& title)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 20000) {
-        if (view->webView() && view->pageComplete() && view->webView()->title() == title)
-            return true;
-        QTest::qWait(20);
-    }
-    qWarning("page shows \"%s\", not \"%s\"",
-             qPrintable(view->webView() ? view->webView()->title() : QString()), qPrintable(title));
-    return false;
 }
 
 std::unique_ptr<PageListViewer> ViewersTest::editableListViewer(const QString& window) const
@@ -220,13 +206,13 @@ void ViewersTest::theoryShowsSectionsPages()
     viewer.prepare(PageKind::Lectures);
     QCOMPARE(viewer.pageView()->requestedPath(), progPage(QStringLiteral("Лекция №1. Алгашкы")));
     viewer.show();
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
 
     SectionTreeView* tree = viewer.tree();
     QCOMPARE(tree->model()->rowCount(), 3);
     clickRow(tree, tree->model()->index(1, 0));
     QCOMPARE(data.lectures()->currentRow(), 2);
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
 
     // A section without a page keeps the page in view.
     clickRow(tree, tree->model()->index(2, 0));
@@ -237,23 +223,23 @@ void ViewersTest::theoryShowsSectionsPages()
     const QModelIndex first = tree->model()->index(0, 0);
     tree->expand(first);
     clickRow(tree, tree->model()->index(0, 0, first));
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 1.1")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 1.1")));
 
     // The tooltip names the selected section.
     QTest::mouseMove(tree->viewport(), tree->visualRect(tree->model()->index(1, 0)).center());
     QTRY_COMPARE(tree->toolTip(), QStringLiteral("1.1 Касиеттері"));
 
     viewer.goBack();
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
     viewer.goForward();
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 1.1")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 1.1")));
 
     // Closing hides; the next opening shows the first lecture again.
     viewer.closeViewer();
     QVERIFY(viewer.isHidden());
     viewer.prepare(PageKind::Lectures);
     viewer.show();
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
     QCOMPARE(data.lectures()->currentRow(), 0);
 
     // The laboratory works: the tree is rebuilt from Lab and the panel caption changes.
@@ -282,7 +268,7 @@ void ViewersTest::theorySearchMovesFocusToFindBar()
     viewer.tree()->setFocus();
     viewer.search(); // the page is still loading: the bar waits for it
     QVERIFY(!viewer.pageView()->findBarVisible());
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
     QTRY_VERIFY(viewer.pageView()->findBarVisible());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(viewer.pageView()->findEdit()));
 }
@@ -294,7 +280,7 @@ void ViewersTest::theoryPrintPreviewOpensOverPage()
     TheoryViewer viewer(anchors(), editions::standard(), &data);
     viewer.prepare(PageKind::Lectures);
     viewer.show();
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
     cbtest::MessageBoxWatcher watcher;
     bool seen = false;
     QTimer closer;
@@ -319,13 +305,13 @@ void ViewersTest::earlyTheoryButtonsWalkHistory()
     TheoryViewer viewer(anchors(), editions::early(), &data);
     viewer.prepare(PageKind::Lectures);
     viewer.show();
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
     clickRow(viewer.tree(), viewer.tree()->model()->index(1, 0));
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
     QTest::mouseClick(viewer.findChild<QPushButton*>(QStringLiteral("sButton1")), Qt::LeftButton);
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
     QTest::mouseClick(viewer.findChild<QPushButton*>(QStringLiteral("sButton2")), Qt::LeftButton);
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
 }
 
 void ViewersTest::fixedListDesign_data()
@@ -416,7 +402,7 @@ void ViewersTest::listClickOpensPageUnderCurrentFolder()
     QCOMPARE(viewer->pageView()->requestedPath(), m_dir.filePath(QStringLiteral("cur")) +
                                                       QStringLiteral("/html/") + caption +
                                                       QStringLiteral(".htm"));
-    QVERIFY(waitLoaded(viewer->pageView(), caption));
+    QVERIFY(cbtest::waitLoaded(viewer->pageView(), caption));
 }
 
 void ViewersTest::clickWithoutSelectionOpensNothing()
@@ -447,7 +433,7 @@ void ViewersTest::editedCaptionOpensPageOfNewName()
     QVERIFY(viewer->list()->model()->setData(second, edited));
     clickRow(viewer->list(), second);
     QCOMPARE(viewer->pageView()->requestedPath(), curPage(edited));
-    QVERIFY(waitLoaded(viewer->pageView(), edited));
+    QVERIFY(cbtest::waitLoaded(viewer->pageView(), edited));
 }
 
 void ViewersTest::editedCaptionLeavingPageFolderOpensNothingOutside_data()
@@ -487,7 +473,7 @@ void ViewersTest::supplementaryStartsWithItsStartPage()
     QCOMPARE(viewer.pageView()->requestedPath(), progPage(QStringLiteral("Косымша 1")));
     QVERIFY(viewer.pageView()->requestedPath() != curPage(viewer.list()->captions().first()));
     viewer.show();
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Косымша 1")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Косымша 1")));
     // Opened again later, it keeps what it shows.
     viewer.closeViewer();
     viewer.show();
@@ -546,7 +532,7 @@ void ViewersTest::searchShortcutWorksFromTheList()
     viewer.show();
     viewer.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&viewer));
-    QVERIFY(waitLoaded(viewer.pageView(), QStringLiteral("Косымша 1")));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Косымша 1")));
     auto* list = viewer.findChild<QTreeView*>(QStringLiteral("TreeView1"));
     list->setFocus();
     QTRY_VERIFY(list->hasFocus());

@@ -6,6 +6,7 @@
 #include "datamodule.h"
 #include "edition.h"
 #include "messageboxwatcher.h"
+#include "pageloadwait.h"
 #include "pageview.h"
 #include "searchpanel.h"
 #include "searchresultmodel.h"
@@ -73,19 +74,6 @@ struct SearchingViewer
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
-bool waitLoaded(PageView* view, const QString& title)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 20000) {
-        if (view->webView() && view->pageComplete() && view->webView()->title() == title)
-            return true;
-        QTest::qWait(20);
-    }
-    qWarning("page shows \"%s\", not \"%s\"",
-             qPrintable(view->webView() ? view->webView()->title() : QString()), qPrintable(title));
-    return false;
-}
 } // namespace
 
 class TheorySearchTest : public QObject
@@ -195,7 +183,7 @@ void TheorySearchTest::resultsStandInTreeAndLeaveItAsItWas()
     tree->expand(first);
     const QModelIndex chosen = tree->model()->index(1, 0, first);
     tree->setCurrentIndex(chosen);
-    QVERIFY(waitLoaded(s.viewer->pageView(), QStringLiteral("Ауыстыру")));
+    QVERIFY(cbtest::waitLoaded(s.viewer->pageView(), QStringLiteral("Ауыстыру")));
 
     QVERIFY(s.typeAndWait(QStringLiteral("интеграл")));
     QVERIFY(s.viewer->searchResultsShown());
@@ -281,7 +269,7 @@ void TheorySearchTest::choosingResultShowsPageWithWordMarked()
     QFETCH(QString, section);
     QFETCH(QString, marked);
     SearchingViewer s(anchors());
-    QVERIFY(waitLoaded(s.viewer->pageView(), QStringLiteral("Анықталмаған интеграл")));
+    QVERIFY(cbtest::waitLoaded(s.viewer->pageView(), QStringLiteral("Анықталмаған интеграл")));
     QVERIFY(s.typeAndWait(typed));
     QCOMPARE(s.titles(), QStringList{title});
     const QModelIndex result = s.panel->model()->index(0, 0);
@@ -305,7 +293,7 @@ void TheorySearchTest::choosingResultShowsPageWithWordMarked()
         QTest::keyClick(list, Qt::Key_Return);
     }
     QCOMPARE(s.viewer->pageView()->requestedPath(), page);
-    QVERIFY(waitLoaded(s.viewer->pageView(), title));
+    QVERIFY(cbtest::waitLoaded(s.viewer->pageView(), title));
     // The page view's find marks the word as the page spells it; its count shows the matches.
     QTRY_VERIFY(s.viewer->pageView()->findBarVisible());
     QCOMPARE(s.viewer->pageView()->findEdit()->text(), marked);
