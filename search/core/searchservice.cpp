@@ -64,7 +64,6 @@ SearchService::SearchService(QString file, QString fallbackFile, PageLister page
     , m_thread(new QThread(this))
     , m_worker(new Worker(std::move(file), std::move(fallbackFile)))
     , m_pages(std::move(pages))
-    , m_latest(std::make_shared<std::atomic<quint64>>(0))
 {
     qRegisterMetaType<QList<SearchHit>>();
     m_thread->setObjectName(QStringLiteral("search index"));
@@ -87,32 +86,31 @@ void SearchService::search(const QString& typed)
         m_indexing = true;
         emit indexingStarted();
         QMetaObject::invokeMethod(worker, [this, worker, pages = m_pages()] {
-            auto update = std::make_shared<IndexUpdate>();
-            auto used = std::make_shared<QString>();
-            *update = worker->update(pages, used.get());
+            QString used;
+            const IndexUpdate update = worker->update(pages, &used);
             QMetaObject::invokeMethod(
                 this,
                 [this, update, used] {
-                    m_update = *update;
-                    m_usedFile = *used;
+                    m_update = update;
+                    m_usedFile = used;
                     m_indexing = false;
                     emit indexingFinished();
                 },
                 Qt::QueuedConnection);
         });
     }
-    const quint64 id = ++*m_latest;
-    QMetaObject::invokeMethod(worker, [this, worker, typed, id, latest = m_latest] {
-        if (id != latest->load())
+    const quint64 id = ++m_latest;
+    QMetaObject::invokeMethod(worker, [this, worker, typed, id] {
+        if (id != m_latest.load())
             return; // a newer search is waiting
-        auto hits = std::make_shared<QList<SearchHit>>();
-        auto error = std::make_shared<QString>();
-        worker->search(typed, hits.get(), error.get());
+        QList<SearchHit> hits;
+        QString error;
+        worker->search(typed, &hits, &error);
         QMetaObject::invokeMethod(
             this,
-            [this, typed, hits, error, id, latest] {
-                if (id == latest->load())
-                    emit resultsReady(typed, *hits, *error);
+            [this, typed, hits, error, id] {
+                if (id == m_latest.load())
+                    emit resultsReady(typed, hits, error);
             },
             Qt::QueuedConnection);
     });

@@ -57,7 +57,7 @@ private:
     bool m_indexing = false;
     IndexUpdate m_update;
     QString m_usedFile;
-    std::shared_ptr<std::atomic<quint64>> m_latest;
+    std::atomic<quint64> m_latest{0}; // the newest search asked for; read on the worker too
 };
 
 } // namespace cb::search
