@@ -1,5 +1,7 @@
 #include "labsettings.h"
 
+#include "database.h"
+
 #include <QFileInfo>
 #include <QSettings>
 
@@ -14,7 +16,7 @@ QString keyError(const QString& file, const QString& key, const QString& what)
 
 QString Settings::serverName() const
 {
-    return QStringLiteral("%1:%2").arg(host).arg(port);
+    return db::ServerLogin{host, port, {}, {}, {}}.serverName();
 }
 
 bool Settings::usableFor(Role role, QString* error) const
