@@ -218,7 +218,7 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
     if (isLab()) {
         // Queued first, so that nothing is lost whatever happens to the sending.
         const QString runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (!queueRow(runId, fio, row, error))
+        if (!queueRow(runId, fields, values, row.answers, error))
             return false;
         QString reason;
         m_forwarder->forwardQueued(nullptr, &reason);
@@ -258,26 +258,14 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
     });
 }
 
-bool ResultsDatabase::queueRow(const QString& runId, const QString& fio, const ResultRow& row, QString* error)
+bool ResultsDatabase::queueRow(const QString& runId, const QStringList& fields, const QVariantList& values,
+                               const QList<GivenAnswer>& answers, QString* error)
 {
     const QSqlDatabase db = m_connection.database();
     return inWriteTransaction(db, error, [&](QString* reason) {
-        QSqlQuery q(db);
-        q.prepare(
-            QStringLiteral("insert into %1 (\"RunId\", \"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\") "
-                           "values (?, ?, ?, ?, ?, ?)")
-                .arg(db::quoted(queueTable())));
-        q.addBindValue(runId);
-        q.addBindValue(fio);
-        q.addBindValue(row.correctCount);
-        q.addBindValue(kQuestionCount - row.correctCount);
-        q.addBindValue(row.grade);
-        q.addBindValue(row.date.toString(Qt::ISODate));
-        if (!q.exec()) {
-            setError(reason, sqlErrorText(q.lastError()));
-            return false;
-        }
-        return insertAnswers(db, queueAnswersTable(), runId, row.answers, reason);
+        return m_connection.insertRow(queueTable(), QStringList{QStringLiteral("RunId")} + fields,
+                                      QVariantList{runId} + values, reason) &&
+               insertAnswers(db, queueAnswersTable(), runId, answers, reason);
     });
 }
 

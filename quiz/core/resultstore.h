@@ -105,7 +105,9 @@ public:
 private:
     bool ensureAnswersTable(QString* error);
     bool ensureQueueTables(QString* error);
-    bool queueRow(const QString& runId, const QString& fio, const ResultRow& row, QString* error);
+    // Queues one result under runId: the Statistics columns and values store() has made, and its answers.
+    bool queueRow(const QString& runId, const QStringList& fields, const QVariantList& values,
+                  const QList<GivenAnswer>& answers, QString* error);
 
     db::Connection m_connection;
     std::unique_ptr<db::Dataset> m_menu;
