@@ -48,7 +48,7 @@ struct StatisticsWindow::ExportOutcome
     QString databasePath;
     std::optional<db::ServerLogin> server; // the lab's server, read instead of the file
     QString workbookPath;
-    std::optional<RunSelection> rows; // the rows to write; all of them without
+    RunSelection rows; // the rows to write; an empty one takes them all
     std::optional<StatisticsOrder> order;
     bool ok = false;
     QString error;
@@ -306,7 +306,7 @@ void StatisticsWindow::applyColumnLayout()
 
 void StatisticsWindow::exportStatistics()
 {
-    startExport(std::nullopt, std::nullopt);
+    startExport({}, std::nullopt);
 }
 
 void StatisticsWindow::exportShownRows()
@@ -319,8 +319,7 @@ void StatisticsWindow::exportShownRows()
     startExport(m_model->shownSelection(), m_model->order());
 }
 
-void StatisticsWindow::startExport(const std::optional<RunSelection>& rows,
-                                   const std::optional<StatisticsOrder>& order)
+void StatisticsWindow::startExport(const RunSelection& rows, const std::optional<StatisticsOrder>& order)
 {
     if (isExporting())
         return;
@@ -355,14 +354,13 @@ void StatisticsWindow::startExport(const std::optional<RunSelection>& rows,
                 this, [this, written, total] { onExportProgress(written, total); }, Qt::QueuedConnection);
             return !outcome->cancel.load();
         };
-        outcome->ok =
-            outcome->server
-                ? StatisticsExport::writeRows(*outcome->server, outcome->rows.value_or(RunSelection{}),
-                                              outcome->order, outcome->workbookPath, &outcome->error,
-                                              &outcome->summary, progress)
-                : StatisticsExport::writeRows(outcome->databasePath, outcome->rows.value_or(RunSelection{}),
-                                              outcome->order, outcome->workbookPath, &outcome->error,
-                                              &outcome->summary, progress);
+        outcome->ok = outcome->server
+                          ? StatisticsExport::writeRows(*outcome->server, outcome->rows, outcome->order,
+                                                        outcome->workbookPath, &outcome->error,
+                                                        &outcome->summary, progress)
+                          : StatisticsExport::writeRows(outcome->databasePath, outcome->rows, outcome->order,
+                                                        outcome->workbookPath, &outcome->error,
+                                                        &outcome->summary, progress);
     });
     connect(m_exportThread, &QThread::finished, this, &StatisticsWindow::onExportFinished);
 

@@ -89,7 +89,8 @@ protected:
 private:
     struct ExportOutcome;
     QWidget* createFilterBar();
-    void startExport(const std::optional<RunSelection>& rows, const std::optional<StatisticsOrder>& order);
+    // Rows: an empty selection takes them all.
+    void startExport(const RunSelection& rows, const std::optional<StatisticsOrder>& order);
     // Connects to the results: Data/Base.mdb, or in a lab the server of Data/lab.conf as its
     // reading role, whose password is asked for the first time and kept for the run.
     bool connectResults(QString* error);
