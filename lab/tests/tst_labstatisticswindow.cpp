@@ -43,9 +43,10 @@ private:
     {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QInputDialog*>(w);
-            if (!box || !box->isVisible() || m_seen.contains(box))
+            // A mark on the box itself: a later box may be made at the address of a deleted one.
+            if (!box || !box->isVisible() || box->property("answeredByTest").toBool())
                 continue;
-            m_seen << box;
+            box->setProperty("answeredByTest", true);
             m_labels << box->labelText();
             m_masked = m_masked && box->textEchoMode() == QLineEdit::Password;
             box->setTextValue(m_answers.value(m_labels.size() - 1));
@@ -55,7 +56,6 @@ private:
     QTimer m_timer;
     QStringList m_answers;
     QStringList m_labels;
-    QList<QObject*> m_seen;
     bool m_masked = true;
 };
 } // namespace
