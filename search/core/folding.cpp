@@ -1,26 +1,6 @@
 #include "folding.h"
 
-#include "codec.h"
-
 namespace cb::search {
-
-QChar foldChar(QChar c)
-{
-    if (c.isSurrogate())
-        return c;
-    // QChar's simple case mapping keeps one unit for one unit (QString::toLower may not).
-    c = c.toLower();
-    const QChar r = codec::standIn(c);
-    return r.isNull() ? c : r;
-}
-
-QString fold(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        c = foldChar(c);
-    return out;
-}
 
 QStringList queryWords(const QString& typed)
 {

@@ -22,7 +22,7 @@ namespace {
 // Marks the file as this program's index; a change of the layout or of the folding bumps the
 // format, and an index of another format is built anew.
 constexpr int kApplicationId = 0x43425358; // "CBSX"
-constexpr int kFormat = 3;
+constexpr int kFormat = 4; // 4: old Kazakh font letters and ё folded
 
 const char* const kSchema =
     "create table pages(id integer primary key, path text not null unique, kind integer not null,"

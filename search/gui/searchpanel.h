@@ -34,9 +34,9 @@ public:
     // fixed lists, the installation's index file or its copy in the user's cache folder.
     SearchPanel(const Anchors& anchors, const Edition& edition, db::Dataset* lectures,
                 QWidget* parent = nullptr);
-    // Any pages and index files.
-    SearchPanel(SearchService::PageLister pages, const QString& indexFile, const QString& fallbackFile,
-                QWidget* parent = nullptr);
+    // Any pages and index files; the pages reachable from those listed inside folders are indexed.
+    SearchPanel(const PageFolders& folders, SearchService::PageLister pages, const QString& indexFile,
+                const QString& fallbackFile, QWidget* parent = nullptr);
 
     // Shows the pages holding every word of typed, once found; empty text clears the list.
     void search(const QString& typed);

@@ -18,6 +18,8 @@ private slots:
     void matchExpressionQuotesEveryWord();
     void snippet_data();
     void snippet();
+    void spellingIn_data();
+    void spellingIn();
 };
 
 void FoldingTest::fold_data()
@@ -36,6 +38,20 @@ void FoldingTest::fold_data()
                                << "іі";
     QTest::newRow("latin and digits") << "F(x) = 2X"
                                       << "f(x) = 2x";
+    QTest::newRow("old-font letters to stand-ins") << "ќєўґ"
+                                                   << "кгуо";
+    QTest::newRow("old-font capitals to stand-ins") << "ЌЄЎҐ"
+                                                    << "кгуо";
+    QTest::newRow("ё and Ё as е") << "ЁёЕе"
+                                  << "ееее";
+    QTest::newRow("kazakh letters") << "анықталмаған"
+                                    << "аныкталмаган";
+    QTest::newRow("stand-ins") << "аныкталмаган"
+                               << "аныкталмаган";
+    QTest::newRow("old-font letters") << "Аныќталмаєан"
+                                      << "аныкталмаган";
+    QTest::newRow("other cyrillic kept") << "іїјћ"
+                                         << "іїјћ";
 }
 
 void FoldingTest::fold()
@@ -110,6 +126,34 @@ void FoldingTest::snippet()
     QFETCH(QStringList, words);
     QFETCH(QString, html);
     QCOMPARE(cb::search::snippet(text, words, 200), html);
+}
+
+void FoldingTest::spellingIn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("spelling"); // what the page's find looks for
+    QTest::newRow("stand-ins typed, old-font page") << "Бұл Аныќталмаєан интеграл" << "аныкталмаган"
+                                                    << "Аныќталмаєан";
+    QTest::newRow("kazakh typed, old-font page") << "Аныќталмаєан" << "анықталмаған"
+                                                 << "Аныќталмаєан";
+    QTest::newRow("old-font typed, kazakh page") << "Анықталмаған интеграл" << "АНЫЌТАЛМАЄАН"
+                                                 << "Анықталмаған";
+    QTest::newRow("inside a word, a phrase") << "интегралдың қасиеті" << "ДЫН КАС" << "дың қас";
+    QTest::newRow("ё typed") << "неопределенный" << "неопределённый" << "неопределенный";
+    QTest::newRow("spelled as typed, in another case") << "Интеграл" << "интеграл" << "интеграл";
+    QTest::newRow("first spelling when the page has several") << "Косымша мен Қосымша" << "ќосымша"
+                                                              << "Косымша";
+    QTest::newRow("not in the page") << "интеграл" << "туынды" << "туынды";
+    QTest::newRow("empty") << "интеграл" << "" << "";
+}
+
+void FoldingTest::spellingIn()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QFETCH(QString, spelling);
+    QCOMPARE(cb::folding::spellingIn(text, typed), spelling);
 }
 
 QTEST_APPLESS_MAIN(FoldingTest)

@@ -8,6 +8,7 @@
 #include "messageboxwatcher.h"
 #include "pageloadwait.h"
 #include "pageview.h"
+#include "reachablepages.h"
 #include "searchpanel.h"
 #include "searchresultmodel.h"
 #include "sectiontreeview.h"
@@ -314,7 +315,7 @@ void TheorySearchTest::indexingShownWhileWorkerWaits()
         SearchIndex index(anchors().searchIndex());
         QList<PageSource> pages;
         QVERIFY(coursePages(anchors(), editions::standard(), &pages));
-        QCOMPARE(index.update(pages).status, IndexUpdate::Rebuilt);
+        QCOMPARE(index.update(reachablePages(PageFolders(anchors()), pages)).status, IndexUpdate::Rebuilt);
     }
     QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
     other.setDatabaseName(anchors().searchIndex());
@@ -407,6 +408,7 @@ void TheorySearchTest::unwritableInstallationUsesCacheCopy()
     f.close();
     const Anchors a(blocked + QStringLiteral("/root"), anchors().programFolder(), anchors().currentFolder());
     SearchPanel panel(
+        PageFolders(anchors()),
         [this] {
             QList<PageSource> pages;
             coursePages(anchors(), editions::standard(), &pages);
