@@ -195,28 +195,29 @@ PageText extractPageText(const QByteArray& html)
     return {collapseBlanks(title), collapseBlanks(body)};
 }
 
-bool readPageBytes(const QString& path, QByteArray* bytes, QString* error)
+bool readPageText(const QString& path, PageText* text, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         setError(error, QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
         return false;
     }
-    *bytes = file.read(kPageReadLimit);
+    const QByteArray bytes = file.read(kPageReadLimit);
     if (file.error() != QFileDevice::NoError) {
         setError(error, QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
         return false;
     }
+    *text = extractPageText(bytes);
     return true;
 }
 
-bool readPageText(const QString& path, PageText* text, QString* error)
+bool readPageBytes(const QString& path, QByteArray* bytes)
 {
-    QByteArray bytes;
-    if (!readPageBytes(path, &bytes, error))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    *text = extractPageText(bytes);
-    return true;
+    *bytes = file.read(kPageReadLimit);
+    return file.error() == QFileDevice::NoError;
 }
 
 QStringList pageLinks(const QByteArray& html)

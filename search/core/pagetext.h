@@ -26,12 +26,11 @@ PageText extractPageText(const QByteArray& html);
 // to here only, so one huge page costs no more than this for an update or a search.
 constexpr qint64 kPageReadLimit = 5 * 1024 * 1024;
 
-// Reads a page file up to kPageReadLimit bytes. Returns false with *error set when it cannot be read.
-bool readPageBytes(const QString& path, QByteArray* bytes, QString* error = nullptr);
-
 // Reads and extracts a page file (up to kPageReadLimit bytes). Returns false with *error set when it
 // cannot be read.
 bool readPageText(const QString& path, PageText* text, QString* error = nullptr);
+// Reads a page file's bytes up to kPageReadLimit. False when it cannot be read.
+bool readPageBytes(const QString& path, QByteArray* bytes);
 
 // The targets of a page's links (the href of every <a> and <area>), in the page's order, decoded
 // in the declared encoding with entities decoded; not resolved.
