@@ -19,6 +19,20 @@ QStringList queryWords(const QString& typed)
     return words;
 }
 
+QString wordStem(const QString& folded)
+{
+    // Folded text holds neither capitals nor the Kazakh letters with stand-ins.
+    static const QString kEndings = QStringLiteral("аеиоуыэюяійь");
+    constexpr qsizetype kShortestStem = 5;
+    constexpr int kMostDropped = 2;
+    QString stem = folded;
+    for (int dropped = 0; dropped < kMostDropped && stem.size() > kShortestStem &&
+                          kEndings.contains(stem.back());
+         ++dropped)
+        stem.chop(1);
+    return stem;
+}
+
 QString matchExpression(const QStringList& words)
 {
     QStringList terms;

@@ -16,6 +16,11 @@ using cb::folding::foldChar;
 // The words of typed text: runs of letters and digits, folded; everything else separates them.
 QStringList queryWords(const QString& typed);
 
+// The part of a folded query word that its other forms share: a trailing vowel, й or ь (at most
+// two) is dropped while five letters or more remain, so "вопросы" meets "вопросов" and "экзамена"
+// meets "экзамену". Words of digits and short words stay whole.
+QString wordStem(const QString& folded);
+
 // The full-text match expression for folded words: each word quoted as a string with a prefix
 // star ("word"*), all of them required. Empty for no words. Nothing typed can add an operator.
 QString matchExpression(const QStringList& words);

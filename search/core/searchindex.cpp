@@ -484,9 +484,14 @@ bool SearchIndex::refresh(const QList<PageSource>& pages, IndexUpdate* result, i
 bool SearchIndex::search(const QString& typed, QList<SearchHit>* hits, int limit, QString* error)
 {
     hits->clear();
-    const QStringList words = queryWords(typed);
-    if (words.isEmpty())
+    const QStringList typedWords = queryWords(typed);
+    if (typedWords.isEmpty())
         return true;
+    // Pages are matched and excerpts marked by the words' stems; the find bar gets the page's
+    // spelling of the whole typed word where the page has it.
+    QStringList words;
+    for (const QString& word : typedWords)
+        words << wordStem(word);
     if (!open(error))
         return false;
     Statement query(m_db,
@@ -507,7 +512,7 @@ bool SearchIndex::search(const QString& typed, QList<SearchHit>* hits, int limit
         const QString excerptFrom =
             !hit.title.isEmpty() && body.startsWith(hit.title) ? body.mid(hit.title.size()).trimmed() : body;
         hit.snippet = snippet(excerptFrom.isEmpty() ? body : excerptFrom, words);
-        hit.spellings = spellings(hit.title + QLatin1Char(' ') + body, words);
+        hit.spellings = spellings(hit.title + QLatin1Char(' ') + body, typedWords, words);
         hit.score = query.real(5);
         hits->append(hit);
     }

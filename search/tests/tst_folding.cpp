@@ -16,6 +16,8 @@ private slots:
     void queryWords_data();
     void queryWords();
     void matchExpressionQuotesEveryWord();
+    void wordStem_data();
+    void wordStem();
     void snippet_data();
     void snippet();
     void spellingIn_data();
@@ -89,6 +91,28 @@ void FoldingTest::queryWords()
     QFETCH(QString, typed);
     QFETCH(QStringList, words);
     QCOMPARE(cb::search::queryWords(typed), words);
+}
+
+void FoldingTest::wordStem_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("russian plural") << "вопросы" << "вопрос";
+    QTest::newRow("russian genitive") << "экзамена" << "экзамен";
+    QTest::newRow("two endings at most") << "глоссарий" << "глоссар";
+    QTest::newRow("kazakh і") << "кобейтінді" << "кобейтінд";
+    QTest::newRow("consonant end stays") << "интеграл" << "интеграл";
+    QTest::newRow("short word stays") << "ойла" << "ойла";
+    QTest::newRow("five letters kept") << "формула" << "формул";
+    QTest::newRow("never below five") << "зиянгы" << "зиянг";
+    QTest::newRow("digits") << "2024" << "2024";
+}
+
+void FoldingTest::wordStem()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, stem);
+    QCOMPARE(cb::search::wordStem(word), stem);
 }
 
 void FoldingTest::matchExpressionQuotesEveryWord()

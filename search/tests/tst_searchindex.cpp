@@ -486,6 +486,8 @@ void SearchIndexTest::sampleCourseFindsEveryPage_data()
     QTest::newRow("exam questions") << false << "емтихан" << QStringList{"Перечень вопросов к экзамену"} << 1;
     QTest::newRow("exam questions, russian") << false << "вопросов экзамену"
                                              << QStringList{"Перечень вопросов к экзамену"} << 1;
+    QTest::newRow("exam questions, other endings") << false << "вопросы экзамена"
+                                                   << QStringList{"Перечень вопросов к экзамену"} << 1;
     QTest::newRow("bibliography") << false << "әдебиет" << QStringList{"Список  литературы "} << -1;
     QTest::newRow("laboratory works") << false << "зертханалық"
                                       << QStringList{"Зертханалық жұмыс 1", "Зертханалық жұмыс 2",
