@@ -1,9 +1,7 @@
 #include "pagescheme.h"
 
-#include "anchors.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -12,31 +10,6 @@
 #include <QWebEngineUrlScheme>
 
 namespace cb {
-
-namespace {
-const char kProgramHost[] = "program";
-const char kCurrentHost[] = "current";
-
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseSensitive;
-#endif
-
-// A folder as a prefix of the paths inside it: single separators, no trailing one.
-QString folderPrefix(const QString& folder)
-{
-    QString prefix = PageFolders::singleSeparators(QDir::fromNativeSeparators(folder));
-    while (prefix.endsWith(QLatin1Char('/')))
-        prefix.chop(1);
-    return prefix;
-}
-} // namespace
-
-QString pageScheme()
-{
-    return QStringLiteral("coursebook-page");
-}
 
 void registerPageScheme()
 {
@@ -69,86 +42,6 @@ void registerPageScheme()
 
 // For a program whose main() did not register the scheme: still before any engine object exists.
 Q_COREAPP_STARTUP_FUNCTION(registerPageScheme)
-
-PageFolders::PageFolders(const Anchors& anchors)
-    : PageFolders(anchors.programPageFolder(), anchors.currentPageFolder())
-{}
-
-PageFolders::PageFolders(const QString& programFolder, const QString& currentFolder)
-    : m_program(folderPrefix(programFolder))
-    , m_current(folderPrefix(currentFolder))
-{}
-
-QString PageFolders::singleSeparators(const QString& path)
-{
-    QString cleaned;
-    cleaned.reserve(path.size());
-    int start = 0;
-#ifdef Q_OS_WIN
-    if (path.startsWith(QLatin1String("//"))) {
-        cleaned = QStringLiteral("//");
-        start = 2;
-    }
-#endif
-    for (int i = start; i < path.size(); ++i) {
-        if (path.at(i) == QLatin1Char('/') && cleaned.endsWith(QLatin1Char('/')))
-            continue;
-        cleaned += path.at(i);
-    }
-    return cleaned;
-}
-
-QUrl PageFolders::urlOf(const QString& path) const
-{
-    const QString file = singleSeparators(QDir::fromNativeSeparators(path));
-    const std::pair<const char*, const QString*> folders[] = {{kProgramHost, &m_program},
-                                                              {kCurrentHost, &m_current}};
-    for (const auto& [host, folder] : folders) {
-        if (folder->isEmpty() || !file.startsWith(*folder + QLatin1Char('/'), kFileNameCase))
-            continue;
-        const QString name = QDir::cleanPath(file.mid(folder->size() + 1));
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-            name.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(name))
-            continue; // leaves the folder
-        QUrl url;
-        url.setScheme(pageScheme());
-        url.setHost(QString::fromLatin1(host));
-        // Encoded here, so that no character of a name ("%", "#", "?", "\") is read as URL syntax.
-        url.setPath(QString::fromLatin1(QUrl::toPercentEncoding(QLatin1Char('/') + name, "/")),
-                    QUrl::StrictMode);
-        return url;
-    }
-    return {};
-}
-
-QString PageFolders::fileOf(const QUrl& url) const
-{
-    if (url.scheme().compare(pageScheme(), Qt::CaseInsensitive) != 0)
-        return {};
-    const QString host = url.host().toLower();
-    const QString folder = host == QLatin1String(kProgramHost)   ? m_program
-                           : host == QLatin1String(kCurrentHost) ? m_current
-                                                                 : QString();
-    if (folder.isEmpty())
-        return {};
-    const QString base = QFileInfo(folder).canonicalFilePath();
-    if (base.isEmpty())
-        return {};
-    QString name = url.path(QUrl::FullyDecoded);
-    if (name.contains(QChar(0)))
-        return {};
-    while (name.startsWith(QLatin1Char('/')))
-        name.remove(0, 1);
-    if (name.isEmpty())
-        return {};
-    // Links and ".." followed to the end; what is left must still lie inside the folder.
-    const QString file = QFileInfo(base + QLatin1Char('/') + name).canonicalFilePath();
-    if (file.isEmpty() || !file.startsWith(base + QLatin1Char('/'), kFileNameCase))
-        return {};
-    if (!QFileInfo(file).isFile())
-        return {};
-    return file;
-}
 
 PageSchemeHandler::PageSchemeHandler(PageFolders folders, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent)

@@ -2,6 +2,7 @@
 
 #include "anchors.h"
 #include "errorbox.h"
+#include "textfolding.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -26,6 +27,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+
+#include <utility>
 
 namespace cb {
 
@@ -184,6 +187,8 @@ void PageView::ensureEngine()
     connect(m_view, &QWebEngineView::printFinished, this, &PageView::printFinished);
     connect(m_view->page(), &QWebEnginePage::findTextFinished, this,
             [this](const QWebEngineFindTextResult& result) {
+                if (!m_complete)
+                    return; // a find over the page before the one now loading
                 if (m_findEdit->text().isEmpty())
                     m_findStatus->clear();
                 else
@@ -280,12 +285,41 @@ QUrl PageView::url() const
 void PageView::onLoadStarted()
 {
     m_complete = false;
+    m_findStatus->clear(); // the count was the page's before
+    forgetPageText();
+}
+
+void PageView::forgetPageText()
+{
+    ++m_pageSerial;
+    m_pageText.clear();
+    m_pageTextReady = false;
+    m_pageTextAsked = false;
+}
+
+void PageView::askPageText()
+{
+    if (m_pageTextAsked || !m_view)
+        return;
+    m_pageTextAsked = true;
+    const quint64 serial = m_pageSerial;
+    const QPointer<PageView> self(this);
+    m_view->page()->toPlainText([self, serial](const QString& text) {
+        if (!self || serial != self->m_pageSerial)
+            return; // another page was shown meanwhile
+        self->m_pageText = text;
+        self->m_pageTextReady = true;
+        const FindWaiting waiting = std::exchange(self->m_findWaiting, FindWaiting::None);
+        if (waiting != FindWaiting::None)
+            self->findNext(waiting == FindWaiting::Backward);
+    });
 }
 
 void PageView::onLoadFinished(bool ok, const QUrl& url)
 {
     // A page that failed to load is complete as well: the engine shows its error page.
     m_complete = true;
+    forgetPageText(); // any text read while it loaded was not all of it
     if (m_blankInHistory) {
         m_blankInHistory = false;
         m_view->history()->clear(); // keeps the page now shown
@@ -298,6 +332,10 @@ void PageView::onLoadFinished(bool ok, const QUrl& url)
         const QString text = m_findWhenLoaded;
         m_findWhenLoaded.clear();
         showFindBarWith(text);
+    }
+    if (m_findWaiting != FindWaiting::None) {
+        const FindWaiting waiting = std::exchange(m_findWaiting, FindWaiting::None);
+        findNext(waiting == FindWaiting::Backward);
     }
     emit loadFinished(ok);
 }
@@ -347,6 +385,7 @@ void PageView::showFindBarWith(const QString& text)
 void PageView::closeFindBar()
 {
     m_findPending = false;
+    m_findWaiting = FindWaiting::None;
     m_findBar->hide();
     m_findStatus->clear();
     if (m_view) {
@@ -364,10 +403,24 @@ void PageView::findNext(bool backward)
 {
     if (!m_view)
         return;
+    const QString typed = m_findEdit->text();
+    if (typed.isEmpty()) {
+        m_findWaiting = FindWaiting::None;
+        m_view->findText(QString()); // clears the marks
+        return;
+    }
+    // The engine finds text only as it is spelled: the page's own spelling of the typed text is
+    // looked up in its folded text first. Waits for the load, then for the text.
+    if (!m_complete || !m_pageTextReady) {
+        m_findWaiting = backward ? FindWaiting::Backward : FindWaiting::Forward;
+        if (m_complete)
+            askPageText();
+        return;
+    }
     QWebEnginePage::FindFlags flags;
     if (backward)
         flags |= QWebEnginePage::FindBackward;
-    m_view->findText(m_findEdit->text(), flags);
+    m_view->findText(folding::spellingIn(m_pageText, typed), flags);
 }
 
 void PageView::printTo(QPrinter* printer)

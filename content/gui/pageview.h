@@ -51,7 +51,9 @@ public:
     void printPreview();
     void print();
     // Opens the find bar with the keyboard focus in it, over the shown page once its load has
-    // completed (at once when no page was ever asked for). Never waits.
+    // completed (at once when no page was ever asked for). Never waits. The find bar meets the
+    // page's words however they are spelled (textfolding.h): it marks the spelling the page itself
+    // uses for what was typed. Its count is cleared when another page is shown.
     void find();
     void closeFindBar();
     // Marks the matches of text in the page asked for last, once it has loaded (at once when it
@@ -98,6 +100,9 @@ private:
     void onLoadStarted();
     void onLoadFinished(bool ok, const QUrl& url);
     void showFindBarWith(const QString& text);
+    // The shown page's text is read anew for the find bar (after each load).
+    void forgetPageText();
+    void askPageText();
     static QUrl blankUrl();
     static QUrl notFoundUrl(const QString& path);
 
@@ -120,6 +125,13 @@ private:
     bool m_findPending = false;
     bool m_printing = false;
     bool m_blankInHistory = false;
+    // The shown page's plain text, read once a find needs it; m_pageSerial tells loads apart.
+    QString m_pageText;
+    quint64 m_pageSerial = 0;
+    bool m_pageTextReady = false;
+    bool m_pageTextAsked = false;
+    enum class FindWaiting { None, Forward, Backward };
+    FindWaiting m_findWaiting = FindWaiting::None; // a find that waits for the page or its text
 };
 
 } // namespace cb

@@ -45,7 +45,9 @@ private slots:
     void pageReachesNoNetwork();
     void findBarOpensOnceLoaded_data();
     void findBarOpensOnceLoaded();
+    void findBarFindsText_data();
     void findBarFindsText();
+    void findCountClearedOnAnotherPage();
     void ctrlFInPageOpensFindBar();
     void printsShownPage();
 
@@ -469,18 +471,82 @@ void PageViewTest::findBarOpensOnceLoaded()
     QVERIFY(!m_view->findBarVisible());
 }
 
+void PageViewTest::findBarFindsText_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("first"); // the count at first, then after Enter
+    QTest::addColumn<QString>("next");
+    QTest::newRow("as spelled") << "интеграл және интеграл"
+                                << "интеграл"
+                                << "1/2"
+                                << "2/2";
+    // The page's own spelling is found for every spelling of the same word.
+    const QString oldFont = QStringLiteral("Аныќталмаєан интеграл, аныќталмаєан функция");
+    QTest::newRow("stand-ins typed, old-font page") << oldFont << "аныкталмаган"
+                                                    << "1/2"
+                                                    << "2/2";
+    QTest::newRow("kazakh letters typed, old-font page") << oldFont << "анықталмаған"
+                                                         << "1/2"
+                                                         << "2/2";
+    QTest::newRow("capitals typed") << oldFont << "АНЫКТАЛМАГАН"
+                                    << "1/2"
+                                    << "2/2";
+    QTest::newRow("old-font letters typed, kazakh page") << "Анықталмаған интеграл"
+                                                         << "аныќталмаєан"
+                                                         << "1/1"
+                                                         << "1/1";
+    QTest::newRow("е typed, ё in the page") << "Неопределённый интеграл"
+                                            << "неопределенный"
+                                            << "1/1"
+                                            << "1/1";
+    QTest::newRow("not in the page") << "интеграл"
+                                     << "туынды"
+                                     << "0/0"
+                                     << "0/0";
+}
+
 void PageViewTest::findBarFindsText()
 {
+    QFETCH(QString, body);
+    QFETCH(QString, typed);
+    QFETCH(QString, first);
+    QFETCH(QString, next);
     const QString page = this->page(QStringLiteral("find2"));
-    QVERIFY(cbtest::writePage(page, QStringLiteral("Find"), QStringLiteral("интеграл және интеграл")));
+    QVERIFY(cbtest::writePage(page, QStringLiteral("Find"), body));
     QVERIFY(load(page));
+    m_view->find();
+    m_view->findEdit()->setText(typed);
+    auto* status = m_view->findChild<QLabel*>(QStringLiteral("FindStatus"));
+    QVERIFY(status);
+    QTRY_COMPARE(status->text(), first);
+    QTest::keyClick(m_view->findEdit(), Qt::Key_Return);
+    QTRY_COMPARE(status->text(), next);
+    QCOMPARE(m_view->findEdit()->text(), typed); // the typed text stays as typed
+}
+
+void PageViewTest::findCountClearedOnAnotherPage()
+{
+    const QString a = page(QStringLiteral("count-a"));
+    const QString b = page(QStringLiteral("count-b"));
+    QVERIFY(cbtest::writePage(a, QStringLiteral("A"), QStringLiteral("интеграл және интеграл")));
+    QVERIFY(cbtest::writePage(b, QStringLiteral("B"), QStringLiteral("туынды")));
+    QVERIFY(load(a));
     m_view->find();
     m_view->findEdit()->setText(QStringLiteral("интеграл"));
     auto* status = m_view->findChild<QLabel*>(QStringLiteral("FindStatus"));
-    QVERIFY(status);
     QTRY_COMPARE(status->text(), QStringLiteral("1/2"));
+    QVERIFY(load(b));
+    QCOMPARE(status->text(), QString());
+    QTest::qWait(300); // no late count of the page before comes back
+    QCOMPARE(status->text(), QString());
+    // Back on the first page the count is empty too, until the user finds again.
+    QSignalSpy finished(m_view.get(), &PageView::loadFinished);
+    m_view->goBack();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(status->text(), QString());
     QTest::keyClick(m_view->findEdit(), Qt::Key_Return);
-    QTRY_COMPARE(status->text(), QStringLiteral("2/2"));
+    QTRY_COMPARE(status->text(), QStringLiteral("1/2"));
 }
 
 void PageViewTest::ctrlFInPageOpensFindBar()

@@ -18,14 +18,19 @@ QString theorySectionName();
 QString independentWorkListName();
 QString supplementaryListName();
 
-// Every page the textbook's viewers open: the page of each lecture section that has one (program
-// folder; the place shown is the parent section's caption, or the theory section at the top
-// level), the supplementary viewer's start page (program folder) and the pages of the edition's
-// two fixed lists (current folder). lectures must be open; null or closed lists no sections.
+// Every page the textbook's viewers open by name: the page of each lecture section and of each
+// laboratory work that has one (program folder; the place shown is the parent section's caption,
+// or the theory section at the top level), the theory viewer's glossary, exam questions and
+// bibliography and the supplementary viewer's start page (program folder), and the pages of the
+// edition's two fixed lists (current folder). The pages these link to are added by
+// reachablePages (reachablepages.h), which also leaves out what a viewer would not show. lectures
+// must be open (null or closed lists no lectures); the laboratory works are read from the content
+// database of anchors (none when it cannot be read).
 QList<PageSource> coursePages(const Anchors& anchors, const Edition& edition, const db::Dataset* lectures);
 
-// The same, reading the lectures from the content database of anchors. Returns false with *error
-// set when that database or its table cannot be read; *pages then holds the fixed lists' pages.
+// The same, reading the lectures and laboratory works from the content database of anchors.
+// Returns false with *error set when that database or one of its tables cannot be read; *pages
+// then holds the rest.
 bool coursePages(const Anchors& anchors, const Edition& edition, QList<PageSource>* pages,
                  QString* error = nullptr);
 

@@ -1,26 +1,6 @@
 #include "folding.h"
 
-#include "codec.h"
-
 namespace cb::search {
-
-QChar foldChar(QChar c)
-{
-    if (c.isSurrogate())
-        return c;
-    // QChar's simple case mapping keeps one unit for one unit (QString::toLower may not).
-    c = c.toLower();
-    const QChar r = codec::standIn(c);
-    return r.isNull() ? c : r;
-}
-
-QString fold(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        c = foldChar(c);
-    return out;
-}
 
 QStringList queryWords(const QString& typed)
 {
@@ -37,6 +17,20 @@ QStringList queryWords(const QString& typed)
         }
     }
     return words;
+}
+
+QString wordStem(const QString& folded)
+{
+    // Folded text holds neither capitals nor the Kazakh letters with stand-ins.
+    static const QString kEndings = QStringLiteral("аеиоуыэюяійь");
+    constexpr qsizetype kShortestStem = 5;
+    constexpr int kMostDropped = 2;
+    QString stem = folded;
+    for (int dropped = 0; dropped < kMostDropped && stem.size() > kShortestStem &&
+                          kEndings.contains(stem.back());
+         ++dropped)
+        stem.chop(1);
+    return stem;
 }
 
 QString matchExpression(const QStringList& words)

@@ -122,15 +122,21 @@ PageEncoding declaredEncoding(const QByteArray& html)
     return PageEncoding::Windows1251;
 }
 
-PageText extractPageText(const QByteArray& html)
+namespace {
+// A page's bytes decoded in its declared encoding.
+QString decodePage(const QByteArray& html)
 {
-    QString text;
     if (declaredEncoding(html) == PageEncoding::Utf8) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = utf8(html.startsWith("\xEF\xBB\xBF") ? html.mid(3) : html);
-    } else {
-        text = codec::decode(html);
+        return utf8(html.startsWith("\xEF\xBB\xBF") ? html.mid(3) : html);
     }
+    return codec::decode(html);
+}
+} // namespace
+
+PageText extractPageText(const QByteArray& html)
+{
+    const QString text = decodePage(html);
 
     QString title;
     QString body;
@@ -196,13 +202,46 @@ bool readPageText(const QString& path, PageText* text, QString* error)
         setError(error, QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(kPageReadLimit);
     if (file.error() != QFileDevice::NoError) {
         setError(error, QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
         return false;
     }
     *text = extractPageText(bytes);
     return true;
+}
+
+bool readPageBytes(const QString& path, QByteArray* bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.read(kPageReadLimit);
+    return file.error() == QFileDevice::NoError;
+}
+
+QStringList pageLinks(const QByteArray& html)
+{
+    static const QRegularExpression link(
+        QStringLiteral("<(?:a|area)\\s(?:[^>]*\\s)?href\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList links;
+    const QString text = decodePage(html);
+    for (auto it = link.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString raw = m.captured(1) + m.captured(2) + m.captured(3);
+        QString target;
+        for (qsizetype i = 0; i < raw.size();) {
+            if (raw.at(i) == QLatin1Char('&'))
+                i = appendEntity(raw, i, &target);
+            else
+                target += raw.at(i++);
+        }
+        target = target.trimmed();
+        if (!target.isEmpty())
+            links << target;
+    }
+    return links;
 }
 
 } // namespace cb::search

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace cb::search {
 
@@ -21,7 +22,18 @@ PageEncoding declaredEncoding(const QByteArray& html);
 // collapsed to one space.
 PageText extractPageText(const QByteArray& html);
 
-// Reads and extracts a page file. Returns false with *error set when it cannot be read.
+// The most of a page file that is read: a longer page is indexed, searched and shown in results up
+// to here only, so one huge page costs no more than this for an update or a search.
+constexpr qint64 kPageReadLimit = 5 * 1024 * 1024;
+
+// Reads and extracts a page file (up to kPageReadLimit bytes). Returns false with *error set when it
+// cannot be read.
 bool readPageText(const QString& path, PageText* text, QString* error = nullptr);
+// Reads a page file's bytes up to kPageReadLimit. False when it cannot be read.
+bool readPageBytes(const QString& path, QByteArray* bytes);
+
+// The targets of a page's links (the href of every <a> and <area>), in the page's order, decoded
+// in the declared encoding with entities decoded; not resolved.
+QStringList pageLinks(const QByteArray& html);
 
 } // namespace cb::search

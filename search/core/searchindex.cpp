@@ -22,7 +22,7 @@ namespace {
 // Marks the file as this program's index; a change of the layout or of the folding bumps the
 // format, and an index of another format is built anew.
 constexpr int kApplicationId = 0x43425358; // "CBSX"
-constexpr int kFormat = 3;
+constexpr int kFormat = 4; // 4: old Kazakh font letters and ё folded
 
 const char* const kSchema =
     "create table pages(id integer primary key, path text not null unique, kind integer not null,"
@@ -484,9 +484,14 @@ bool SearchIndex::refresh(const QList<PageSource>& pages, IndexUpdate* result, i
 bool SearchIndex::search(const QString& typed, QList<SearchHit>* hits, int limit, QString* error)
 {
     hits->clear();
-    const QStringList words = queryWords(typed);
-    if (words.isEmpty())
+    const QStringList typedWords = queryWords(typed);
+    if (typedWords.isEmpty())
         return true;
+    // Pages are matched and excerpts marked by the words' stems; the find bar gets the page's
+    // spelling of the whole typed word where the page has it.
+    QStringList words;
+    for (const QString& word : typedWords)
+        words << wordStem(word);
     if (!open(error))
         return false;
     Statement query(m_db,
@@ -507,7 +512,7 @@ bool SearchIndex::search(const QString& typed, QList<SearchHit>* hits, int limit
         const QString excerptFrom =
             !hit.title.isEmpty() && body.startsWith(hit.title) ? body.mid(hit.title.size()).trimmed() : body;
         hit.snippet = snippet(excerptFrom.isEmpty() ? body : excerptFrom, words);
-        hit.spellings = spellings(hit.title + QLatin1Char(' ') + body, words);
+        hit.spellings = spellings(hit.title + QLatin1Char(' ') + body, typedWords, words);
         hit.score = query.real(5);
         hits->append(hit);
     }

@@ -1,5 +1,7 @@
 #include "searchservice.h"
 
+#include "reachablepages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,15 +15,18 @@ namespace cb::search {
 class SearchService::Worker : public QObject
 {
 public:
-    Worker(QString file, QString fallbackFile)
+    Worker(QString file, QString fallbackFile, PageFolders folders)
         : m_file(std::move(file))
         , m_fallbackFile(std::move(fallbackFile))
+        , m_folders(std::move(folders))
     {}
 
-    // Brings the index up to date; falls back to the copy when the installed file cannot be written.
-    IndexUpdate update(const QList<PageSource>& pages, QString* usedFile)
+    // Brings the index up to date with the pages reachable from listed; falls back to the copy when
+    // the installed file cannot be written.
+    IndexUpdate update(const QList<PageSource>& listed, QString* usedFile)
     {
-        m_pages = pages;
+        m_listed = listed;
+        const QList<PageSource> pages = reachablePages(m_folders, listed);
         m_index = std::make_unique<SearchIndex>(m_file);
         IndexUpdate result = m_index->update(pages);
         if (result.status == IndexUpdate::Failed && !m_fallbackFile.isEmpty()) {
@@ -43,7 +48,7 @@ public:
         if (m_index->search(typed, hits, 50, error))
             return true;
         QString used;
-        const IndexUpdate again = update(m_pages, &used);
+        const IndexUpdate again = update(m_listed, &used);
         if (again.status == IndexUpdate::Failed) {
             *error = again.error;
             return false;
@@ -55,14 +60,16 @@ public:
 private:
     QString m_file;
     QString m_fallbackFile;
-    QList<PageSource> m_pages;
+    PageFolders m_folders;
+    QList<PageSource> m_listed;
     std::unique_ptr<SearchIndex> m_index;
 };
 
-SearchService::SearchService(QString file, QString fallbackFile, PageLister pages, QObject* parent)
+SearchService::SearchService(QString file, QString fallbackFile, PageFolders folders, PageLister pages,
+                             QObject* parent)
     : QObject(parent)
     , m_thread(new QThread(this))
-    , m_worker(new Worker(std::move(file), std::move(fallbackFile)))
+    , m_worker(new Worker(std::move(file), std::move(fallbackFile), std::move(folders)))
     , m_pages(std::move(pages))
 {
     qRegisterMetaType<QList<SearchHit>>();

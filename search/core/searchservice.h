@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagefolders.h"
 #include "searchindex.h"
 
 #include <QObject>
@@ -13,8 +14,9 @@ namespace cb::search {
 
 // The course's search index on a worker thread of its own, for a window that must never wait.
 //
-// The first search of a run lists the pages (on the caller's thread, through pages()) and brings
-// the index up to date on the worker; every search runs there too, the newest first: a search
+// The first search of a run lists the pages (on the caller's thread, through pages()); on the
+// worker, the pages a reader can reach from those inside folders (reachablepages.h) are indexed:
+// the index is brought up to date with them there. Every search runs there too, the newest first: a search
 // asked for while another waits replaces it. Results come back as signals on the caller's thread.
 //
 // The index lives in file; when that file cannot be written (an installation the user may not
@@ -26,7 +28,8 @@ class SearchService : public QObject
 public:
     using PageLister = std::function<QList<PageSource>()>;
 
-    SearchService(QString file, QString fallbackFile, PageLister pages, QObject* parent = nullptr);
+    SearchService(QString file, QString fallbackFile, PageFolders folders, PageLister pages,
+                  QObject* parent = nullptr);
     // Lets the step in progress end, then stops the worker.
     ~SearchService() override;
 

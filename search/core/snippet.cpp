@@ -102,11 +102,16 @@ QString markWords(const QString& text, const QStringList& foldedWords)
     return marked(text, matchedWords(text, foldedWords, 0, text.size()), 0, text.size());
 }
 
-QStringList spellings(const QString& text, const QStringList& foldedWords)
+QStringList spellings(const QString& text, const QStringList& foldedWords, const QStringList& stems)
 {
     QStringList out;
-    for (const QString& word : foldedWords) {
-        const QList<Span> first = matchedWords(text, {word}, 0, text.size(), true);
+    for (qsizetype i = 0; i < foldedWords.size(); ++i) {
+        QString word = foldedWords.at(i);
+        QList<Span> first = matchedWords(text, {word}, 0, text.size(), true);
+        if (first.isEmpty() && i < stems.size()) {
+            word = stems.at(i);
+            first = matchedWords(text, {word}, 0, text.size(), true);
+        }
         out << (first.isEmpty() ? word : text.mid(first.first().start, word.size()));
     }
     return out;

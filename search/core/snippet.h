@@ -15,7 +15,8 @@ QString markWords(const QString& text, const QStringList& foldedWords);
 
 // Each folded word as text spells it where it first starts a word of text: that word's first
 // letters, as many as the folded word has ("Бөліктеп" for "боліктеп" in "Бөліктеп…"); the folded
-// word itself where no word of text starts with it.
-QStringList spellings(const QString& text, const QStringList& foldedWords);
+// word itself where no word of text starts with it. Where a word is not found, its stem (the same
+// place in stems, when given) is looked for instead.
+QStringList spellings(const QString& text, const QStringList& foldedWords, const QStringList& stems = {});
 
 } // namespace cb::search

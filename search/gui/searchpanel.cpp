@@ -19,16 +19,17 @@ namespace cb::search {
 SearchPanel::SearchPanel(const Anchors& anchors, const Edition& edition, db::Dataset* lectures,
                          QWidget* parent)
     : SearchPanel(
+          PageFolders(anchors),
           [anchors, &edition, lectures = QPointer<db::Dataset>(lectures)] {
               return coursePages(anchors, edition, lectures.data());
           },
           anchors.searchIndex(), cachedIndexFile(anchors), parent)
 {}
 
-SearchPanel::SearchPanel(SearchService::PageLister pages, const QString& indexFile,
+SearchPanel::SearchPanel(const PageFolders& folders, SearchService::PageLister pages, const QString& indexFile,
                          const QString& fallbackFile, QWidget* parent)
     : QWidget(parent)
-    , m_service(new SearchService(indexFile, fallbackFile, std::move(pages), this))
+    , m_service(new SearchService(indexFile, fallbackFile, folders, std::move(pages), this))
     , m_model(new SearchResultModel(this))
     , m_status(new QLabel(this))
     , m_view(new QListView(this))

@@ -30,13 +30,14 @@ class SearchPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // The textbook's pages: the lectures of lectures (read at the first search), the edition's
-    // fixed lists, the installation's index file or its copy in the user's cache folder.
+    // The textbook's pages (coursePages, read at the first search: the lectures of lectures, the
+    // laboratory works, the fixed pages and the edition's fixed lists) and the pages they link to,
+    // in the installation's index file or its copy in the user's cache folder.
     SearchPanel(const Anchors& anchors, const Edition& edition, db::Dataset* lectures,
                 QWidget* parent = nullptr);
-    // Any pages and index files.
-    SearchPanel(SearchService::PageLister pages, const QString& indexFile, const QString& fallbackFile,
-                QWidget* parent = nullptr);
+    // Any pages and index files; the pages reachable from those listed inside folders are indexed.
+    SearchPanel(const PageFolders& folders, SearchService::PageLister pages, const QString& indexFile,
+                const QString& fallbackFile, QWidget* parent = nullptr);
 
     // Shows the pages holding every word of typed, once found; empty text clears the list.
     void search(const QString& typed);

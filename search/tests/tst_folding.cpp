@@ -16,8 +16,12 @@ private slots:
     void queryWords_data();
     void queryWords();
     void matchExpressionQuotesEveryWord();
+    void wordStem_data();
+    void wordStem();
     void snippet_data();
     void snippet();
+    void spellingIn_data();
+    void spellingIn();
 };
 
 void FoldingTest::fold_data()
@@ -36,6 +40,20 @@ void FoldingTest::fold_data()
                                << "іі";
     QTest::newRow("latin and digits") << "F(x) = 2X"
                                       << "f(x) = 2x";
+    QTest::newRow("old-font letters to stand-ins") << "ќєўґ"
+                                                   << "кгуо";
+    QTest::newRow("old-font capitals to stand-ins") << "ЌЄЎҐ"
+                                                    << "кгуо";
+    QTest::newRow("ё and Ё as е") << "ЁёЕе"
+                                  << "ееее";
+    QTest::newRow("kazakh letters") << "анықталмаған"
+                                    << "аныкталмаган";
+    QTest::newRow("stand-ins") << "аныкталмаган"
+                               << "аныкталмаган";
+    QTest::newRow("old-font letters") << "Аныќталмаєан"
+                                      << "аныкталмаган";
+    QTest::newRow("other cyrillic kept") << "іїјћ"
+                                         << "іїјћ";
 }
 
 void FoldingTest::fold()
@@ -75,6 +93,28 @@ void FoldingTest::queryWords()
     QCOMPARE(cb::search::queryWords(typed), words);
 }
 
+void FoldingTest::wordStem_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("russian plural") << "вопросы" << "вопрос";
+    QTest::newRow("russian genitive") << "экзамена" << "экзамен";
+    QTest::newRow("two endings at most") << "глоссарий" << "глоссар";
+    QTest::newRow("kazakh і") << "кобейтінді" << "кобейтінд";
+    QTest::newRow("consonant end stays") << "интеграл" << "интеграл";
+    QTest::newRow("short word stays") << "ойла" << "ойла";
+    QTest::newRow("five letters kept") << "формула" << "формул";
+    QTest::newRow("never below five") << "зиянгы" << "зиянг";
+    QTest::newRow("digits") << "2024" << "2024";
+}
+
+void FoldingTest::wordStem()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, stem);
+    QCOMPARE(cb::search::wordStem(word), stem);
+}
+
 void FoldingTest::matchExpressionQuotesEveryWord()
 {
     QCOMPARE(matchExpression({"интеграл", "near", "or"}), QStringLiteral("\"интеграл\"* \"near\"* \"or\"*"));
@@ -110,6 +150,34 @@ void FoldingTest::snippet()
     QFETCH(QStringList, words);
     QFETCH(QString, html);
     QCOMPARE(cb::search::snippet(text, words, 200), html);
+}
+
+void FoldingTest::spellingIn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("spelling"); // what the page's find looks for
+    QTest::newRow("stand-ins typed, old-font page") << "Бұл Аныќталмаєан интеграл" << "аныкталмаган"
+                                                    << "Аныќталмаєан";
+    QTest::newRow("kazakh typed, old-font page") << "Аныќталмаєан" << "анықталмаған"
+                                                 << "Аныќталмаєан";
+    QTest::newRow("old-font typed, kazakh page") << "Анықталмаған интеграл" << "АНЫЌТАЛМАЄАН"
+                                                 << "Анықталмаған";
+    QTest::newRow("inside a word, a phrase") << "интегралдың қасиеті" << "ДЫН КАС" << "дың қас";
+    QTest::newRow("ё typed") << "неопределенный" << "неопределённый" << "неопределенный";
+    QTest::newRow("spelled as typed, in another case") << "Интеграл" << "интеграл" << "интеграл";
+    QTest::newRow("first spelling when the page has several") << "Косымша мен Қосымша" << "ќосымша"
+                                                              << "Косымша";
+    QTest::newRow("not in the page") << "интеграл" << "туынды" << "туынды";
+    QTest::newRow("empty") << "интеграл" << "" << "";
+}
+
+void FoldingTest::spellingIn()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QFETCH(QString, spelling);
+    QCOMPARE(cb::folding::spellingIn(text, typed), spelling);
 }
 
 QTEST_APPLESS_MAIN(FoldingTest)

@@ -1,12 +1,24 @@
 #include "searchindex.h"
 
+#include "anchors.h"
 #include "codec.h"
+#include "contentfixture.h"
+#include "coursepages.h"
+#include "edition.h"
+#include "pagetext.h"
+#include "reachablepages.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace cb::search;
 
@@ -28,6 +40,12 @@ private slots:
     void damagedIndexFailsSearchThenRebuilds();
     void followsChangedAddedAndRemovedPages();
     void unreadablePageIsLeftOut();
+    void pageViewersWouldNotShowIsNotIndexed_data();
+    void pageViewersWouldNotShowIsNotIndexed();
+    void linkedPagesAreIndexedOnce();
+    void overLimitPageIsIndexedUpToLimit();
+    void sampleCourseFindsEveryPage_data();
+    void sampleCourseFindsEveryPage();
 
 private:
     QString page(const QString& name) const { return m_dir->filePath(name + ".htm"); }
@@ -94,7 +112,8 @@ void SearchIndexTest::init()
     write1251("substitution", "1.2.1 Айнымалыны ауыстыру",
               "Айнымалыны ауыстыру ережесі. Аныкталмаган интеграл ушін.");
     write1251("work2", "Озіндік жумыс №2",
-              "Боліктеп интегралдау есептері. NEAR the (end) OR NOT AND of \"quoted\" text.");
+              "Боліктеп интегралдау есептері. NEAR the (end) OR NOT AND of \"quoted\" text. "
+              "Шыєаруєа арналєан, ўєымы.");
     writeUtf8("extra3", "Қосымша 3",
               "Замена переменной в неопределённом интеграле. Интегрирование по частям.");
 }
@@ -114,8 +133,19 @@ void SearchIndexTest::query_data()
     QTest::newRow("short prefix") << "интегр" << all;
     QTest::newRow("one letter") << "Ф" << QStringList{"parts"};
     QTest::newRow("two letters, stand-in") << "ҚА" << QStringList{"parts"};
-    QTest::newRow("russian") << "неопределенном" << QStringList{};
-    QTest::newRow("ё kept") << "неопределённ" << QStringList{"extra3"};
+    QTest::newRow("russian, е typed meets ё") << "неопределенном" << QStringList{"extra3"};
+    QTest::newRow("ё typed") << "неопределённ" << QStringList{"extra3"};
+    QTest::newRow("Ё typed") << "НЕОПРЕДЕЛЁННОМ" << QStringList{"extra3"};
+    QTest::newRow("ё typed meets е") << "замёна" << QStringList{"extra3"};
+    // The old Kazakh fonts' letters (ќ є ў ґ, Ќ Є Ў Ґ) meet the letters they stand for and their stand-ins.
+    QTest::newRow("old-font letters typed") << "шыєаруєа" << QStringList{"work2"};
+    QTest::newRow("kazakh typed finds old-font letters") << "шығаруға арналған" << QStringList{"work2"};
+    QTest::newRow("stand-ins typed find old-font letters") << "шыгаруга" << QStringList{"work2"};
+    QTest::newRow("old-font capitals typed") << "ШЫЄАРУЄА ЎЄЫМЫ" << QStringList{"work2"};
+    QTest::newRow("ў typed finds ұ") << "ўєым" << QStringList{"work2"};
+    QTest::newRow("old-font letters find stand-ins") << "Аныќталмаєан" << QStringList{"substitution"};
+    QTest::newRow("ґ finds stand-in о") << "Ґзіндік" << QStringList{"work2"};
+    QTest::newRow("Ќ finds қ") << "ЌАСИЕТТЕРІ" << QStringList{"parts"};
     QTest::newRow("several words, all needed") << "бөліктеп формуласы" << QStringList{"parts"};
     QTest::newRow("several words, other page") << "замена интеграл" << QStringList{"extra3"};
     QTest::newRow("no match") << "дифференциал" << QStringList{};
@@ -208,6 +238,8 @@ void SearchIndexTest::rebuildsMissingOrDamagedIndex_data()
     QTest::newRow("garbage") << QByteArray("not a database at all").repeated(500) << false;
     QTest::newRow("empty file") << QByteArray("") << true;
     QTest::newRow("cut in half") << QByteArray() << true;
+    // An index of the previous build folded fewer letters: it is built anew.
+    QTest::newRow("previous format") << QByteArray("format 3") << false;
 }
 
 void SearchIndexTest::rebuildsMissingOrDamagedIndex()
@@ -223,6 +255,15 @@ void SearchIndexTest::rebuildsMissingOrDamagedIndex()
         QVERIFY(file.resize(content.isNull() ? file.size() / 2 : 0));
     } else if (content.isNull()) {
         QVERIFY(QFile::remove(m_indexFile));
+    } else if (content.startsWith("format ")) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "format");
+            db.setDatabaseName(m_indexFile);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec("pragma user_version = " + content.mid(7)));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("format");
     } else {
         QFile file(m_indexFile);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -318,6 +359,177 @@ void SearchIndexTest::unreadablePageIsLeftOut()
     QCOMPARE(update.status, IndexUpdate::Rebuilt);
     QCOMPARE(update.added, 4);
     QCOMPARE(found(index, "интеграл").size(), 4);
+}
+
+void SearchIndexTest::pageViewersWouldNotShowIsNotIndexed_data()
+{
+    QTest::addColumn<QString>("put");  // the page name of a lecture in the content database
+    QTest::addColumn<QString>("href"); // a link on the shown lecture page ("" none)
+    const QString secret = m_dir->filePath("secret");
+    QTest::newRow("../ name") << "../../secret" << QString();
+    QTest::newRow("absolute name") << secret << QString();
+    QTest::newRow("symbolic link out of html") << "out" << QString();
+    QTest::newRow("link inside to a link out") << "in" << QString();
+    QTest::newRow("folder") << "folder" << QString();
+#ifdef Q_OS_UNIX
+    QTest::newRow("fifo") << "fifo" << QString();
+#endif
+    QTest::newRow("href with ../") << "shown" << "../../secret.htm";
+    QTest::newRow("href absolute file URL") << "shown" << QUrl::fromLocalFile(secret + ".htm").toString();
+    QTest::newRow("href to a symbolic link out") << "shown" << "out.htm";
+    QTest::newRow("href to a folder") << "shown" << "folder.htm";
+#ifdef Q_OS_UNIX
+    QTest::newRow("href to a fifo") << "shown" << "fifo.htm";
+#endif
+}
+
+void SearchIndexTest::pageViewersWouldNotShowIsNotIndexed()
+{
+    QFETCH(QString, put);
+    QFETCH(QString, href);
+    const QString root = m_dir->filePath("root");
+    const cb::Anchors anchors(root, root + "/", root);
+    const QString html = anchors.programPageFolder();
+    QVERIFY(QDir().mkpath(html));
+    // What lies outside the page folders holds the secret word.
+    QVERIFY(cbtest::writePage(m_dir->filePath("secret.htm"), "Secret", "құпиясөз"));
+    QVERIFY(QFile::link(m_dir->filePath("secret.htm"), html + "/out.htm"));
+    QVERIFY(QFile::link("out.htm", html + "/in.htm"));
+    QVERIFY(QDir().mkpath(html + "/folder.htm"));
+#ifdef Q_OS_UNIX
+    QCOMPARE(::mkfifo(QFile::encodeName(html + "/fifo.htm").constData(), 0600), 0);
+#endif
+    QVERIFY(cbtest::writePage(
+        html + "/shown.htm", "Shown",
+        "көрінетін бет" + (href.isEmpty() ? QString() : QStringLiteral(" <a href=\"%1\">сілтеме</a>").arg(href))));
+    QVERIFY(cbtest::writeContentTable(anchors.contentDatabase(), "Lekci",
+                                      {{1, 0, "Shown", false, "shown"}, {2, 0, "Other", false, put}}));
+    QVERIFY(cbtest::writeContentTable(anchors.contentDatabase(), "Lab", {}));
+
+    QList<PageSource> listed;
+    QString error;
+    QVERIFY2(coursePages(anchors, cb::editions::standard(), &listed, &error), qPrintable(error));
+    SearchIndex index(m_indexFile);
+    const IndexUpdate update = index.update(reachablePages(cb::PageFolders(anchors), listed));
+    QVERIFY(update.status == IndexUpdate::Rebuilt);
+    QCOMPARE(found(index, "құпиясөз"), QStringList{});
+    QCOMPARE(found(index, "көрінетін"), QStringList{"shown"});
+}
+
+void SearchIndexTest::linkedPagesAreIndexedOnce()
+{
+    const QString prog = m_dir->filePath("prog/html");
+    const QString cur = m_dir->filePath("cur/html");
+    const cb::PageFolders folders(prog, cur);
+    auto write = [](const QString& path, const QString& body) { QVERIFY(cbtest::writePage(path, "Бет", body)); };
+    // A lecture links to two pages (one by an encoded name, past a fragment), which link on, back
+    // and in circles; pictures and style sheets are no pages.
+    write(prog + "/lecture.htm", "дәріс <a href=\"Глоссарий.htm#a\">г</a> <a href='sub/../exam%20questions.html?x=1'>е</a>"
+                                 " <a href=style.css>с</a> <a class=\"x\" href=\"pic.png\">p</a>");
+    write(prog + "/Глоссарий.htm", "глоссарий <a href=\"lecture.htm\">д</a> <a href=\"more/lit.htm\">ә</a>");
+    write(prog + "/exam questions.html", "емтихан <a href=\"Глоссарий.htm\">г</a>");
+    write(prog + "/more/lit.htm", "әдебиет <a href=\"../lecture.htm\">д</a> <a href=\"/Глоссарий.htm\">г</a>");
+    QVERIFY(cbtest::writePage(prog + "/style.css", "css"));
+    // A page of the current folder links inside its own folder.
+    write(cur + "/work.htm", "жұмыс <a href=\"task.htm\">т</a>");
+    write(cur + "/task.htm", "тапсырма <a href=\"work.htm\">ж</a>");
+
+    const QList<PageSource> pages = reachablePages(
+        folders, {{prog + "/lecture.htm", PageKind::Theory, "Дәрістер"},
+                  {cur + "/work.htm", PageKind::IndependentWork, "Өзіндік жұмыс"},
+                  {prog + "/Глоссарий.htm", PageKind::Theory, "Теория"}}); // listed too: listed place kept
+    QStringList paths;
+    for (const PageSource& page : pages)
+        paths << page.path;
+    QCOMPARE(paths, (QStringList{prog + "/lecture.htm", cur + "/work.htm", prog + "/Глоссарий.htm",
+                                 prog + "/exam questions.html", cur + "/task.htm", prog + "/more/lit.htm"}));
+    QCOMPARE(pages.at(2).section, QStringLiteral("Теория"));
+    QCOMPARE(pages.at(3).section, QStringLiteral("Дәрістер"));
+    QCOMPARE(pages.at(4).kind, PageKind::IndependentWork);
+    QCOMPARE(pages.at(4).section, QStringLiteral("Өзіндік жұмыс"));
+    QCOMPARE(pages.at(5).section, QStringLiteral("Теория"));
+    // Each opens in the page view by the same page URL a click on its link reaches.
+    QCOMPARE(folders.urlOf(pages.at(3).path), QUrl("coursebook-page://program/exam%20questions.html"));
+    QCOMPARE(folders.urlOf(pages.at(5).path), QUrl("coursebook-page://program/more/lit.htm"));
+
+    SearchIndex index(m_indexFile);
+    QCOMPARE(index.update(pages).added, 6);
+    QCOMPARE(found(index, "емтихан"), QStringList{"exam questions"});
+    QCOMPARE(found(index, "әдебиет"), QStringList{"lit"});
+    QCOMPARE(found(index, "тапсырма"), QStringList{"task"});
+}
+
+void SearchIndexTest::overLimitPageIsIndexedUpToLimit()
+{
+    QFile file(page("huge"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><meta charset=\"utf-8\"><title>Үлкен</title></head><body><p>басындағысөз ");
+    const QByteArray filler("толтырғыш мәтін ");
+    while (file.size() < kPageReadLimit)
+        file.write(filler.repeated(4096));
+    file.write("соңындағысөз</p></body></html>");
+    file.close();
+    SearchIndex index(m_indexFile);
+    QCOMPARE(index.update({{page("huge"), PageKind::Theory, "Лекциялар"}}).added, 1);
+    QCOMPARE(found(index, "басындағысөз"), QStringList{"huge"});
+    QCOMPARE(found(index, "соңындағысөз"), QStringList{});
+}
+
+void SearchIndexTest::sampleCourseFindsEveryPage_data()
+{
+    QTest::addColumn<bool>("early"); // the edition: coursebook-early, else coursebook
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("some"); // among the pages found (file names without .htm)
+    QTest::addColumn<int>("count");        // how many pages are found; -1 any
+
+    QTest::newRow("glossary") << false << "Глоссарий" << QStringList{"Глоссарий"} << -1;
+    QTest::newRow("exam questions") << false << "емтихан" << QStringList{"Перечень вопросов к экзамену"} << 1;
+    QTest::newRow("exam questions, russian") << false << "вопросов экзамену"
+                                             << QStringList{"Перечень вопросов к экзамену"} << 1;
+    QTest::newRow("exam questions, other endings") << false << "вопросы экзамена"
+                                                   << QStringList{"Перечень вопросов к экзамену"} << 1;
+    QTest::newRow("bibliography") << false << "әдебиет" << QStringList{"Список  литературы "} << -1;
+    QTest::newRow("laboratory works") << false << "зертханалық"
+                                      << QStringList{"Зертханалық жұмыс 1", "Зертханалық жұмыс 2",
+                                                     "Зертханалық жұмыс 3"}
+                                      << -1;
+    QTest::newRow("laboratory work of a laboratory work") << false << "тіктөртбұрыштар"
+                                                          << QStringList{"Зертханалық жұмыс 2.1"} << -1;
+    QTest::newRow("early lists, kazakh letters") << true << "шығаруға" << QStringList{} << 7;
+    QTest::newRow("early lists, other word") << true << "арналған" << QStringList{} << 7;
+    QTest::newRow("early lists, old-font letters") << true << "шыєаруєа" << QStringList{} << 7;
+    QTest::newRow("early lists, stand-ins") << true << "шыгаруга" << QStringList{} << 7;
+    QTest::newRow("three spellings meet: kazakh") << false << "анықталмаған интеграл"
+                                                  << QStringList{"1 Анықталмаған интеграл"} << -1;
+    QTest::newRow("three spellings meet: stand-ins") << false << "аныкталмаган интеграл"
+                                                     << QStringList{"1 Анықталмаған интеграл"} << -1;
+    QTest::newRow("three spellings meet: old-font letters") << false << "Аныќталмаєан интеграл"
+                                                            << QStringList{"1 Анықталмаған интеграл"} << -1;
+}
+
+void SearchIndexTest::sampleCourseFindsEveryPage()
+{
+    QFETCH(bool, early);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, some);
+    QFETCH(int, count);
+    const QString stage = QStringLiteral(SAMPLE_STAGE_DIR);
+    const cb::Anchors anchors(stage, stage + "/", stage);
+    QList<PageSource> listed;
+    QString error;
+    QVERIFY2(coursePages(anchors, early ? cb::editions::early() : cb::editions::standard(), &listed, &error),
+             qPrintable(error));
+    QStringList refused;
+    const QList<PageSource> pages = reachablePages(cb::PageFolders(anchors), listed, &refused);
+    QCOMPARE(refused, QStringList{});
+    SearchIndex index(m_indexFile);
+    const IndexUpdate update = index.update(pages);
+    QCOMPARE(update.unreadable, QStringList{});
+    const QStringList names = found(index, typed);
+    for (const QString& name : some)
+        QVERIFY2(names.contains(name), qPrintable(names.join(" | ")));
+    if (count >= 0)
+        QVERIFY2(names.size() == count, qPrintable(names.join(" | ")));
 }
 
 QTEST_GUILESS_MAIN(SearchIndexTest)

@@ -8,6 +8,7 @@
 #include "messageboxwatcher.h"
 #include "pageloadwait.h"
 #include "pageview.h"
+#include "reachablepages.h"
 #include "searchpanel.h"
 #include "searchresultmodel.h"
 #include "sectiontreeview.h"
@@ -124,8 +125,11 @@ void TheorySearchTest::initTestCase()
     QVERIFY(cbtest::writePage(a.programPage(QStringLiteral("Лекция 1.1")),
                               QStringLiteral("Бөліктеп интегралдау"),
                               QStringLiteral("Көбейтіндінің дифференциалы. Көбейтінді екі рет.")));
+    // A lecture links to a page that no list names.
     QVERIFY(cbtest::writePage(a.programPage(QStringLiteral("Лекция 1.2")), QStringLiteral("Ауыстыру"),
-                              QStringLiteral("Жаңа айнымалы енгіземіз.")));
+                              QStringLiteral("Жаңа айнымалы енгіземіз. <a href=\"Сілтеме%20беті.htm\">Қара</a>")));
+    QVERIFY(cbtest::writePage(a.programPage(QStringLiteral("Сілтеме беті")), QStringLiteral("Сілтеме беті"),
+                              QStringLiteral("Остроградский әдісі.")));
     QVERIFY(cbtest::writePage(a.programPage(QStringLiteral("Лекция 2")),
                               QStringLiteral("Анықталған интеграл"), QStringLiteral("Ньютон мен Лейбниц.")));
     QVERIFY(cbtest::writePage(a.programPage(QStringLiteral("Косымша 1")), QStringLiteral("Қосымша бастауы"),
@@ -139,6 +143,12 @@ void TheorySearchTest::initTestCase()
         QVERIFY(cbtest::writePage(
             a.currentPage(e.supplementary.items.at(i)), QStringLiteral("Қосымша %1").arg(i + 1),
             i == 5 ? QStringLiteral("Эйлер алмастыруы.") : QStringLiteral("Мысалдар.")));
+    // A page whose title spells a word with the stand-ins and whose text with the old font's letters.
+    QFile oldFont(a.currentPage(e.supplementary.items.at(2)));
+    QVERIFY(oldFont.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    oldFont.write(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Шыгаруга арналган"
+                                 "</title></head><body><h1>Шыєаруєа арналєан есептер</h1></body></html>")
+                      .toUtf8());
 }
 
 void TheorySearchTest::init()
@@ -253,6 +263,18 @@ void TheorySearchTest::choosingResultShowsPageWithWordMarked_data()
         << "double-click" << a.currentPage(e.supplementary.items.at(5)) << "Қосымша 6"
         << "Косымша"
         << "Эйлер";
+    // Reached only by a link from a lecture: placed where that lecture is, opened by its file.
+    QTest::newRow("page a lecture links to, Enter")
+        << "остроградский"
+        << "enter" << a.programPage(QStringLiteral("Сілтеме беті")) << "Сілтеме беті"
+        << "1 Анықталмаған интеграл"
+        << "Остроградский";
+    // The result's spelling (the title's) is not the text's: the find bar finds the text's own.
+    QTest::newRow("old-font letters in the page, kazakh typed, Enter")
+        << "шығаруға"
+        << "enter" << a.currentPage(e.supplementary.items.at(2)) << "Шыгаруга арналган"
+        << "Косымша"
+        << "Шыгаруга";
     QTest::newRow("supplementary start page, Down and Enter in the results")
         << "трапеция"
         << "keys" << a.programPage(QStringLiteral("Косымша 1")) << "Қосымша бастауы"
@@ -314,7 +336,7 @@ void TheorySearchTest::indexingShownWhileWorkerWaits()
         SearchIndex index(anchors().searchIndex());
         QList<PageSource> pages;
         QVERIFY(coursePages(anchors(), editions::standard(), &pages));
-        QCOMPARE(index.update(pages).status, IndexUpdate::Rebuilt);
+        QCOMPARE(index.update(reachablePages(PageFolders(anchors()), pages)).status, IndexUpdate::Rebuilt);
     }
     QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
     other.setDatabaseName(anchors().searchIndex());
@@ -407,6 +429,7 @@ void TheorySearchTest::unwritableInstallationUsesCacheCopy()
     f.close();
     const Anchors a(blocked + QStringLiteral("/root"), anchors().programFolder(), anchors().currentFolder());
     SearchPanel panel(
+        PageFolders(anchors()),
         [this] {
             QList<PageSource> pages;
             coursePages(anchors(), editions::standard(), &pages);

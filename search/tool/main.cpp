@@ -1,13 +1,14 @@
 // Builds or brings up to date the search index of an installed textbook:
 //   coursebook-index <installation root>
-// Run by the installation step. Lists the same pages the textbook's viewers open (the lectures'
-// pages and the two fixed lists of coursebook, with the root as program and current folder).
-// A page that is missing is left out and named; the exit status is 1 only when the index could
-// not be written.
+// Run by the installation step. Indexes the same pages the textbook's search does (the pages its
+// viewers open and those they link to, with the root as program and current folder). A page that
+// is missing, or that a viewer would not show, is left out and named; the exit status is 1 only
+// when the index could not be written.
 
 #include "anchors.h"
 #include "coursepages.h"
 #include "edition.h"
+#include "reachablepages.h"
 #include "searchindex.h"
 
 #include <QCoreApplication>
@@ -27,10 +28,16 @@ int main(int argc, char* argv[])
     }
     const QString root = QDir(args.at(1)).absolutePath();
     const cb::Anchors anchors(root, root, root);
-    QList<cb::search::PageSource> pages;
+    QList<cb::search::PageSource> listed;
     QString error;
-    if (!cb::search::coursePages(anchors, cb::editions::standard(), &pages, &error))
+    if (!cb::search::coursePages(anchors, cb::editions::standard(), &listed, &error))
         err << "coursebook-index: the lectures are left out: " << error << Qt::endl;
+    QStringList refused;
+    const QList<cb::search::PageSource> pages =
+        cb::search::reachablePages(cb::PageFolders(anchors), listed, &refused);
+    for (const QString& path : refused)
+        err << "coursebook-index: not a page of the html folders " << QDir::toNativeSeparators(path)
+            << Qt::endl;
 
     cb::search::SearchIndex index(anchors.searchIndex());
     const cb::search::IndexUpdate update = index.update(pages);
