@@ -574,8 +574,10 @@ void StatisticsWindow::followShownRows()
     if (m_chart && m_chart->isVisible()) {
         GradeCounts counts;
         QString error;
-        if (countGrades(m_connection, m_model->shownSelection(), &counts, &error))
+        if (countGrades(m_connection, m_model->shownSelection(), &counts, &error)) {
+            m_chart->setFilter(m_model->filter());
             m_chart->setCounts(counts);
+        }
         else
             showError(this, error);
     }
