@@ -47,8 +47,7 @@ StartWindow::StartWindow(const Anchors& anchors, QWidget* parent)
     m_candidate->setGeometry(6, 4, 221, 50);
     m_candidate->setAlignment(Qt::AlignCenter);
     m_candidate->setWordWrap(true);
-    m_candidate->setTextFormat(Qt::RichText);
-    showCandidate();
+    m_candidate->setTextFormat(Qt::RichText); // filled in by the first reading
 
     // The identity text and the first three lines of the identity file are kept on the window
     // but never shown.
@@ -75,6 +74,8 @@ void StartWindow::reloadIdentity()
     QString error;
     CandidateIdentity read;
     if (!readCandidateIdentity(m_anchors.candidateFile(), &read, &error)) {
+        m_readOnce = true;
+        showCandidate();
         showError(this, error);
         return;
     }

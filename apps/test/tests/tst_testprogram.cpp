@@ -602,27 +602,33 @@ private slots:
     // is told once, at the first reading, and the window says nobody is registered.
     void startWindowNamesTheCandidate_data()
     {
+        QTest::addColumn<bool>("present");
         QTest::addColumn<QString>("identity");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("notices");
-        QTest::newRow("registered") << QStringLiteral("Айгул Серікова") << QStringLiteral("Айгул Серікова") << 0;
-        QTest::newRow("lines joined") << QStringLiteral("Асан\r\nУсенов\r\n") << QStringLiteral("Асан Усенов")
-                                      << 0;
-        QTest::newRow("markup shown as text") << QStringLiteral("<b>Ли</b>") << QStringLiteral("&lt;b&gt;Ли")
-                                              << 0;
+        QTest::newRow("registered") << true << QStringLiteral("Айгул Серікова") << QStringLiteral("Айгул Серікова")
+                                    << 0;
+        QTest::newRow("lines joined") << true << QStringLiteral("Асан\r\nУсенов\r\n")
+                                      << QStringLiteral("Асан Усенов") << 0;
+        QTest::newRow("markup shown as text")
+            << true << QStringLiteral("<b>Ли</b>") << QStringLiteral("&lt;b&gt;Ли") << 0;
         const QString nobody = cb::msg::text(cb::msg::Id::QuizNoCandidate);
-        QTest::newRow("empty Users.log") << QString() << nobody << 1;
-        QTest::newRow("blanks only") << QStringLiteral(" \r\n ") << nobody << 1;
+        QTest::newRow("empty Users.log") << true << QString() << nobody << 1;
+        QTest::newRow("blanks only") << true << QStringLiteral(" \r\n ") << nobody << 1;
+        // An unreadable file is reported at each reading, as before.
+        QTest::newRow("no Users.log") << false << QString() << nobody << 1;
     }
     void startWindowNamesTheCandidate()
     {
+        QFETCH(bool, present);
         QFETCH(QString, identity);
         QFETCH(QString, shown);
         QFETCH(int, notices);
         quiztest::Installation inst;
         QVERIFY(inst.makeDatabase());
         QVERIFY(inst.writeQuestions(quiztest::questionBlocks(2)));
-        QVERIFY(inst.writeIdentity(identity));
+        if (present)
+            QVERIFY(inst.writeIdentity(identity));
         cbtest::MessageBoxWatcher boxes;
         QuizProgram program(inst.anchors());
         QWidget* start = program.startWindow();
@@ -633,12 +639,12 @@ private slots:
         if (notices > 0)
             QVERIFY2(boxes.texts().first().contains(QStringLiteral("Users.log")), qPrintable(boxes.texts().first()));
 
-        // Read again on the way back from the test window: said no second time.
+        // Read again on the way back from the test window: an empty file is said no second time.
         button(start, QStringLiteral("Button1"))->click();
         QVERIFY(QTest::qWaitForWindowActive(program.testWindow()));
-        QVERIFY(activate(start));
-        QTest::qWait(200);
-        QCOMPARE(boxes.texts().size(), notices);
+        start->activateWindow(); // an error box may take the activation from here on
+        QTest::qWait(300);
+        QTRY_COMPARE(boxes.texts().size(), present ? notices : notices + 1);
         QVERIFY(candidateText(program).contains(shown));
     }
 
