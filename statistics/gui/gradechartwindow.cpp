@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -145,6 +146,10 @@ QString GradeChartWindow::summaryText() const
 
 bool GradeChartWindow::savePng(const QString& path, QString* error)
 {
+    // The chart lays its title out at its next layout pass: do that now, so that the picture
+    // shows the title of the counts on display.
+    if (QGraphicsLayout* layout = m_chart->layout())
+        layout->activate();
     const QPixmap picture = m_view->grab();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
