@@ -10,9 +10,9 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPrintDialog>
-#include <QLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>

@@ -7,12 +7,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QDir>
 #include <QWindow>
 
 namespace cb::quiz {
@@ -87,8 +87,9 @@ void StartWindow::reloadIdentity()
     const bool first = !m_readOnce;
     m_readOnce = true;
     if (first && !m_identity.hasName()) {
-        showNotice(this, msg::text(msg::Id::QuizEmptyIdentity)
-                             .arg(QDir::toNativeSeparators(m_anchors.candidateFile())));
+        showNotice(
+            this,
+            msg::text(msg::Id::QuizEmptyIdentity).arg(QDir::toNativeSeparators(m_anchors.candidateFile())));
     }
 }
 

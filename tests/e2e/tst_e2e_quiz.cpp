@@ -230,7 +230,8 @@ void TestQuizRoad::keyboardOnlyRoad()
     Driver& x = s.x();
     const qint64 pid = s.launch(QStringLiteral("coursebook"));
     QVERIFY(pid);
-    const WindowInfo title = s.waitFor(matching(designs::titleWindow, pid), QStringLiteral("the title window"));
+    const WindowInfo title =
+        s.waitFor(matching(designs::titleWindow, pid), QStringLiteral("the title window"));
     QVERIFY(title.id);
     // The focus starts on " Бағдарламасы"; Tab reaches "Тіркелу".
     QVERIFY(pressIn(s, title, {QStringLiteral("Tab"), QStringLiteral("Return")}));
@@ -243,7 +244,8 @@ void TestQuizRoad::keyboardOnlyRoad()
     QVERIFY2(x.typeText(kKeyboardStudent.firstName, &error), qPrintable(error));
     QVERIFY(pressIn(s, reg, QStringList(5, QStringLiteral("Tab"))));
     QVERIFY2(x.typeText(kKeyboardStudent.surname, &error), qPrintable(error));
-    QVERIFY(pressIn(s, reg, {QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("space")}));
+    QVERIFY(
+        pressIn(s, reg, {QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("space")}));
     const WindowInfo question = s.waitFor(
         [pid](const WindowInfo& w) {
             return w.pid == pid && w.types.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) &&
@@ -268,7 +270,8 @@ void TestQuizRoad::keyboardOnlyRoad()
     const qint64 testPid = start.pid;
     s.adopt(testPid);
     QVERIFY(pressIn(s, start, {QStringLiteral("Return")}));
-    const WindowInfo test = s.waitFor(matching(designs::quizTest, testPid), QStringLiteral("the test window"));
+    const WindowInfo test =
+        s.waitFor(matching(designs::quizTest, testPid), QStringLiteral("the test window"));
     QVERIFY(test.id);
     const QRect shownQuestion(test.toRoot(QPoint(20, 38)), QSize(540, 320));
     QImage shown = x.waitForStill(shownQuestion, kWindowTimeoutMs);

@@ -6,14 +6,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QStyleHints>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStyleHints>
 #include <QTest>
 
 using cb::quiz::QuizProgram;
@@ -486,7 +486,7 @@ private slots:
         QuizProgram program(inst.anchors());
         QSignalSpy finished(&program, &QuizProgram::finished);
         QVERIFY(activate(program.startWindow())); // reads the identity, as at every start
-        boxes.clear();                             // the empty question file was told
+        boxes.clear();                            // the empty question file was told
         button(program.testWindow(), QStringLiteral("Button1"))->click();
         QWidget* results = program.resultsWindow();
         QVERIFY(results->isVisible());
@@ -606,10 +606,10 @@ private slots:
         QTest::addColumn<QString>("identity");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("notices");
-        QTest::newRow("registered") << true << QStringLiteral("Айгул Серікова") << QStringLiteral("Айгул Серікова")
-                                    << 0;
-        QTest::newRow("lines joined") << true << QStringLiteral("Асан\r\nУсенов\r\n")
-                                      << QStringLiteral("Асан Усенов") << 0;
+        QTest::newRow("registered") << true << QStringLiteral("Айгул Серікова")
+                                    << QStringLiteral("Айгул Серікова") << 0;
+        QTest::newRow("lines joined")
+            << true << QStringLiteral("Асан\r\nУсенов\r\n") << QStringLiteral("Асан Усенов") << 0;
         QTest::newRow("markup shown as text")
             << true << QStringLiteral("<b>Ли</b>") << QStringLiteral("&lt;b&gt;Ли") << 0;
         const QString nobody = cb::msg::text(cb::msg::Id::QuizNoCandidate);
@@ -637,7 +637,8 @@ private slots:
         QVERIFY(candidateText(program).contains(cb::msg::text(cb::msg::Id::QuizCandidateCaption)));
         QTRY_COMPARE(boxes.texts().size(), notices);
         if (notices > 0)
-            QVERIFY2(boxes.texts().first().contains(QStringLiteral("Users.log")), qPrintable(boxes.texts().first()));
+            QVERIFY2(boxes.texts().first().contains(QStringLiteral("Users.log")),
+                     qPrintable(boxes.texts().first()));
 
         // Read again on the way back from the test window: an empty file is said no second time.
         button(start, QStringLiteral("Button1"))->click();
