@@ -632,7 +632,7 @@ private slots:
         cbtest::MessageBoxWatcher boxes;
         QuizProgram program(inst.anchors());
         QWidget* start = program.startWindow();
-        QVERIFY(activate(start));
+        start->activateWindow(); // a notice may take the activation at once
         QTRY_VERIFY2(candidateText(program).contains(shown), qPrintable(candidateText(program)));
         QVERIFY(candidateText(program).contains(cb::msg::text(cb::msg::Id::QuizCandidateCaption)));
         QTRY_COMPARE(boxes.texts().size(), notices);
@@ -661,7 +661,7 @@ private slots:
         QuizProgram program(inst.anchors());
         QSignalSpy finished(&program, &QuizProgram::finished);
         QWidget* start = program.startWindow();
-        QVERIFY(activate(start));
+        start->activateWindow(); // the notice takes the activation at once
         QTRY_COMPARE(boxes.texts().size(), 1);
         boxes.clear();
 
