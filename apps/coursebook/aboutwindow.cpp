@@ -3,6 +3,7 @@
 #include "edition.h"
 #include "windowgeometry.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -33,6 +34,15 @@ AboutWindow::AboutWindow(const Edition& edition, QWidget* parent)
         ok->setGeometry(144, 200, 75, 25);
         connect(ok, &QPushButton::clicked, this, &QWidget::close); // sButton1Click in the design
     }
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace cb

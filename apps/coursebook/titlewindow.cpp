@@ -35,8 +35,9 @@ TitleWindow::TitleWindow(const Edition& edition, QWidget* parent)
          {"BitBtn4", edition.title.exitButton, QStyle::SP_DialogCloseButton, {112, 448, 249, 65}, true}},
         pixelFont(QStringLiteral("Times New Roman"), 27, true, true), QStringLiteral("#000080"));
     QPushButton *aboutButton = buttons[0], *registerButton = buttons[1], *exitButton = buttons[2];
-    exitButton->setFocusPolicy(Qt::ClickFocus); // not reachable with the Tab key
+    // Every button is reachable with the Tab key; the exit comes last.
     setTabOrder(aboutButton, registerButton);
+    setTabOrder(registerButton, exitButton);
 
     connect(registerButton, &QPushButton::clicked, this, &TitleWindow::registrationRequested);
     connect(aboutButton, &QPushButton::clicked, this, &TitleWindow::aboutRequested);

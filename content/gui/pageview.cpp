@@ -11,12 +11,15 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
@@ -28,6 +31,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <utility>
 
 namespace cb {
@@ -429,6 +433,23 @@ void PageView::printTo(QPrinter* printer)
     m_view->print(printer);
 }
 
+void PageView::fitPreviewToolbar(QDialog* preview)
+{
+    // The preview's own size leaves the last tools (Print among them) behind the toolbar's
+    // overflow arrow: widen it to the whole toolbar, within the screen.
+    auto* bar = preview->findChild<QToolBar*>();
+    if (!bar)
+        return;
+    preview->ensurePolished();
+    const QMargins margins = preview->layout() ? preview->layout()->contentsMargins() : QMargins();
+    QSize size = preview->sizeHint();
+    size.setWidth(std::max(size.width(), bar->sizeHint().width() + margins.left() + margins.right() + 8));
+    size.setHeight(std::max(size.height(), size.width() * 3 / 4));
+    if (const QScreen* screen = window()->screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+    preview->resize(size);
+}
+
 void PageView::printPreview()
 {
     if (m_printing)
@@ -448,6 +469,7 @@ void PageView::printPreview()
     printer.setResolution(kPreviewResolution);
     QPrintPreviewDialog dialog(&printer, window());
     dialog.setObjectName(QStringLiteral("PrintPreview"));
+    fitPreviewToolbar(&dialog);
     bool failed = false;
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* target) {
         // The preview paints synchronously: wait here for the engine to finish painting. Each

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPrinter;
@@ -105,6 +106,8 @@ private:
     void askPageText();
     static QUrl blankUrl();
     static QUrl notFoundUrl(const QString& path);
+    // Opens the print preview wide enough for its whole toolbar.
+    void fitPreviewToolbar(QDialog* preview);
 
     // Dots per inch of the preview's pages: enough for a sharp page on screen, and far quicker to
     // paint than the printer's own resolution. Printing from the preview prints at this resolution.

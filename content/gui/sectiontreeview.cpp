@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -161,6 +162,19 @@ void PageListView::resizeEvent(QResizeEvent* event)
     // Long captions wrap: their heights follow the list's width.
     if (event->size().width() != event->oldSize().width())
         scheduleDelayedItemsLayout();
+}
+
+void PageListView::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // Enter in an entry being renamed ends the renaming, nothing more.
+    if (enter && state() != QAbstractItemView::EditingState &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        emit listClicked();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void PageListView::mouseReleaseEvent(QMouseEvent* event)

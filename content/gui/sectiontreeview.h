@@ -25,7 +25,8 @@ protected:
 };
 
 // The fixed list of a page-list viewer (TreeView1): top-level entries only. A mouse click
-// anywhere in the list is reported, with or without an entry under the pointer.
+// anywhere in the list is reported, with or without an entry under the pointer; so is Enter, after
+// the arrow keys have chosen an entry.
 class PageListView : public QTreeView
 {
     Q_OBJECT
@@ -37,10 +38,12 @@ public:
     bool selectedCaption(QString* caption) const;
 
 signals:
+    // A click in the list, or Enter on it: open the selected entry.
     void listClicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 };
 

@@ -24,6 +24,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QWebEngineView>
 #include <QWindow>
 #include <QtTest>
@@ -283,11 +284,26 @@ void ViewersTest::theoryPrintPreviewOpensOverPage()
     QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
     cbtest::MessageBoxWatcher watcher;
     bool seen = false;
+    bool shownTools = true;
     QTimer closer;
     connect(&closer, &QTimer::timeout, this, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(w); dialog && dialog->isVisible()) {
                 seen = true;
+                // The whole toolbar is shown, Print at its end: nothing behind an overflow arrow.
+                auto* bar = dialog->findChild<QToolBar*>();
+                QVERIFY(bar);
+                int shown = 0;
+                for (QAction* action : bar->actions()) {
+                    QWidget* tool = bar->widgetForAction(action);
+                    if (tool && !action->isSeparator()) {
+                        shownTools &= tool->isVisible();
+                        ++shown;
+                    }
+                }
+                shownTools &= shown >= 10;
+                if (auto* more = dialog->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
+                    shownTools &= !more->isVisible();
                 dialog->reject();
             }
         }
@@ -295,6 +311,7 @@ void ViewersTest::theoryPrintPreviewOpensOverPage()
     closer.start(500);
     viewer.printPreview(); // returns when the preview is closed
     QVERIFY(seen);
+    QVERIFY(shownTools);
     QVERIFY(watcher.texts().isEmpty());
 }
 
@@ -380,16 +397,20 @@ void ViewersTest::listClickOpensPageUnderCurrentFolder_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("entry");
-    QTest::newRow("independent work, first") << "independent" << 0;
-    QTest::newRow("independent work, last") << "independent" << 6;
-    QTest::newRow("supplementary, first") << "supplementary" << 0;
-    QTest::newRow("supplementary, fourth") << "supplementary" << 3;
+    QTest::addColumn<bool>("keys"); // arrow keys and Enter in place of the click
+    QTest::newRow("independent work, first") << "independent" << 0 << false;
+    QTest::newRow("independent work, last") << "independent" << 6 << false;
+    QTest::newRow("supplementary, first") << "supplementary" << 0 << false;
+    QTest::newRow("supplementary, fourth") << "supplementary" << 3 << false;
+    QTest::newRow("independent work, keys, third") << "independent" << 2 << true;
+    QTest::newRow("supplementary, keys, last") << "supplementary" << 6 << true;
 }
 
 void ViewersTest::listClickOpensPageUnderCurrentFolder()
 {
     QFETCH(QString, window);
     QFETCH(int, entry);
+    QFETCH(bool, keys);
     std::unique_ptr<PageListViewer> viewer;
     if (window == QLatin1String("independent"))
         viewer = std::make_unique<IndependentWorkViewer>(anchors(), editions::standard());
@@ -398,7 +419,18 @@ void ViewersTest::listClickOpensPageUnderCurrentFolder()
     viewer->show();
     QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
     const QString caption = viewer->list()->captions().at(entry);
-    clickRow(viewer->list(), viewer->list()->model()->index(entry, 0));
+    if (keys) {
+        PageListView* list = viewer->list();
+        list->setFocus();
+        // The first Down reaches the first entry; moving alone opens nothing.
+        for (int i = 0; i <= entry; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), entry);
+        QVERIFY(!viewer->pageView()->requestedPath().endsWith(caption + QStringLiteral(".htm")));
+        QTest::keyClick(list, Qt::Key_Return);
+    } else {
+        clickRow(viewer->list(), viewer->list()->model()->index(entry, 0));
+    }
     QCOMPARE(viewer->pageView()->requestedPath(), m_dir.filePath(QStringLiteral("cur")) +
                                                       QStringLiteral("/html/") + caption +
                                                       QStringLiteral(".htm"));

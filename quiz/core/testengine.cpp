@@ -40,6 +40,7 @@ bool inspectQuestionFile(const QString& path, QuestionFileFaults* faults, QStrin
     if (!file.open(path, error))
         return false;
     QuestionFileFaults found;
+    found.empty = file.atEnd();
     // Windows-1251 letters almost never line up into valid UTF-8, so text outside ASCII that is
     // valid UTF-8 throughout (a byte order mark included) means the file was saved as UTF-8.
     bool highBytes = false;

@@ -23,7 +23,8 @@ struct QuestionFileFaults
 {
     QList<int> badKeys; // blocks, numbered from 1, whose key line is not "1" to "5": they never score
     bool utf8 = false;  // the text is UTF-8 rather than Windows-1251: titles name no picture
-    bool any() const { return utf8 || !badKeys.isEmpty(); }
+    bool empty = false; // no block at all: the test ends at the first step with no correct answer
+    bool any() const { return utf8 || empty || !badKeys.isEmpty(); }
 };
 
 // Reads the blocks the test asks (the first kQuestionCount) of the question file at path, on a

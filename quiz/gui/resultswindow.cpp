@@ -1,6 +1,8 @@
 #include "resultswindow.h"
 
+#include "candidate.h"
 #include "errorbox.h"
+#include "messages.h"
 #include "windowgeometry.h"
 
 #include <QCloseEvent>
@@ -59,6 +61,7 @@ ResultsWindow::ResultsWindow(const TestEngine& engine, ResultsDatabase& results,
     // Captions are long for the designed button widths: a slightly smaller font and narrow side
     // padding keep them whole, also under the skin.
     for (QPushButton* b : {m_store, m_leave}) {
+        b->setAutoDefault(true); // Enter presses the focused button, as Space does
         QFont f = b->font();
         f.setPixelSize(11);
         b->setFont(f);
@@ -76,8 +79,16 @@ void ResultsWindow::showScore()
 
 void ResultsWindow::storeResult()
 {
+    CandidateIdentity candidate;
+    candidate.text = m_identity ? m_identity() : QString();
+    // A result under no name could never be found again: nothing is stored until the student
+    // has registered and the start window has read the name.
+    if (!candidate.hasName()) {
+        showNotice(this, msg::text(msg::Id::QuizStoreNeedsName));
+        return;
+    }
     ResultRow row;
-    row.fio = m_identity ? m_identity() : QString();
+    row.fio = candidate.text;
     row.correctCount = m_engine.correctCount();
     row.grade = m_engine.grade();
     row.date = QDate::currentDate();
@@ -99,12 +110,19 @@ void ResultsWindow::leave()
 
 void ResultsWindow::closeEvent(QCloseEvent* e)
 {
-    e->accept();
-    // The close box leaves without storing; closing while the program ends is part of that end.
-    if (!m_ending) {
-        m_ending = true;
-        emit endProgram();
+    // Closing while the program ends is part of that end. The close box leaves without storing,
+    // so it asks first; No keeps the window and the result.
+    if (m_ending) {
+        e->accept();
+        return;
     }
+    if (!askYesNo(this, msg::text(msg::Id::QuizLeaveWithoutStoring))) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    m_ending = true;
+    emit endProgram();
 }
 
 } // namespace cb::quiz

@@ -22,9 +22,11 @@ public:
 
     // Writes the engine's count and grade into the two value labels.
     void showScore();
-    // "Жауаптарын сактау": stores one row, then the program ends. A failed post keeps the window.
+    // "Жауаптарын сактау": stores one row, then the program ends. A failed post keeps the window,
+    // and so does an identity without a name: the student is asked to register first.
     void storeResult();
-    // "Багдарламадан ныгу": the program ends without storing.
+    // "Багдарламадан ныгу": the program ends without storing. The close box does the same after
+    // asking.
     void leave();
 
 signals:

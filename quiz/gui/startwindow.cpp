@@ -1,11 +1,13 @@
 #include "startwindow.h"
 
 #include "errorbox.h"
+#include "messages.h"
 #include "windowgeometry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -34,6 +36,18 @@ StartWindow::StartWindow(const Anchors& anchors, QWidget* parent)
     m_exit = new QPushButton(QStringLiteral("Шыгу"), m_panel);
     m_exit->setObjectName(QStringLiteral("Button2"));
     m_exit->setGeometry(78, 120, 75, 25);
+    // Enter presses the focused button, as Space does.
+    m_startTest->setAutoDefault(true);
+    m_exit->setAutoDefault(true);
+
+    // Above the buttons: whose result the test will store, so that a student who did not register
+    // sees the name of whoever registered last before starting.
+    m_candidate = new QLabel(m_panel);
+    m_candidate->setObjectName(QStringLiteral("CandidateLabel"));
+    m_candidate->setGeometry(6, 4, 221, 50);
+    m_candidate->setAlignment(Qt::AlignCenter);
+    m_candidate->setWordWrap(true);
+    m_candidate->setTextFormat(Qt::RichText); // filled in by the first reading
 
     // The identity text and the first three lines of the identity file are kept on the window
     // but never shown.
@@ -60,6 +74,8 @@ void StartWindow::reloadIdentity()
     QString error;
     CandidateIdentity read;
     if (!readCandidateIdentity(m_anchors.candidateFile(), &read, &error)) {
+        m_readOnce = true;
+        showCandidate();
         showError(this, error);
         return;
     }
@@ -67,6 +83,24 @@ void StartWindow::reloadIdentity()
     m_identityText->setPlainText(m_identity.text);
     for (int i = 0; i < 3; ++i)
         m_firstLines[i]->setText(m_identity.firstLines.value(i));
+    showCandidate();
+    const bool first = !m_readOnce;
+    m_readOnce = true;
+    if (first && !m_identity.hasName()) {
+        showNotice(
+            this,
+            msg::text(msg::Id::QuizEmptyIdentity).arg(QDir::toNativeSeparators(m_anchors.candidateFile())));
+    }
+}
+
+void StartWindow::showCandidate()
+{
+    const QString name = m_identity.hasName()
+                             ? QStringLiteral("<b>%1</b>").arg(m_identity.shownName().toHtmlEscaped())
+                             : QStringLiteral("<b style=\"color: #b00000;\">%1</b>")
+                                   .arg(msg::text(msg::Id::QuizNoCandidate).toHtmlEscaped());
+    m_candidate->setText(msg::text(msg::Id::QuizCandidateCaption).toHtmlEscaped() + QStringLiteral("<br>") +
+                         name);
 }
 
 void StartWindow::focusWindowChanged(QWindow* focus)

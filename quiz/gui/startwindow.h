@@ -14,7 +14,8 @@ class QWindow;
 namespace cb::quiz {
 
 // The start window of the test program (TForm1), its main window: reads the candidate identity at
-// each activation and asks for the test window.
+// each activation, shows under whose name the result will be stored, and asks for the test window.
+// An identity file without a name is told once, at the first reading.
 class StartWindow : public QWidget
 {
     Q_OBJECT
@@ -39,17 +40,20 @@ private:
     // and the text read before stays.
     void reloadIdentity();
     void focusWindowChanged(QWindow* focus);
+    void showCandidate();
 
     Anchors m_anchors;
     CandidateIdentity m_identity;
     bool m_activatedOnce = false;
     bool m_leftForOwnWindow = false;
+    bool m_readOnce = false;
 
     QFrame* m_panel;
     QPushButton* m_startTest;       // Button1
     QPushButton* m_exit;            // Button2
     QPlainTextEdit* m_identityText; // Memo1
     QLabel* m_firstLines[3];        // Label1 .. Label3
+    QLabel* m_candidate;            // whose result it will be
 };
 
 } // namespace cb::quiz

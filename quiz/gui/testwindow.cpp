@@ -1,17 +1,23 @@
 #include "testwindow.h"
 
 #include "errorbox.h"
+#include "messages.h"
 #include "windowgeometry.h"
 
 #include <QButtonGroup>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleHints>
+
+#include <algorithm>
 
 namespace cb::quiz {
 
@@ -96,6 +102,7 @@ TestWindow::TestWindow(const Anchors& anchors, TestEngine& engine, QWidget* pare
     m_next = new QPushButton(QStringLiteral("Тетті бастау"), this);
     m_next->setObjectName(QStringLiteral("Button1"));
     m_next->setGeometry(488, 392, 145, 33);
+    m_next->installEventFilter(this);
     connect(m_next, &QPushButton::clicked, this, &TestWindow::nextStep);
 
     openQuestionFile();
@@ -120,6 +127,8 @@ QString TestWindow::faultNotice(const QuestionFileFaults& faults, const QString&
         return {};
     QStringList parts;
     const QString name = QDir::toNativeSeparators(path);
+    if (faults.empty)
+        parts << msg::text(msg::Id::QuizEmptyQuestionFile).arg(name);
     if (faults.utf8) {
         parts << QStringLiteral("Файл вопросов «%1» записан в кодировке UTF-8, а читается в кодировке "
                                 "Windows-1251: заголовки вопросов не прочитать, рисунки вопросов не "
@@ -178,6 +187,49 @@ void TestWindow::showTitledPicture()
     m_pictures[n - 1]->show();
     if (n >= 2)
         m_pictures[n - 2]->hide();
+}
+
+bool TestWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (watched != m_next || !press || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return QWidget::eventFilter(watched, event);
+    // The second press of a double click arrives as a press, a double-click event, or both, with
+    // the same time stamp: all of it is swallowed, so the button never goes down for it.
+    const quint64 at = static_cast<QMouseEvent*>(event)->timestamp();
+    const auto interval = quint64(std::max(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    if (m_pressedBefore && at >= m_lastPress && at - m_lastPress < interval)
+        return true;
+    m_pressedBefore = true;
+    m_lastPress = at;
+    return false;
+}
+
+void TestWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Holding Enter down must not run through the questions.
+        if (!event->isAutoRepeat())
+            nextStep();
+        return;
+    }
+    int choice = 0;
+    if (key >= Qt::Key_A && key <= Qt::Key_E)
+        choice = key - Qt::Key_A + 1;
+    else if (key >= Qt::Key_1 && key <= Qt::Key_5)
+        choice = key - Qt::Key_1 + 1;
+    // Choices are taken only while a question is on display.
+    if (choice == 0 || m_engine.state() != TestEngine::State::Question) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_choices[choice - 1]->setChecked(true);
 }
 
 void TestWindow::nextStep()

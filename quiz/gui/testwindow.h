@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QButtonGroup;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -15,6 +16,9 @@ namespace cb::quiz {
 // The test window (TForm3): the banner, the start/next button, the title, the letters A to E with
 // their five choices and the 50 question pictures. Closing it only hides it; the test goes on
 // where it was when it is shown again.
+// Keys: A to E (or 1 to 5) choose an answer, Enter moves on as the start/next button does. A
+// second press of the mouse on the start/next button within the double-click interval is ignored,
+// so a double click answers one question, not two.
 class TestWindow : public QWidget
 {
     Q_OBJECT
@@ -24,6 +28,10 @@ public:
     // The start/next button (Button1Click in the design): scores the question on display, then
     // shows the next one or, at the end of the test, asks for the results.
     void nextStep();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // After every step that read a block or met the end of the file: the counts have changed.
@@ -61,6 +69,9 @@ private:
     QButtonGroup* m_group;
     QLabel* m_pictures[kQuestionCount];
     bool m_loaded[kQuestionCount] = {};
+    // When the mouse last pressed the start/next button (the event's time stamp).
+    bool m_pressedBefore = false;
+    quint64 m_lastPress = 0;
 };
 
 } // namespace cb::quiz

@@ -155,8 +155,9 @@ private slots:
         QCOMPARE(engine.correctCount(), asked);
     }
 
-    // Opening the file looks over the blocks the test asks: key lines that can never score and
-    // text saved as UTF-8 are found; blocks after the fiftieth are not looked at.
+    // Opening the file looks over the blocks the test asks: key lines that can never score, text
+    // saved as UTF-8 and a file without any block are found; blocks after the fiftieth are not
+    // looked at.
     void faults_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -165,6 +166,7 @@ private slots:
         const QByteArray good = quiztest::questionBlocks(50);
         QTest::newRow("fifty good blocks") << good << QList<int>() << false;
         QTest::newRow("empty file") << QByteArray() << QList<int>() << false;
+        QTest::newRow("Ctrl-Z before the first block") << QByteArray("\x1a") + good << QList<int>() << false;
         QTest::newRow("keys 6, C and X") << quiztest::questionBlocks(5, QStringLiteral("16C45")) +
                                                 quiztest::questionBlocks(1, QStringLiteral("X"))
                                          << QList<int>{2, 3, 6} << false;
@@ -192,9 +194,11 @@ private slots:
         QVERIFY(engine.openQuestionFile(file(bytes)));
         QCOMPARE(engine.faults().badKeys, badKeys);
         QCOMPARE(engine.faults().utf8, utf8);
-        QCOMPARE(engine.faults().any(), utf8 || !badKeys.isEmpty());
+        const bool empty = bytes.isEmpty() || bytes.startsWith('\x1a');
+        QCOMPARE(engine.faults().empty, empty);
+        QCOMPARE(engine.faults().any(), utf8 || empty || !badKeys.isEmpty());
         // The look does not move the engine's own reading.
-        if (!bytes.isEmpty()) {
+        if (!empty) {
             QCOMPARE(engine.step(0), TestEngine::Step::NextQuestion);
             QCOMPARE(engine.questionsAsked(), 1);
         }

@@ -1,13 +1,17 @@
 #include "gradechartwindow.h"
 
 #include "errorbox.h"
+#include "messages.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -72,6 +76,7 @@ GradeChartWindow::GradeChartWindow(QWidget* parent)
     layout->addLayout(bottom);
 
     connect(m_save, &QPushButton::clicked, this, &GradeChartWindow::saveByDialog);
+    setFilter({});
     setCounts({});
 }
 
@@ -90,10 +95,38 @@ void GradeChartWindow::setCounts(const GradeCounts& counts)
         axis->setRange(0, top);
         axis->setTickCount(top <= 10 ? int(top) + 1 : 6);
     }
-    const QString summary = summaryText();
-    m_chart->setTitle(summary);
+    updateTitle();
     m_summary->setText(counts.other > 0 ? QStringLiteral("Без оценки 2–5: %L1").arg(counts.other)
                                         : QString());
+}
+
+void GradeChartWindow::setFilter(const StatisticsFilter& filter)
+{
+    QStringList parts;
+    const QString name = filter.name.trimmed();
+    if (!name.isEmpty())
+        parts << msg::text(msg::Id::ChartFilterName).arg(name);
+    if (filter.grade != 0)
+        parts << msg::text(msg::Id::ChartFilterGrade).arg(filter.grade);
+    const QString dateFormat = QStringLiteral("dd.MM.yyyy");
+    if (filter.from.isValid())
+        parts << msg::text(msg::Id::ChartFilterFrom).arg(filter.from.toString(dateFormat));
+    if (filter.to.isValid())
+        parts << msg::text(msg::Id::ChartFilterTo).arg(filter.to.toString(dateFormat));
+    m_filterText = parts.isEmpty() ? msg::text(msg::Id::ChartAllRows)
+                                   : msg::text(msg::Id::ChartFilter).arg(parts.join(QStringLiteral(", ")));
+    updateTitle();
+}
+
+QString GradeChartWindow::chartTitle() const
+{
+    return m_chart->title();
+}
+
+void GradeChartWindow::updateTitle()
+{
+    // The title is rich text: the filter's own text is shown as typed.
+    m_chart->setTitle(summaryText().toHtmlEscaped() + QStringLiteral("<br>") + m_filterText.toHtmlEscaped());
 }
 
 qreal GradeChartWindow::barValue(int grade) const
@@ -113,6 +146,10 @@ QString GradeChartWindow::summaryText() const
 
 bool GradeChartWindow::savePng(const QString& path, QString* error)
 {
+    // The chart lays its title out at its next layout pass: do that now, so that the picture
+    // shows the title of the counts on display.
+    if (QGraphicsLayout* layout = m_chart->layout())
+        layout->activate();
     const QPixmap picture = m_view->grab();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
@@ -125,15 +162,23 @@ bool GradeChartWindow::savePng(const QString& path, QString* error)
     return true;
 }
 
+QString GradeChartWindow::saveFolder()
+{
+    // A pictures folder that is not there would leave the dialog in the program's current folder.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
 void GradeChartWindow::saveByDialog()
 {
     QString path;
     if (m_chooser) {
         path = m_chooser(this);
     } else {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить диаграмму"),
-                                            folder + QStringLiteral("/Оценки.png"),
+                                            QDir(saveFolder()).filePath(QStringLiteral("Оценки.png")),
                                             QStringLiteral("Рисунок PNG (*.png)"));
         if (!path.isEmpty() && !path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
             path += QStringLiteral(".png");

@@ -574,10 +574,12 @@ void StatisticsWindow::followShownRows()
     if (m_chart && m_chart->isVisible()) {
         GradeCounts counts;
         QString error;
-        if (countGrades(m_connection, m_model->shownSelection(), &counts, &error))
+        if (countGrades(m_connection, m_model->shownSelection(), &counts, &error)) {
+            m_chart->setFilter(m_model->filter());
             m_chart->setCounts(counts);
-        else
+        } else {
             showError(this, error);
+        }
     }
     if (m_analysis && m_analysis->isVisible()) {
         // The analysis reads what the grid shows: Base.mdb, or the lab's server as the reading role.

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QImage>
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -701,6 +703,7 @@ void StatisticsWindowTest::gradeChartCountsTheRowsShown()
     QCOMPARE(bars(), (QList<qreal>{2, 2, 1, 2}));
     QCOMPARE(chart->summaryText(),
              QStringLiteral("Работ: 7, средняя оценка: %1").arg(QLocale().toString(3.43, 'f', 2)));
+    QCOMPARE(chart->filterText(), QStringLiteral("Все работы"));
 
     // Typed text is taken after a pause.
     w.findChild<QLineEdit*>(QStringLiteral("NameFilter"))->setText(QStringLiteral("группа а"));
@@ -708,6 +711,16 @@ void StatisticsWindowTest::gradeChartCountsTheRowsShown()
     QTRY_COMPARE_WITH_TIMEOUT(bars(), (QList<qreal>{1, 2, 1, 2}), 5000);
     w.findChild<QComboBox*>(QStringLiteral("GradeFilter"))->setCurrentIndex(4); // 5
     QCOMPARE(bars(), (QList<qreal>{0, 0, 0, 2}));
+    // The title names the filter, as typed, so that a saved picture says which rows it counts.
+    QCOMPARE(chart->filterText(), QStringLiteral("Фильтр: ФИО содержит «группа а», оценка 5"));
+    QVERIFY2(chart->chartTitle().contains(QStringLiteral("ФИО содержит «группа а», оценка 5")),
+             qPrintable(chart->chartTitle()));
+    // The save dialog starts in the user's pictures folder, or home, never the program's folder.
+    const QString folder = cb::GradeChartWindow::saveFolder();
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY2(folder == QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) ||
+                 folder == QDir::homePath(),
+             qPrintable(folder));
 
     const QString png = m_dir->filePath(QStringLiteral("chart.png"));
     chart->setPathChooser([png](QWidget*) { return png; });

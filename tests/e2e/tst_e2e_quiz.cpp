@@ -1,6 +1,7 @@
 // The road of one test result through the installed programs, driven through a private X server:
 // the student registers in the textbook, starts Test from the main menu, answers the fifty
-// questions, stores the result, and finds it in the textbook's statistics window.
+// questions, stores the result, and finds it in the textbook's statistics window. A second road
+// goes from the title window to the stored result with the keyboard alone.
 #include "e2efixture.h"
 
 #include <QDate>
@@ -23,6 +24,7 @@ private slots:
     void cleanupTestCase();
 
     void resultIsStoredAndShown();
+    void keyboardOnlyRoad();
 
 private:
     InstallationFiles m_files;
@@ -30,6 +32,7 @@ private:
 
 namespace {
 const Student kStudent{QStringLiteral("Айгерім"), QStringLiteral("Нурланова")};
+const Student kKeyboardStudent{QStringLiteral("Данияр"), QStringLiteral("Омаров")};
 
 // The answer keys ("1" to "5") of the question file at the root, one per seven-line block.
 QStringList answerKeys()
@@ -191,6 +194,122 @@ void TestQuizRoad::resultIsStoredAndShown()
     const QString expected = row.fio;
     QString copied;
     QTRY_COMPARE_WITH_TIMEOUT((copied = x.clipboardText()), expected, kWindowTimeoutMs);
+}
+
+// Keys go where the focus is: wait for the window to have it, then press them in turn.
+bool pressIn(Session& s, const WindowInfo& window, const QStringList& chords)
+{
+    if (!s.x().waitForFocus(window, kWindowTimeoutMs)) {
+        QTest::qFail(qPrintable(QStringLiteral("no keyboard focus in %1; on screen:\n%2")
+                                    .arg(window.describe(), s.x().describeWindows())),
+                     __FILE__, __LINE__);
+        return false;
+    }
+    for (const QString& chord : chords) {
+        if (!s.x().pressKeys(chord)) {
+            QTest::qFail(qPrintable(QStringLiteral("unknown key %1").arg(chord)), __FILE__, __LINE__);
+            return false;
+        }
+        QTest::qWait(60);
+    }
+    return true;
+}
+
+// Title window to stored result with the keyboard alone, under a window manager that gives each new
+// window the focus: Tab and Enter through the shell windows, the registration typed and confirmed,
+// the answers chosen with letters and digits, Enter for the next question and for storing.
+void TestQuizRoad::keyboardOnlyRoad()
+{
+    const QStringList keys = answerKeys();
+    QCOMPARE(keys.size(), 50);
+    const int rowsBefore = static_cast<int>(storedRows().size());
+
+    Session s(true);
+    s.start();
+    QVERIFY(!QTest::currentTestFailed());
+    Driver& x = s.x();
+    const qint64 pid = s.launch(QStringLiteral("coursebook"));
+    QVERIFY(pid);
+    const WindowInfo title =
+        s.waitFor(matching(designs::titleWindow, pid), QStringLiteral("the title window"));
+    QVERIFY(title.id);
+    // The focus starts on " Бағдарламасы"; Tab reaches "Тіркелу".
+    QVERIFY(pressIn(s, title, {QStringLiteral("Tab"), QStringLiteral("Return")}));
+    const WindowInfo reg =
+        s.waitFor(matching(designs::registration, pid), QStringLiteral("the registration window"));
+    QVERIFY(reg.id);
+    // First name, then five Tabs to the surname (the last box in the order), back twice to "OK".
+    QVERIFY(pressIn(s, reg, {}));
+    QString error;
+    QVERIFY2(x.typeText(kKeyboardStudent.firstName, &error), qPrintable(error));
+    QVERIFY(pressIn(s, reg, QStringList(5, QStringLiteral("Tab"))));
+    QVERIFY2(x.typeText(kKeyboardStudent.surname, &error), qPrintable(error));
+    QVERIFY(
+        pressIn(s, reg, {QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("space")}));
+    const WindowInfo question = s.waitFor(
+        [pid](const WindowInfo& w) {
+            return w.pid == pid && w.types.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) &&
+                   w.geometry.size() != designs::registration.size;
+        },
+        QStringLiteral("the registration question"));
+    QVERIFY(question.id);
+    QVERIFY(pressIn(s, question, {QStringLiteral("Return")}));
+
+    // The hub: "Жумысты бастау" is the fifth in the Tab order; in the main menu "Тестілеу" the third.
+    const WindowInfo hub = s.waitFor(matching(designs::hub, pid), QStringLiteral("the hub window"));
+    QVERIFY(hub.id);
+    QVERIFY(pressIn(s, hub, QStringList(4, QStringLiteral("Tab")) << QStringLiteral("Return")));
+    const WindowInfo menu = s.waitFor(matching(designs::mainMenu, pid), QStringLiteral("the main menu"));
+    QVERIFY(menu.id);
+    QVERIFY(pressIn(s, menu, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")}));
+
+    // Test's start window: Enter on "Тестке кошу".
+    const WindowInfo start =
+        s.waitFor(notOfProcess(pid, matching(designs::quizStart)), QStringLiteral("Test's start window"));
+    QVERIFY(start.id);
+    const qint64 testPid = start.pid;
+    s.adopt(testPid);
+    QVERIFY(pressIn(s, start, {QStringLiteral("Return")}));
+    const WindowInfo test =
+        s.waitFor(matching(designs::quizTest, testPid), QStringLiteral("the test window"));
+    QVERIFY(test.id);
+    const QRect shownQuestion(test.toRoot(QPoint(20, 38)), QSize(540, 320));
+    QImage shown = x.waitForStill(shownQuestion, kWindowTimeoutMs);
+    QVERIFY(pressIn(s, test, {QStringLiteral("Return")})); // the first question
+    QVERIFY2(x.waitForChange(shownQuestion, shown, kWindowTimeoutMs), "the first question does not come up");
+
+    // Every fifth answer wrong; letters for odd questions, digits for even ones.
+    int expectedRight = 0;
+    for (int k = 1; k <= 50; ++k) {
+        const int key = keys.at(k - 1).toInt();
+        QVERIFY(key >= 1 && key <= 5);
+        const bool right = k % 5 != 0;
+        const int choice = right ? key : key % 5 + 1;
+        expectedRight += right;
+        const QString choiceKey = k % 2 ? QString(QChar(u'a' + choice - 1)) : QString::number(choice);
+        shown = x.waitForStill(shownQuestion, kWindowTimeoutMs);
+        QVERIFY(pressIn(s, test, {choiceKey, QStringLiteral("Return")}));
+        if (k < 50)
+            QVERIFY2(x.waitForChange(shownQuestion, shown, kWindowTimeoutMs),
+                     qPrintable(QStringLiteral("question %1 does not come up").arg(k + 1)));
+    }
+
+    // The results window: Enter on "Жауаптарын сактау" stores and ends Test.
+    const WindowInfo results =
+        s.waitFor(matching(designs::quizResults, testPid), QStringLiteral("the results window"));
+    QVERIFY(results.id);
+    QVERIFY(pressIn(s, results, {QStringLiteral("Return")}));
+    s.waitGone(ofProcess(testPid), QStringLiteral("Test's windows after storing"));
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_VERIFY_WITH_TIMEOUT(!Session::isRunning(testPid), kWindowTimeoutMs);
+
+    const QList<StoredRow> rows = storedRows();
+    QCOMPARE(rows.size(), rowsBefore + 1);
+    const StoredRow& row = rows.last();
+    QCOMPARE(row.fio, kKeyboardStudent.firstName + QLatin1Char(' ') + kKeyboardStudent.surname);
+    QCOMPARE(row.prav, expectedRight);
+    QCOMPARE(row.nePrav, 50 - expectedRight);
+    QCOMPARE(row.ocenka, 4); // 40 right answers
 }
 
 QTEST_GUILESS_MAIN(TestQuizRoad)

@@ -406,6 +406,32 @@ bool Driver::pressKeys(const QString& chord)
     return true;
 }
 
+bool Driver::waitForFocus(const WindowInfo& window, int timeoutMs)
+{
+    const auto focusedWithin = [this, &window] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        // The focus may lie on a window inside the client window: walk up to the root.
+        for (int depth = 0; focus != 0 && focus != PointerRoot && depth < 32; ++depth) {
+            if (focus == window.id)
+                return true;
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(m_display, focus, &root, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return false;
+            focus = parent;
+        }
+        return false;
+    };
+    return waitUntil(focusedWithin, timeoutMs);
+}
+
 void Driver::stopClipboardOwner()
 {
     if (!m_clipboardOwner)

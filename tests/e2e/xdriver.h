@@ -94,6 +94,9 @@ public:
     void movePointer(QPoint rootPosition);
     // A chord such as "Return", "ctrl+v", "ctrl+End", "F2", "Tab"; false for an unknown key name.
     bool pressKeys(const QString& chord);
+    // Waits until the keyboard focus is in the window (the window or one of its own windows), as
+    // a person waits to see where their keys will go; false at the deadline.
+    bool waitForFocus(const WindowInfo& window, int timeoutMs);
     // Puts the text on the clipboard (through xclip) and pastes it with Ctrl+V into the focused
     // control. Works for any script, Cyrillic included.
     bool typeText(const QString& text, QString* error = nullptr);

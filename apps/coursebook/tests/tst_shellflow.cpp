@@ -100,7 +100,9 @@ private slots:
     // Each button opens its window in the designed way.
     void opensWindow_data();
     void opensWindow();
-    void aboutOkButtonClosesIt();
+    // The about window closes with its "Ок" button (early edition) and with Escape.
+    void aboutCloses_data();
+    void aboutCloses();
     void startFailsWithoutContentDatabase_data();
     void startFailsWithoutContentDatabase();
     void missingQuestionFileIsReportedAndStartGoesOn();
@@ -183,8 +185,8 @@ void TestShellFlow::fixedSizes_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("place");
     QTest::addColumn<QStringList>("tabOrder");
-    QTest::newRow("title: exit is not reached by Tab")
-        << "TForm2" << QSize(485, 586) << QPoint(192, 108) << QStringList{"BitBtn3", "BitBtn1"};
+    QTest::newRow("title: exit reached by Tab, last")
+        << "TForm2" << QSize(485, 586) << QPoint(192, 108) << QStringList{"BitBtn3", "BitBtn1", "BitBtn4"};
     QTest::newRow("hub") << "TForm3" << QSize(412, 259) << QPoint(229, 149)
                          << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"};
     QTest::newRow("main menu") << "TForm4" << QSize(313, 257) << QPoint(355, 130)
@@ -332,20 +334,36 @@ void TestShellFlow::opensWindow()
         top->hide();
 }
 
-void TestShellFlow::aboutOkButtonClosesIt()
+void TestShellFlow::aboutCloses_data()
 {
+    QTest::addColumn<bool>("early");
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("early: Ок") << true << false;
+    QTest::newRow("early: Escape") << true << true;
+    QTest::newRow("standard: Escape") << false << true;
+}
+
+void TestShellFlow::aboutCloses()
+{
+    QFETCH(bool, early);
+    QFETCH(bool, escape);
     QTemporaryDir dir;
     makeInstallation(dir);
-    Coursebook app(anchorsIn(dir), editions::early());
+    Coursebook app(anchorsIn(dir), early ? editions::early() : editions::standard());
     QVERIFY(app.start());
     const Shell w;
     QVERIFY(w.found());
-    QPushButton* ok = button(w.about, "sButton1");
-    QVERIFY(ok);
+    QPushButton* ok = w.about->findChild<QPushButton*>(QStringLiteral("sButton1"));
+    QCOMPARE(ok != nullptr, early);
     whileModal(
         w.about, [&] { button(w.title, "BitBtn3")->click(); },
         [&] {
-            ok->click();
+            if (escape) {
+                QWidget* focus = w.about->focusWidget() ? w.about->focusWidget() : w.about;
+                QTest::keyClick(focus, Qt::Key_Escape);
+            } else {
+                ok->click();
+            }
             QVERIFY(!w.about->isVisible());
         });
 }

@@ -1,15 +1,19 @@
 #include "messageboxwatcher.h"
+#include "messages.h"
 #include "quizfixture.h"
 #include "quizprogram.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStyleHints>
 #include <QTest>
 
 using cb::quiz::QuizProgram;
@@ -61,6 +65,28 @@ bool activate(QWidget* w)
     return QTest::qWaitForWindowActive(w);
 }
 
+// What the window system sends a widget for one press and release of the left button at the given
+// time; the second press of a double click comes with a double-click event.
+void leftClickAt(QWidget* w, quint64 at, bool secondOfDouble = false)
+{
+    const QPointF pos = w->rect().center();
+    const QPointF global = w->mapToGlobal(pos);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, pos, global, Qt::LeftButton, buttons, Qt::NoModifier);
+        e.setTimestamp(at);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    if (secondOfDouble)
+        send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+QString candidateText(QuizProgram& program)
+{
+    return label(program.startWindow(), QStringLiteral("CandidateLabel"))->text();
+}
+
 QByteArray encoded(const QString& text)
 {
     QByteArray bytes;
@@ -93,6 +119,17 @@ private slots:
         QVERIFY(!program.testWindow()->isVisible());
         QVERIFY(!program.resultsWindow()->isVisible());
         QCOMPARE(program.startWindow()->identity(), QStringLiteral("Айгул Серікова"));
+        // The name stands above the buttons, inside the window, clear of both.
+        QLabel* name = label(start, QStringLiteral("CandidateLabel"));
+        QVERIFY(name->isVisible());
+        const QRect nameBox(name->mapTo(start, QPoint(0, 0)), name->size());
+        QVERIFY(start->rect().contains(nameBox));
+        for (const char* b : {"Button1", "Button2"}) {
+            QPushButton* pb = button(start, QString::fromLatin1(b));
+            QVERIFY(!nameBox.intersects(QRect(pb->mapTo(start, QPoint(0, 0)), pb->size())));
+        }
+        QCOMPARE(button(start, QStringLiteral("Button1"))->geometry(), QRect(51, 56, 122, 25));
+        QCOMPARE(button(start, QStringLiteral("Button2"))->geometry(), QRect(78, 120, 75, 25));
 
         start->resize(400, 400);
         program.testWindow()->resize(100, 100);
@@ -309,28 +346,35 @@ private slots:
         QCOMPARE(shot.pixelColor(10, 460), QColor(Qt::white));
     }
 
-    // A question file with blocks that cannot be asked as written is named once, at start; the
-    // test then runs as the file stands and the result is stored.
+    // A question file with blocks that cannot be asked as written, or with no block at all, is
+    // named once, at start; the test then runs as the file stands and the result is stored (an
+    // empty file gives 0 and grade 2).
     void questionFileFaultsAreShownOnce_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("says");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("grade");
         QTest::newRow("bad keys") << quiztest::questionBlocks(3, QStringLiteral("1C7"))
-                                  << QStringLiteral("в блоках 2, 3");
+                                  << QStringLiteral("в блоках 2, 3") << 1 << 2;
         QTest::newRow("UTF-8")
             << cb::codec::decode(quiztest::questionBlocks(2, QStringLiteral("12"))).toUtf8()
-            << QStringLiteral("UTF-8");
+            << QStringLiteral("UTF-8") << 1 << 2;
+        QTest::newRow("empty file") << QByteArray() << QStringLiteral("пуст") << 0 << 2;
     }
     void questionFileFaultsAreShownOnce()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, says);
+        QFETCH(int, right);
+        QFETCH(int, grade);
         quiztest::Installation inst;
         QVERIFY(inst.makeDatabase());
         QVERIFY(inst.writeQuestions(bytes));
         QVERIFY(inst.writeIdentity(QStringLiteral("A B")));
         cbtest::MessageBoxWatcher boxes;
         QuizProgram program(inst.anchors());
+        QVERIFY(activate(program.startWindow())); // reads the identity, as at every start
         QTRY_COMPARE(boxes.texts().size(), 1);
         QVERIFY2(boxes.texts().first().contains(says), qPrintable(boxes.texts().first()));
         QVERIFY2(boxes.texts().first().contains(QStringLiteral("test.txt")),
@@ -343,7 +387,9 @@ private slots:
             choice(test, 1)->click();
         }
         QVERIFY(program.resultsWindow()->isVisible());
-        QCOMPARE(program.engine().correctCount(), 1);
+        QCOMPARE(program.engine().correctCount(), right);
+        QCOMPARE(label(program.resultsWindow(), QStringLiteral("Label1"))->text(), QString::number(right));
+        QCOMPARE(label(program.resultsWindow(), QStringLiteral("Label2"))->text(), QString::number(grade));
         button(program.resultsWindow(), QStringLiteral("Button1"))->click();
         QCOMPARE(quiztest::statisticsRows(inst.anchors().resultsDatabase()).size(), 1);
         QCOMPARE(boxes.texts().size(), 1);
@@ -364,6 +410,7 @@ private slots:
         cbtest::MessageBoxWatcher boxes;
         QuizProgram program(inst.anchors());
         QSignalSpy finished(&program, &QuizProgram::finished);
+        QVERIFY(activate(program.startWindow())); // reads the identity, as at every start
         QTest::mouseClick(button(program.testWindow(), QStringLiteral("Button1")), Qt::LeftButton);
         QVERIFY(program.resultsWindow()->isVisible());
         boxes.clear();
@@ -434,9 +481,12 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("setup"));
         QVERIFY(inst.writeQuestions(QByteArray()));
+        QVERIFY(inst.writeIdentity(QStringLiteral("A B")));
         cbtest::MessageBoxWatcher boxes;
         QuizProgram program(inst.anchors());
         QSignalSpy finished(&program, &QuizProgram::finished);
+        QVERIFY(activate(program.startWindow())); // reads the identity, as at every start
+        boxes.clear();                            // the empty question file was told
         button(program.testWindow(), QStringLiteral("Button1"))->click();
         QWidget* results = program.resultsWindow();
         QVERIFY(results->isVisible());
@@ -450,39 +500,61 @@ private slots:
         QCOMPARE(finished.count(), 0);
     }
 
+    // Every way out without storing stores nothing; the results window's close box asks first,
+    // and No keeps the window with the result still to be stored.
     void leavingStoresNothing_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("leave button") << "leave";
-        QTest::newRow("results close box") << "results close";
-        QTest::newRow("start window Шыгу") << "start button";
-        QTest::newRow("start window close box") << "start close";
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("leave button") << "leave" << int(QMessageBox::Yes) << true << 0;
+        QTest::newRow("results close box, Yes") << "results close" << int(QMessageBox::Yes) << true << 1;
+        QTest::newRow("results close box, No") << "results close" << int(QMessageBox::No) << false << 1;
+        QTest::newRow("start window Шыгу") << "start button" << int(QMessageBox::Yes) << true << 0;
+        QTest::newRow("start window close box") << "start close" << int(QMessageBox::Yes) << true << 0;
     }
     void leavingStoresNothing()
     {
         QFETCH(QString, how);
+        QFETCH(int, answer);
+        QFETCH(bool, ends);
+        QFETCH(int, questions);
         quiztest::Installation inst;
         QVERIFY(inst.makeDatabase());
-        QVERIFY(inst.writeQuestions(QByteArray()));
+        QVERIFY(inst.writeQuestions(quiztest::questionBlocks(1)));
         QVERIFY(inst.writeIdentity(QStringLiteral("A B")));
         cbtest::MessageBoxWatcher boxes;
+        boxes.setAnswer(QMessageBox::StandardButton(answer));
         QuizProgram program(inst.anchors());
         QSignalSpy finished(&program, &QuizProgram::finished);
-        button(program.testWindow(), QStringLiteral("Button1"))->click();
+        QVERIFY(activate(program.startWindow())); // reads the identity, as at every start
+        QPushButton* next = button(program.testWindow(), QStringLiteral("Button1"));
+        next->click();
+        next->click();
         QVERIFY(program.resultsWindow()->isVisible());
         if (how == QLatin1String("leave"))
             button(program.resultsWindow(), QStringLiteral("Button2"))->click();
         else if (how == QLatin1String("results close"))
-            program.resultsWindow()->close();
+            QCOMPARE(program.resultsWindow()->close(), ends);
         else if (how == QLatin1String("start button"))
             button(program.startWindow(), QStringLiteral("Button2"))->click();
         else
             program.startWindow()->close();
-        QCOMPARE(finished.count(), 1);
-        QVERIFY(!program.resultsWindow()->isVisible());
-        QVERIFY(!program.testWindow()->isVisible());
+        QCOMPARE(finished.count(), ends ? 1 : 0);
+        QCOMPARE(program.resultsWindow()->isVisible(), !ends);
+        QCOMPARE(program.testWindow()->isVisible(), false);
         QCOMPARE(quiztest::statisticsRows(inst.anchors().resultsDatabase()).size(), 0);
-        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(boxes.texts().size(), questions);
+        if (questions > 0) {
+            QCOMPARE(boxes.texts().first(), cb::msg::text(cb::msg::Id::QuizLeaveWithoutStoring));
+        }
+        if (!ends) {
+            // The result kept is still stored as usual.
+            button(program.resultsWindow(), QStringLiteral("Button1"))->click();
+            QCOMPARE(finished.count(), 1);
+            QCOMPARE(quiztest::statisticsRows(inst.anchors().resultsDatabase()).size(), 1);
+        }
     }
 
     // The identity is read again when the student comes back to the start window; an unreadable
@@ -524,6 +596,194 @@ private slots:
         const auto rows = quiztest::statisticsRows(inst.anchors().resultsDatabase());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().first().toString(), QStringLiteral("Мария Ким"));
+    }
+
+    // The start window names whose result the test will store; an identity file without a name
+    // is told once, at the first reading, and the window says nobody is registered.
+    void startWindowNamesTheCandidate_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("registered") << true << QStringLiteral("Айгул Серікова")
+                                    << QStringLiteral("Айгул Серікова") << 0;
+        QTest::newRow("lines joined")
+            << true << QStringLiteral("Асан\r\nУсенов\r\n") << QStringLiteral("Асан Усенов") << 0;
+        QTest::newRow("markup shown as text")
+            << true << QStringLiteral("<b>Ли</b>") << QStringLiteral("&lt;b&gt;Ли") << 0;
+        const QString nobody = cb::msg::text(cb::msg::Id::QuizNoCandidate);
+        QTest::newRow("empty Users.log") << true << QString() << nobody << 1;
+        QTest::newRow("blanks only") << true << QStringLiteral(" \r\n ") << nobody << 1;
+        // An unreadable file is reported at each reading, as before.
+        QTest::newRow("no Users.log") << false << QString() << nobody << 1;
+    }
+    void startWindowNamesTheCandidate()
+    {
+        QFETCH(bool, present);
+        QFETCH(QString, identity);
+        QFETCH(QString, shown);
+        QFETCH(int, notices);
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        QVERIFY(inst.writeQuestions(quiztest::questionBlocks(2)));
+        if (present)
+            QVERIFY(inst.writeIdentity(identity));
+        cbtest::MessageBoxWatcher boxes;
+        QuizProgram program(inst.anchors());
+        QWidget* start = program.startWindow();
+        start->activateWindow(); // a notice may take the activation at once
+        QTRY_VERIFY2(candidateText(program).contains(shown), qPrintable(candidateText(program)));
+        QVERIFY(candidateText(program).contains(cb::msg::text(cb::msg::Id::QuizCandidateCaption)));
+        QTRY_COMPARE(boxes.texts().size(), notices);
+        if (notices > 0)
+            QVERIFY2(boxes.texts().first().contains(QStringLiteral("Users.log")),
+                     qPrintable(boxes.texts().first()));
+
+        // Read again on the way back from the test window: an empty file is said no second time.
+        button(start, QStringLiteral("Button1"))->click();
+        QVERIFY(QTest::qWaitForWindowActive(program.testWindow()));
+        start->activateWindow(); // an error box may take the activation from here on
+        QTest::qWait(300);
+        QTRY_COMPARE(boxes.texts().size(), present ? notices : notices + 1);
+        QVERIFY(candidateText(program).contains(shown));
+    }
+
+    // A result without a name is not stored: the student is asked to register first, the window
+    // stays, and once the start window has read a name the same result is stored under it.
+    void resultWithoutNameIsNotStored()
+    {
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        QVERIFY(inst.writeQuestions(quiztest::questionBlocks(1, QStringLiteral("2"))));
+        QVERIFY(inst.writeIdentity(QString()));
+        cbtest::MessageBoxWatcher boxes;
+        QuizProgram program(inst.anchors());
+        QSignalSpy finished(&program, &QuizProgram::finished);
+        QWidget* start = program.startWindow();
+        start->activateWindow(); // the notice takes the activation at once
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        boxes.clear();
+
+        button(start, QStringLiteral("Button1"))->click();
+        QWidget* test = program.testWindow();
+        button(test, QStringLiteral("Button1"))->click();
+        choice(test, 2)->click();
+        button(test, QStringLiteral("Button1"))->click();
+        QWidget* results = program.resultsWindow();
+        QVERIFY(results->isVisible());
+        button(results, QStringLiteral("Button1"))->click();
+        QCOMPARE(boxes.texts(), QStringList{cb::msg::text(cb::msg::Id::QuizStoreNeedsName)});
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(results->isVisible());
+        QVERIFY(quiztest::statisticsRows(inst.anchors().resultsDatabase()).isEmpty());
+
+        // The student registers in the textbook and comes back to the start window.
+        QVERIFY(inst.writeIdentity(QStringLiteral("Мария Ким")));
+        QVERIFY(activate(results));
+        QVERIFY(activate(start));
+        QTRY_VERIFY(candidateText(program).contains(QStringLiteral("Мария Ким")));
+        button(results, QStringLiteral("Button1"))->click();
+        QCOMPARE(finished.count(), 1);
+        const auto rows = quiztest::statisticsRows(inst.anchors().resultsDatabase());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().mid(0, 4), (QVariantList{QStringLiteral("Мария Ким"), 1, 49, 2}));
+        QCOMPARE(boxes.texts().size(), 1);
+    }
+
+    // A double click on the start/next button is one step: the second press within the
+    // double-click interval is ignored, a press after it counts. Holding Enter down is one step too.
+    void doubleClickAnswersOneQuestion()
+    {
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        QVERIFY(inst.writeQuestions(quiztest::questionBlocks(5, QStringLiteral("1"))));
+        cbtest::MessageBoxWatcher boxes;
+        QuizProgram program(inst.anchors());
+        QWidget* test = program.testWindow();
+        program.startWindow()->hide();
+        test->show();
+        QVERIFY(QTest::qWaitForWindowExposed(test));
+        QPushButton* next = button(test, QStringLiteral("Button1"));
+        QLabel* title = label(test, QStringLiteral("Label1"));
+
+        const quint64 interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        quint64 at = 1000000;
+        leftClickAt(next, at);
+        QCOMPARE(title->text(), cb::quiz::questionTitle(1));
+        choice(test, 1)->click();
+        at += 5000;
+        leftClickAt(next, at);
+        leftClickAt(next, at + interval / 4, true); // the second half of a double click
+        QCOMPARE(title->text(), cb::quiz::questionTitle(2));
+        QCOMPARE(program.engine().correctCount(), 1);
+        QCOMPARE(program.engine().answers().size(), 1);
+        // Measured from the press that counted: just inside the interval is ignored, just after
+        // it counts.
+        leftClickAt(next, at + interval - 1);
+        QCOMPARE(title->text(), cb::quiz::questionTitle(2));
+        leftClickAt(next, at + interval + 1);
+        QCOMPARE(title->text(), cb::quiz::questionTitle(3));
+        next->click(); // a click without the mouse (Space, or a program) is never held back
+        QCOMPARE(title->text(), cb::quiz::questionTitle(4));
+        leftClickAt(next, at + 3 * interval);
+        QCOMPARE(title->text(), cb::quiz::questionTitle(5));
+
+        // Enter held down: the repeats are ignored.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(next, &press);
+        QVERIFY(program.resultsWindow()->isVisible());
+        QCOMPARE(program.engine().questionsAsked(), 5);
+        program.resultsWindow()->hide();
+        QApplication::sendEvent(next, &repeat);
+        QVERIFY(!program.resultsWindow()->isVisible());
+        QVERIFY(boxes.texts().isEmpty());
+    }
+
+    // A to E and 1 to 5 choose an answer while a question is on display, whichever control has
+    // the focus; Enter moves on and scores the choice.
+    void answerKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("choice");
+        QTest::newRow("A") << int(Qt::Key_A) << 1;
+        QTest::newRow("C") << int(Qt::Key_C) << 3;
+        QTest::newRow("E") << int(Qt::Key_E) << 5;
+        QTest::newRow("1") << int(Qt::Key_1) << 1;
+        QTest::newRow("4") << int(Qt::Key_4) << 4;
+        QTest::newRow("5") << int(Qt::Key_5) << 5;
+        QTest::newRow("F chooses nothing") << int(Qt::Key_F) << 0;
+        QTest::newRow("6 chooses nothing") << int(Qt::Key_6) << 0;
+    }
+    void answerKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, choice);
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        const int keyOfFirst = choice == 0 ? 1 : choice;
+        QVERIFY(inst.writeQuestions(quiztest::questionBlocks(2, QString::number(keyOfFirst))));
+        cbtest::MessageBoxWatcher boxes;
+        QuizProgram program(inst.anchors());
+        QWidget* test = program.testWindow();
+        QPushButton* next = button(test, QStringLiteral("Button1"));
+        // Before the first question a choice key does nothing; Enter starts the test.
+        QTest::keyClick(next, Qt::Key(key));
+        QCOMPARE(checkedChoice(test), 0);
+        QTest::keyClick(next, Qt::Key_Return);
+        QCOMPARE(label(test, QStringLiteral("Label1"))->text(), cb::quiz::questionTitle(1));
+
+        QTest::keyClick(next, Qt::Key(key));
+        QCOMPARE(checkedChoice(test), choice);
+        // From a choice button too, and the keypad's Enter moves on.
+        QRadioButton* other = ::choice(test, choice == 2 ? 3 : 2);
+        QTest::keyClick(other, Qt::Key(key));
+        QCOMPARE(checkedChoice(test), choice);
+        QTest::keyClick(other, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(label(test, QStringLiteral("Label1"))->text(), cb::quiz::questionTitle(2));
+        QCOMPARE(program.engine().correctCount(), choice == 0 ? 0 : 1);
+        QVERIFY(boxes.texts().isEmpty());
     }
 };
 
