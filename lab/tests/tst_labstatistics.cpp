@@ -106,6 +106,19 @@ void LabStatisticsTest::gridFiltersAndSortsOnTheServer()
     model.setFilter(filter);
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.index(0, StatisticsModel::FIO).data().toString(), QStringLiteral("ЖАНАР ОМАРОВА"));
+    // Names meet however they are spelled, as on Base.mdb: a Kazakh letter stored meets its stand-in
+    // typed, a stand-in stored meets an old font's letter typed.
+    const std::pair<QString, QString> spellings[] = {
+        {QStringLiteral("алия сер"), QStringLiteral("Әлия Серікова")},
+        {QStringLiteral("ӘЛИЯ"), QStringLiteral("Әлия Серікова")},
+        {QStringLiteral("ґмарова"), QStringLiteral("ЖАНАР ОМАРОВА")},
+    };
+    for (const auto& [spelling, name] : spellings) {
+        filter.name = spelling;
+        model.setFilter(filter);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, StatisticsModel::FIO).data().toString(), name);
+    }
 
     model.setFilter({});
     model.sort(StatisticsModel::Prav, Qt::DescendingOrder);
