@@ -72,6 +72,12 @@ void LabStatisticsTest::gridReadsTheServer()
     db::Connection connection;
     QString error;
     QVERIFY2(connection.connectServer(m_server.readLogin(), &error), qPrintable(error));
+    {
+        // The server ends a statement that runs too long by itself.
+        QSqlQuery timeout(connection.database());
+        QVERIFY(timeout.exec(QStringLiteral("show statement_timeout")) && timeout.next());
+        QCOMPARE(timeout.value(0).toString(), QStringLiteral("%1s").arg(db::kServerStatementTimeout));
+    }
     StatisticsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY2(model.reload(connection, &error), qPrintable(error));
