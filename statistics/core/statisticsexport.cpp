@@ -4,6 +4,7 @@
 #include "errortext.h"
 #include "questionanalysismodel.h"
 #include "schema.h"
+#include "serverdeadline.h"
 #include "sqlitelink.h"
 #include "wholefile.h"
 
@@ -721,12 +722,20 @@ bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, Q
     db::Connection connection;
     if (!connect(connection, error))
         return false;
-    if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), error))
+    // A server that stops answering ends the export at a deadline, made anew for each stretch of
+    // rows, instead of holding it (and the window that waits for it) for good.
+    std::optional<db::ServerDeadline> deadline(std::in_place, connection);
+    const auto failed = [&] {
+        setError(error, deadline->errorText(error ? *error : QString()));
         return false;
+    };
+    if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), error))
+        return failed();
     auto reader = std::make_unique<RowReader>();
     if (!reader->start(connection, rows, order ? order->orderByClause() : QString(), error))
-        return false;
+        return failed();
     const qint64 total = reader->count();
+    deadline.emplace(connection);
     // A cancel that came before the first row writes nothing at all.
     if (progress && !progress(0, total))
         return cancelled(error, summary);
@@ -778,11 +787,14 @@ bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, Q
             }
         }
         ++row;
-        if (progress && row % kProgressEvery == 0 && !progress(row, std::max(row, total)))
-            return cancelled(error, summary);
+        if (row % kProgressEvery == 0) {
+            deadline.emplace(connection);
+            if (progress && !progress(row, std::max(row, total)))
+                return cancelled(error, summary);
+        }
     }
     if (step == RowReader::Step::Failed)
-        return false;
+        return failed();
     reader.reset();
 
     for (int col = 0; col < columnCount; ++col) {
