@@ -270,10 +270,11 @@ bool Connection::connectServer(const ServerLogin& login, QString* error)
     if (isConnected() && m_server && m_login.host == login.host && m_login.port == login.port &&
         m_login.database == login.database && m_login.role == login.role) {
         // A connection the server has dropped meanwhile (it restarted), or that stopped answering,
-        // is made again.
+        // is made again. The probe is answered at once by a server that works, so it waits no
+        // longer than a new connection may take.
         bool alive;
         {
-            const ServerDeadline deadline(*this);
+            const ServerDeadline deadline(*this, kServerConnectTimeout);
             QSqlQuery probe(database());
             alive = probe.exec(QStringLiteral("select 1"));
         }
