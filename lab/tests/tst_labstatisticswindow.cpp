@@ -2,9 +2,9 @@
 #include "messageboxwatcher.h"
 #include "questionanalysismodel.h"
 #include "questionanalysiswindow.h"
-#include "serverdeadline.h"
 #include "resultstore.h"
 #include "schema.h"
+#include "serverdeadline.h"
 #include "statisticsmodel.h"
 #include "statisticswindow.h"
 #include "windowflow.h"
@@ -288,7 +288,8 @@ void LabStatisticsWindowTest::stoppedServerEndsInAMessage()
     QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
     const QString serverName = m_server.settings().serverName();
     QVERIFY2(boxes.texts().at(0).contains(serverName), qPrintable(boxes.texts().at(0)));
-    QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("Сервер результатов")), qPrintable(boxes.texts().at(0)));
+    QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("Сервер результатов")),
+             qPrintable(boxes.texts().at(0)));
     if (read != QLatin1String("connect"))
         QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("не ответил")), qPrintable(boxes.texts().at(0)));
 

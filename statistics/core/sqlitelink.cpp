@@ -66,8 +66,8 @@ void translateText(sqlite3_context* context, int, sqlite3_value** values)
         else if (at < to.size())
             out.append(to.at(at));
     }
-    const QByteArray utf8 = QString::fromUcs4(reinterpret_cast<const char32_t*>(out.constData()), out.size())
-                                .toUtf8();
+    const QByteArray utf8 =
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(out.constData()), out.size()).toUtf8();
     sqlite3_result_text(context, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 

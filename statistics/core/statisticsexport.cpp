@@ -565,8 +565,8 @@ public:
         const QFileInfo target(workbookPath);
         removeStalePartials(target.absoluteDir());
         for (int attempt = 1;; ++attempt) {
-            m_file = std::make_unique<QTemporaryFile>(target.absoluteDir().filePath(
-                QLatin1Char('.') + target.completeBaseName() + kPartialSuffix));
+            m_file = std::make_unique<QTemporaryFile>(
+                target.absoluteDir().filePath(QLatin1Char('.') + target.completeBaseName() + kPartialSuffix));
             if (!m_file->open()) {
                 setError(error, QStringLiteral("Cannot create a file in '%1': %2")
                                     .arg(target.absolutePath(), m_file->errorString()));

@@ -144,9 +144,10 @@ bool StatisticsModel::fetchPage(const db::ServerDeadline& deadline, QString* err
         return true;
     if (!m_connection->isConnected()) {
         // A server connection that the driver closed after a failure.
-        setError(error, m_connection->isServer()
-                            ? msg::text(msg::Id::ServerConnectionLost).arg(m_connection->serverLogin().serverName())
-                            : QStringLiteral("Operation is not allowed when the connection is closed."));
+        setError(error,
+                 m_connection->isServer()
+                     ? msg::text(msg::Id::ServerConnectionLost).arg(m_connection->serverLogin().serverName())
+                     : QStringLiteral("Operation is not allowed when the connection is closed."));
         return false;
     }
     QVector<Row> page;

@@ -284,7 +284,7 @@ void StatisticsModelTest::filterNarrowsTheRows()
 // Names as they were stored: with the Russian letters that stand in for Kazakh ones (as the test
 // program stores them), with the Kazakh letters themselves, and with an old font's letters.
 const QString kSpelledNames[] = {
-    QStringLiteral("Алия Сапарова"), QStringLiteral("Канат Омаров"),   QStringLiteral("ӘЛИЯ ҚАСЫМ"),
+    QStringLiteral("Алия Сапарова"), QStringLiteral("Канат Омаров"),  QStringLiteral("ӘЛИЯ ҚАСЫМ"),
     QStringLiteral("Ќанат Ґтеген"),  QStringLiteral("Алёна Егорова"), QStringLiteral("Ерлан Ауелбек"),
     QStringLiteral("Ғабит Нұр"),
 };
