@@ -369,10 +369,12 @@ bool Connection::checkTable(const QString& table, const QList<FieldDecl>& fields
             setError(error, msg::text(msg::Id::ServerConnectionLost).arg(m_login.serverName()));
             return false;
         }
-        QSqlQuery probe(database());
-        if (m_server && !probe.exec(QStringLiteral("select 1"))) {
-            setError(error, serverErrorText(probe.lastError(), m_login));
-            return false;
+        if (m_server) {
+            QSqlQuery probe(database());
+            if (!probe.exec(QStringLiteral("select 1"))) {
+                setError(error, serverErrorText(probe.lastError(), m_login));
+                return false;
+            }
         }
         if (m_server)
             setError(error,
