@@ -1,6 +1,8 @@
 #include "database.h"
 
 #include "errortext.h"
+#include "messages.h"
+#include "serverdeadline.h"
 #include "storeddate.h"
 
 #include <QAtomicInteger>
@@ -267,9 +269,12 @@ bool Connection::connectServer(const ServerLogin& login, QString* error)
 {
     if (isConnected() && m_server && m_login.host == login.host && m_login.port == login.port &&
         m_login.database == login.database && m_login.role == login.role) {
-        // A connection the server has dropped meanwhile (it restarted) is made again.
+        // A connection the server has dropped meanwhile (it restarted), or that stopped answering,
+        // is made again. The probe is answered at once by a server that works, so it waits no
+        // longer than a new connection may take.
         bool alive;
         {
+            const ServerDeadline deadline(*this, kServerConnectTimeout);
             QSqlQuery probe(database());
             alive = probe.exec(QStringLiteral("select 1"));
         }
@@ -353,10 +358,24 @@ bool Connection::hasTable(const QString& table) const
 bool Connection::checkTable(const QString& table, const QList<FieldDecl>& fields, QString* error) const
 {
     if (!isConnected()) {
-        setError(error, QStringLiteral("Operation is not allowed when the connection is closed."));
+        // A server connection that the driver closed after a failure.
+        setError(error, m_server ? msg::text(msg::Id::ServerConnectionLost).arg(m_login.serverName())
+                                 : QStringLiteral("Operation is not allowed when the connection is closed."));
         return false;
     }
     if (!hasTable(table)) {
+        // A server that could not be asked is not one without the table.
+        if (m_server && !isConnected()) {
+            setError(error, msg::text(msg::Id::ServerConnectionLost).arg(m_login.serverName()));
+            return false;
+        }
+        if (m_server) {
+            QSqlQuery probe(database());
+            if (!probe.exec(QStringLiteral("select 1"))) {
+                setError(error, serverErrorText(probe.lastError(), m_login));
+                return false;
+            }
+        }
         if (m_server)
             setError(error,
                      QStringLiteral("На сервере результатов «%1» в базе «%2» нет таблицы «%3» (или у роли "

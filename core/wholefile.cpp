@@ -256,4 +256,28 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
 
 #endif
 
+#ifndef Q_OS_WIN
+bool removeUnheldLeftover(const QString& file)
+{
+    const QByteArray native = QFile::encodeName(file);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat held = {};
+    struct stat named = {};
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+                         S_ISREG(held.st_mode) && ::lstat(native.constData(), &named) == 0 &&
+                         held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
+                         ::unlink(native.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+#else
+bool removeUnheldLeftover(const QString& file)
+{
+    // A file that a running writer holds open cannot be deleted.
+    return ::DeleteFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(file).utf16()));
+}
+#endif
+
 } // namespace cb::files

@@ -26,4 +26,9 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
 // killed write of that file (see above).
 bool isLeftoverOf(const QString& name, const QString& entry);
 
+// Removes file, a leftover of some writer's temporary file, unless a running writer still holds
+// it (locked, as the writer above holds its own until the rename). A link or anything but a
+// plain file is kept. True when it was removed.
+bool removeUnheldLeftover(const QString& file);
+
 } // namespace cb::files

@@ -1,12 +1,15 @@
 #include "labserver.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 namespace {
 QString env(const char* name)
@@ -156,4 +159,65 @@ bool LabServer::stop(QString* error) const
 bool LabServer::resume(QString* error) const
 {
     return runScript(QStringLiteral("resume"), error);
+}
+
+namespace {
+// The processes whose parent is parent, from /proc.
+QList<qint64> childrenOf(qint64 parent)
+{
+    QList<qint64> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent)
+            children << pid;
+    }
+    return children;
+}
+} // namespace
+
+bool StoppedServer::stop(QString* error)
+{
+    const QString dir = qEnvironmentVariable("COURSEBOOK_LAB_SERVER_DIR");
+    QFile pidFile(dir + QStringLiteral("/data/postmaster.pid"));
+    if (dir.isEmpty() || !pidFile.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("No postmaster.pid under COURSEBOOK_LAB_SERVER_DIR '%1'").arg(dir);
+        return false;
+    }
+    const qint64 postmaster = pidFile.readLine().trimmed().toLongLong();
+    if (postmaster <= 1) {
+        if (error)
+            *error = QStringLiteral("No process number in '%1'").arg(pidFile.fileName());
+        return false;
+    }
+    // The postmaster first, so that it starts no process after the others are found.
+    QList<qint64> processes{postmaster};
+    for (int i = 0; i < processes.size(); ++i) {
+        if (::kill(pid_t(processes.at(i)), SIGSTOP) != 0) {
+            if (error)
+                *error = QStringLiteral("Cannot stop process %1 of the server").arg(processes.at(i));
+            return false;
+        }
+        m_stopped << processes.at(i);
+        if (i == 0)
+            processes += childrenOf(postmaster);
+    }
+    return true;
+}
+
+void StoppedServer::resume()
+{
+    for (const qint64 pid : std::as_const(m_stopped))
+        ::kill(pid_t(pid), SIGCONT);
+    m_stopped.clear();
 }

@@ -42,3 +42,22 @@ public:
 private:
     bool runScript(const QString& command, QString* error) const;
 };
+
+// The throwaway server's processes held with SIGSTOP, as a server that stops answering while its
+// connections stay open: the postmaster and every process it started. They go on (SIGCONT) when
+// this goes, whatever the test did meanwhile.
+class StoppedServer
+{
+public:
+    StoppedServer() = default;
+    StoppedServer(const StoppedServer&) = delete;
+    StoppedServer& operator=(const StoppedServer&) = delete;
+    ~StoppedServer() { resume(); }
+
+    // False with *error when the server's processes cannot be found or stopped.
+    bool stop(QString* error);
+    void resume();
+
+private:
+    QList<qint64> m_stopped;
+};

@@ -72,6 +72,12 @@ void LabStatisticsTest::gridReadsTheServer()
     db::Connection connection;
     QString error;
     QVERIFY2(connection.connectServer(m_server.readLogin(), &error), qPrintable(error));
+    {
+        // The server ends a statement that runs too long by itself.
+        QSqlQuery timeout(connection.database());
+        QVERIFY(timeout.exec(QStringLiteral("show statement_timeout")) && timeout.next());
+        QCOMPARE(timeout.value(0).toString(), QStringLiteral("%1s").arg(db::kServerStatementTimeout));
+    }
     StatisticsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY2(model.reload(connection, &error), qPrintable(error));
@@ -106,6 +112,19 @@ void LabStatisticsTest::gridFiltersAndSortsOnTheServer()
     model.setFilter(filter);
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.index(0, StatisticsModel::FIO).data().toString(), QStringLiteral("ЖАНАР ОМАРОВА"));
+    // Names meet however they are spelled, as on Base.mdb: a Kazakh letter stored meets its stand-in
+    // typed, a stand-in stored meets an old font's letter typed.
+    const std::pair<QString, QString> spellings[] = {
+        {QStringLiteral("алия сер"), QStringLiteral("Әлия Серікова")},
+        {QStringLiteral("ӘЛИЯ"), QStringLiteral("Әлия Серікова")},
+        {QStringLiteral("ґмарова"), QStringLiteral("ЖАНАР ОМАРОВА")},
+    };
+    for (const auto& [spelling, name] : spellings) {
+        filter.name = spelling;
+        model.setFilter(filter);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, StatisticsModel::FIO).data().toString(), name);
+    }
 
     model.setFilter({});
     model.sort(StatisticsModel::Prav, Qt::DescendingOrder);

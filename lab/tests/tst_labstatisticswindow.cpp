@@ -4,6 +4,7 @@
 #include "questionanalysiswindow.h"
 #include "resultstore.h"
 #include "schema.h"
+#include "serverdeadline.h"
 #include "statisticsmodel.h"
 #include "statisticswindow.h"
 #include "windowflow.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -71,6 +73,8 @@ private slots:
     void asksOnceShowsTheServerAndExportsIt();
     void refusedPasswordIsAskedForAgain();
     void questionAnalysisReadsTheServer();
+    void stoppedServerEndsInAMessage_data();
+    void stoppedServerEndsInAMessage();
 
 private:
     void activate(StatisticsWindow* window);
@@ -238,6 +242,71 @@ void LabStatisticsWindowTest::questionAnalysisReadsTheServer()
     filter.name = QStringLiteral("бота");
     window.setFilter(filter);
     QTRY_VERIFY_WITH_TIMEOUT(!analysis->isAnalysing() && analysis->model()->analysis().runs == 1, 30000);
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+}
+
+// A server whose processes are stopped (SIGSTOP) keeps its connections open and answers nothing:
+// every read from the window ends at the deadline, or at once on a connection already cut, with a
+// message naming the server; and the window reads the server again once it goes on.
+void LabStatisticsWindowTest::stoppedServerEndsInAMessage_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::newRow("password box's connection") << "connect";
+    QTest::newRow("grid's rows on a new filter") << "filter";
+    QTest::newRow("grade chart's counts") << "chart";
+}
+
+void LabStatisticsWindowTest::stoppedServerEndsInAMessage()
+{
+    QFETCH(QString, read);
+    // A connection that fails asks for the password again at the next activation.
+    PasswordAnswerer answerer({m_server.readPassword, m_server.readPassword, m_server.readPassword});
+    cbtest::MessageBoxWatcher boxes;
+    StatisticsWindow window(*m_anchors);
+    if (read != QLatin1String("connect")) {
+        activate(&window);
+        QTRY_VERIFY(window.model()->rowCount() >= 2);
+        window.showGradeChart();
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+    }
+
+    StoppedServer stopped;
+    QString error;
+    QVERIFY2(stopped.stop(&error), qPrintable(error));
+    // The first read waits at most for the deadline; a read on the cut connection, or a new
+    // connection, fails within the connection's own time-out.
+    const qint64 bound = (db::kServerCallDeadline + db::kServerConnectTimeout + 10) * 1000;
+    QElapsedTimer clock;
+    clock.start();
+    if (read == QLatin1String("connect"))
+        activate(&window);
+    else if (read == QLatin1String("filter"))
+        window.setFilter({QStringLiteral("Дана"), 0, {}, {}});
+    else
+        window.showGradeChart();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts().isEmpty(), int(bound));
+    QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
+    const QString serverName = m_server.settings().serverName();
+    QVERIFY2(boxes.texts().at(0).contains(serverName), qPrintable(boxes.texts().at(0)));
+    QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("Сервер результатов")),
+             qPrintable(boxes.texts().at(0)));
+    if (read != QLatin1String("connect"))
+        QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("не ответил")), qPrintable(boxes.texts().at(0)));
+
+    // The next activation makes a new connection, which fails within its time-out too.
+    boxes.clear();
+    clock.restart();
+    activate(&window);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts().isEmpty(), int(bound));
+    QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(boxes.texts().at(0).contains(serverName), qPrintable(boxes.texts().at(0)));
+
+    // The server goes on, and the window reads it again.
+    stopped.resume();
+    boxes.clear();
+    window.setFilter({});
+    activate(&window);
+    QTRY_VERIFY_WITH_TIMEOUT(window.model()->rowCount() >= 2, 30000);
     QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
 }
 

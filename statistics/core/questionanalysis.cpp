@@ -1,6 +1,7 @@
 #include "questionanalysis.h"
 
 #include "errortext.h"
+#include "serverdeadline.h"
 #include "sqlitelink.h"
 
 #include <QSqlError>
@@ -360,10 +361,10 @@ void sortHardestFirst(QuestionAnalysis* result)
                      });
 }
 
-// A server's refusal in words naming the server.
-bool serverFailure(const db::Connection& connection, const QSqlQuery& query, QString* error)
+// A server's refusal in words naming the server, or its silence past the deadline.
+bool serverFailure(const db::ServerDeadline& deadline, const QSqlQuery& query, QString* error)
 {
-    setError(error, db::serverErrorText(query.lastError(), connection.serverLogin()));
+    setError(error, deadline.errorText(query.lastError()));
     return false;
 }
 
@@ -391,11 +392,17 @@ QString selectedRuns(const RunSelection& selection)
 bool analyseOnServer(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
                      QString* error)
 {
-    if (!connection.checkTable(QStringLiteral("Answers"), {}, error))
+    // A server that stops answering ends the analysis at a deadline, made anew for each statement,
+    // instead of holding it (and the window that waits for it) for good. It outlives the rollback.
+    std::optional<db::ServerDeadline> deadline(std::in_place, connection);
+    QString problem;
+    if (!connection.checkTable(QStringLiteral("Answers"), {}, &problem)) {
+        setError(error, deadline->errorText(problem));
         return false;
+    }
     QSqlDatabase database = connection.database();
     if (!database.transaction()) {
-        setError(error, db::serverErrorText(database.lastError(), connection.serverLogin()));
+        setError(error, deadline->errorText(database.lastError()));
         return false;
     }
     // Only ever read: whatever happens, the transaction is rolled back, after the query has gone.
@@ -406,15 +413,16 @@ bool analyseOnServer(const db::Connection& connection, const RunSelection& selec
     } rollback{database};
     QSqlQuery query(database);
     if (!query.exec(QStringLiteral("set transaction isolation level repeatable read, read only")))
-        return serverFailure(connection, query, error);
+        return serverFailure(*deadline, query, error);
 
     const QString inRange = QStringLiteral("between 1 and %1").arg(kMaxQuestion);
     const QString runsSql =
         QStringLiteral("select r.p, count(*) from %1 where r.p between 0 and %2 and exists (select 1 from "
                        "\"Answers\" a where a.\"RunId\" = r.id and a.\"Question\" %3) group by r.p")
             .arg(selectedRuns(selection), QString::number(kMaxPrav), inRange);
+    deadline.emplace(connection);
     if (!execBound(query, runsSql, selection.values))
-        return serverFailure(connection, query, error);
+        return serverFailure(*deadline, query, error);
     std::vector<qint64> runsByPrav(kMaxPrav + 1, 0);
     while (query.next()) {
         const int prav = query.value(0).toInt();
@@ -422,7 +430,7 @@ bool analyseOnServer(const db::Connection& connection, const RunSelection& selec
             runsByPrav[size_t(prav)] = query.value(1).toLongLong();
     }
     if (query.lastError().isValid())
-        return serverFailure(connection, query, error);
+        return serverFailure(*deadline, query, error);
     QuestionAnalysis result;
     const GroupLimits limits = takeGroups(runsByPrav, &result);
 
@@ -443,8 +451,9 @@ bool analyseOnServer(const db::Connection& connection, const RunSelection& selec
                        "cross join (select cast(? as integer) as best, cast(? as integer) as worst) l "
                        "where r.p between 0 and %4 group by a.q order by a.q")
             .arg(sums, selectedRuns(selection), inRange, QString::number(kMaxPrav));
+    deadline.emplace(connection);
     if (!execBound(query, answersSql, selection.values + QVariantList{limits.best, limits.worst}))
-        return serverFailure(connection, query, error);
+        return serverFailure(*deadline, query, error);
     while (query.next()) {
         QuestionCounts counts;
         int column = 1;
@@ -461,7 +470,7 @@ bool analyseOnServer(const db::Connection& connection, const RunSelection& selec
         addQuestion(query.value(0).toInt(), counts, &result);
     }
     if (query.lastError().isValid())
-        return serverFailure(connection, query, error);
+        return serverFailure(*deadline, query, error);
     sortHardestFirst(&result);
     *out = result;
     return true;

@@ -38,6 +38,39 @@ void unicodeLower(sqlite3_context* context, int, sqlite3_value** values)
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
+QString textOf(sqlite3_value* value)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return QString::fromUtf8(text, sqlite3_value_bytes(value));
+}
+
+// translate(text, from, to) as PostgreSQL has it: each character of text found in from becomes the
+// one at the same place in to, or goes when to is shorter; NULL in anything gives NULL.
+void translateText(sqlite3_context* context, int, sqlite3_value** values)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (sqlite3_value_type(values[i]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+    }
+    const QList<uint> text = textOf(values[0]).toUcs4();
+    const QList<uint> from = textOf(values[1]).toUcs4();
+    const QList<uint> to = textOf(values[2]).toUcs4();
+    QList<uint> out;
+    out.reserve(text.size());
+    for (const uint c : text) {
+        const qsizetype at = from.indexOf(c);
+        if (at < 0)
+            out.append(c);
+        else if (at < to.size())
+            out.append(to.at(at));
+    }
+    const QByteArray utf8 =
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(out.constData()), out.size()).toUtf8();
+    sqlite3_result_text(context, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
 bool bindText(sqlite3_stmt* statement, int index, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -86,7 +119,9 @@ sqlite3* sqliteHandle(const db::Connection& connection)
 bool prepareResultsHandle(sqlite3* handle, QString* error)
 {
     if (sqlite3_create_function_v2(handle, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   unicodeLower, nullptr, nullptr, nullptr) != SQLITE_OK) {
+                                   unicodeLower, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(handle, "translate", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   translateText, nullptr, nullptr, nullptr) != SQLITE_OK) {
         setError(error, QString::fromUtf8(sqlite3_errmsg(handle)));
         return false;
     }

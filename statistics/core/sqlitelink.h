@@ -15,8 +15,9 @@ sqlite3* sqliteHandle(const db::Connection& connection);
 
 // Makes an SQLite connection compare text as the other engines do for the statistics' queries:
 // lower() folds every letter (Cyrillic and Kazakh as well as Latin), not only ASCII, so a
-// condition written once as lower(column) LIKE ? runs alike here and on a server. Connections to
-// other engines are left as they are. Safe to call again on the same connection.
+// condition written once as lower(column) LIKE ? runs alike here and on a server; translate() is
+// there as PostgreSQL has it. Connections to other engines are left as they are. Safe to call
+// again on the same connection.
 bool prepareResultsConnection(const db::Connection& connection, QString* error = nullptr);
 bool prepareResultsHandle(sqlite3* handle, QString* error = nullptr);
 

@@ -4,7 +4,9 @@
 #include "errortext.h"
 #include "questionanalysismodel.h"
 #include "schema.h"
+#include "serverdeadline.h"
 #include "sqlitelink.h"
+#include "wholefile.h"
 
 #include <QDate>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -535,8 +538,24 @@ bool placeWorkbook(const QString& from, const QString& to, QString* error)
 #endif
 }
 
+// The temporary name of a workbook being written: ".<name>.XXXXXX.part" beside it.
+const QLatin1String kPartialSuffix(".XXXXXX.part");
+
+// Removes the temporary files that killed exports left in folder; those of exports still running
+// are locked and stay.
+void removeStalePartials(const QDir& folder)
+{
+    const QStringList entries = folder.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+    for (const QString& entry : entries) {
+        if (entry.size() > kPartialSuffix.size() + 1 &&
+            files::isLeftoverOf(entry.chopped(kPartialSuffix.size()), entry))
+            files::removeUnheldLeftover(folder.filePath(entry));
+    }
+}
+
 // A workbook written under a temporary name beside its target and moved into place only when it is
-// complete; until then, and on any failure, the temporary file is removed when this goes.
+// complete; until then, and on any failure, the temporary file is removed when this goes. The
+// temporary file stays open and locked until then, so that another export's clean-up leaves it.
 class PartialWorkbook
 {
 public:
@@ -544,14 +563,27 @@ public:
     {
         m_target = workbookPath;
         const QFileInfo target(workbookPath);
-        m_file = std::make_unique<QTemporaryFile>(
-            target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName())));
-        if (!m_file->open()) {
-            setError(error, QStringLiteral("Cannot create a file in '%1': %2")
-                                .arg(target.absolutePath(), m_file->errorString()));
-            return false;
+        removeStalePartials(target.absoluteDir());
+        for (int attempt = 1;; ++attempt) {
+            m_file = std::make_unique<QTemporaryFile>(
+                target.absoluteDir().filePath(QLatin1Char('.') + target.completeBaseName() + kPartialSuffix));
+            if (!m_file->open()) {
+                setError(error, QStringLiteral("Cannot create a file in '%1': %2")
+                                    .arg(target.absolutePath(), m_file->errorString()));
+                return false;
+            }
+#ifdef Q_OS_UNIX
+            // Another export's clean-up that came between the making and the lock has removed it:
+            // take another name.
+            struct stat st = {};
+            if (::flock(m_file->handle(), LOCK_EX) == 0 && ::fstat(m_file->handle(), &st) == 0 &&
+                st.st_nlink == 0 && attempt < 10)
+                continue;
+#else
+            m_file->close();
+#endif
+            break;
         }
-        m_file->close();
         const QByteArray partialName = QFile::encodeName(m_file->fileName());
         QByteArray tmpdir = QFile::encodeName(target.absolutePath());
         lxw_workbook_options options{};
@@ -690,12 +722,20 @@ bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, Q
     db::Connection connection;
     if (!connect(connection, error))
         return false;
-    if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), error))
+    // A server that stops answering ends the export at a deadline, made anew for each stretch of
+    // rows, instead of holding it (and the window that waits for it) for good.
+    std::optional<db::ServerDeadline> deadline(std::in_place, connection);
+    const auto failed = [&] {
+        setError(error, deadline->errorText(error ? *error : QString()));
         return false;
+    };
+    if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), error))
+        return failed();
     auto reader = std::make_unique<RowReader>();
     if (!reader->start(connection, rows, order ? order->orderByClause() : QString(), error))
-        return false;
+        return failed();
     const qint64 total = reader->count();
+    deadline.emplace(connection);
     // A cancel that came before the first row writes nothing at all.
     if (progress && !progress(0, total))
         return cancelled(error, summary);
@@ -747,11 +787,14 @@ bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, Q
             }
         }
         ++row;
-        if (progress && row % kProgressEvery == 0 && !progress(row, std::max(row, total)))
-            return cancelled(error, summary);
+        if (row % kProgressEvery == 0) {
+            deadline.emplace(connection);
+            if (progress && !progress(row, std::max(row, total)))
+                return cancelled(error, summary);
+        }
     }
     if (step == RowReader::Step::Failed)
-        return false;
+        return failed();
     reader.reset();
 
     for (int col = 0; col < columnCount; ++col) {

@@ -2,7 +2,9 @@
 
 #include "database.h"
 #include "errortext.h"
+#include "messages.h"
 #include "schema.h"
+#include "serverdeadline.h"
 #include "sqlitelink.h"
 #include "storeddate.h"
 
@@ -15,13 +17,6 @@
 #include <limits>
 
 namespace cb {
-
-namespace {
-QString queryError(const QSqlQuery& query)
-{
-    return sqlErrorText(query.lastError());
-}
-} // namespace
 
 StatisticsModel::StatisticsModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -39,8 +34,13 @@ void StatisticsModel::clear()
 bool StatisticsModel::reload(const db::Connection& connection, QString* error)
 {
     clear();
-    if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), error))
+    // A server that stops answering fails the reading at the deadline instead of holding it.
+    const db::ServerDeadline deadline(connection);
+    QString problem;
+    if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), &problem)) {
+        setError(error, deadline.errorText(problem));
         return false;
+    }
     if (!prepareResultsConnection(connection, error))
         return false;
     {
@@ -66,7 +66,7 @@ bool StatisticsModel::reload(const db::Connection& connection, QString* error)
     }
     m_connection = &connection;
     m_fetching = true;
-    const bool ok = fetchPage(error);
+    const bool ok = fetchPage(deadline, error);
     m_fetching = false;
     if (!ok) {
         clear();
@@ -138,13 +138,16 @@ RunSelection StatisticsModel::afterLastRow() const
                                {m_lastValue, m_lastValue, m_lastRowid}};
 }
 
-bool StatisticsModel::fetchPage(QString* error)
+bool StatisticsModel::fetchPage(const db::ServerDeadline& deadline, QString* error)
 {
     if (!m_connection || m_atEnd)
         return true;
     if (!m_connection->isConnected()) {
-        if (error)
-            *error = QStringLiteral("Operation is not allowed when the connection is closed.");
+        // A server connection that the driver closed after a failure.
+        setError(error,
+                 m_connection->isServer()
+                     ? msg::text(msg::Id::ServerConnectionLost).arg(m_connection->serverLogin().serverName())
+                     : QStringLiteral("Operation is not allowed when the connection is closed."));
         return false;
     }
     QVector<Row> page;
@@ -186,7 +189,7 @@ bool StatisticsModel::fetchPage(QString* error)
         }
         if (!ok) {
             if (error)
-                *error = queryError(query);
+                *error = deadline.errorText(query.lastError());
             return false;
         }
         const int first = m_byRowid ? 1 : 0;
@@ -203,7 +206,7 @@ bool StatisticsModel::fetchPage(QString* error)
         }
         if (query.lastError().isValid()) {
             if (error)
-                *error = queryError(query);
+                *error = deadline.errorText(query.lastError());
             return false;
         }
         // Done with the statement: no read stays open until the next fetch.
@@ -264,7 +267,11 @@ void StatisticsModel::fetchMore(const QModelIndex& parent)
     // Views ask for more while they take in the rows just added; one page at a time.
     m_fetching = true;
     QString error;
-    const bool ok = fetchPage(&error);
+    bool ok;
+    {
+        const db::ServerDeadline deadline(*m_connection);
+        ok = fetchPage(deadline, &error);
+    }
     m_fetching = false;
     if (!ok) {
         // The rows read so far stay; the reading ends here.

@@ -10,6 +10,9 @@
 #include <array>
 
 namespace cb {
+namespace db {
+class ServerDeadline;
+}
 
 // The rows of Statistics for the results grid: FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data,
 // read-only, narrowed by a filter and in the order asked for (the table's own order unless sorted),
@@ -86,7 +89,7 @@ signals:
     void shownRowsChanged();
 
 private:
-    bool fetchPage(QString* error);
+    bool fetchPage(const db::ServerDeadline& deadline, QString* error);
     void readAgain();
     // The condition that starts a page after the last row read.
     RunSelection afterLastRow() const;

@@ -1,7 +1,9 @@
 #include "statisticsquery.h"
 
+#include "codec.h"
 #include "errortext.h"
 #include "schema.h"
+#include "serverdeadline.h"
 #include "sqlitelink.h"
 
 #include <QSqlError>
@@ -14,6 +16,58 @@ namespace {
 QString column(int field)
 {
     return db::quoted(schema::statisticsColumnName(field));
+}
+
+// One character as foldName() compares it.
+QChar foldNameChar(QChar c)
+{
+    c = c.toLower();
+    switch (c.unicode()) {
+    case 0x0451: // ё
+        return QChar(0x0435);
+    // The old fonts' letters, then folded as the Kazakh letters they stand for.
+    case 0x045C: // ќ for қ
+        c = QChar(0x049B);
+        break;
+    case 0x0454: // є for ғ
+        c = QChar(0x0493);
+        break;
+    case 0x045E: // ў for ұ
+        c = QChar(0x04B1);
+        break;
+    case 0x0491: // ґ for ө
+        c = QChar(0x04E9);
+        break;
+    default:
+        break;
+    }
+    const QChar standIn = codec::standIn(c);
+    return standIn.isNull() ? c : standIn;
+}
+
+// The folding as two strings for translate() after lower(): each character of the first becomes the
+// one at the same place in the second. It covers every Cyrillic letter that folds to another, the
+// capitals among them, so that a server whose lower() leaves Cyrillic as it is still agrees.
+struct NameFoldingTable
+{
+    QString from;
+    QString to;
+};
+
+const NameFoldingTable& nameFoldingTable()
+{
+    static const NameFoldingTable table = [] {
+        NameFoldingTable t;
+        for (char16_t u = 0x0400; u < 0x0530; ++u) {
+            const QChar folded = foldNameChar(QChar(u));
+            if (folded != QChar(u)) {
+                t.from += QChar(u);
+                t.to += folded;
+            }
+        }
+        return t;
+    }();
+    return table;
 }
 
 // The text for LIKE that finds part anywhere: its %, _ and the escape character itself stand for
@@ -32,6 +86,16 @@ QString containsPattern(const QString& part)
     return escaped;
 }
 } // namespace
+
+QString foldName(const QString& text)
+{
+    QString folded = text;
+    for (QChar& c : folded) {
+        if (!c.isSurrogate())
+            c = foldNameChar(c);
+    }
+    return folded;
+}
 
 QString statisticsRowKey()
 {
@@ -63,9 +127,11 @@ RunSelection StatisticsFilter::selection() const
     QVariantList values;
     const QString part = name.trimmed();
     if (!part.isEmpty()) {
-        // Both sides folded alike: lower() here and in the database.
-        parts << QStringLiteral("lower(%1) like ? escape '\\'").arg(column(schema::StatisticsFio));
-        values << containsPattern(part.toLower());
+        // Both sides folded alike: foldName() here, lower() and the same table in the database.
+        const NameFoldingTable& table = nameFoldingTable();
+        parts << QStringLiteral("translate(lower(%1), ?, ?) like ? escape '\\'")
+                     .arg(column(schema::StatisticsFio));
+        values << table.from << table.to << containsPattern(foldName(part));
     }
     if (grade != 0) {
         parts << QStringLiteral("%1 = ?").arg(column(schema::StatisticsOcenka));
@@ -129,6 +195,7 @@ bool countGrades(const db::Connection& connection, const RunSelection& selection
 {
     if (!prepareResultsConnection(connection, error))
         return false;
+    const db::ServerDeadline deadline(connection);
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
     const QString grade = column(schema::StatisticsOcenka);
@@ -138,7 +205,7 @@ bool countGrades(const db::Connection& connection, const RunSelection& selection
         query.addBindValue(value);
     ok = ok && query.exec();
     if (!ok) {
-        setError(error, sqlErrorText(query.lastError()));
+        setError(error, deadline.errorText(query.lastError()));
         return false;
     }
     GradeCounts counts;
@@ -153,7 +220,7 @@ bool countGrades(const db::Connection& connection, const RunSelection& selection
             counts.other += n;
     }
     if (query.lastError().isValid()) {
-        setError(error, sqlErrorText(query.lastError()));
+        setError(error, deadline.errorText(query.lastError()));
         return false;
     }
     *out = counts;

@@ -34,17 +34,23 @@ struct RunSelection
     }
 };
 
+// How the name filter compares names: letter case aside, a Kazakh letter as the Russian letter
+// that stands in for it (Ә as А), the letters the old Windows-1251 Kazakh fonts put in place of
+// Kazakh letters as the letters they stand for (ќ as қ, so as к; є, ў, ґ alike), and ё as е. So a
+// name typed as "Әлия" meets one stored as "Алия", and "Аныќталмаєан" meets "анықталмаған".
+QString foldName(const QString& text);
+
 // What the teacher narrows the results to. Everything unset takes every row.
 struct StatisticsFilter
 {
-    QString name;  // FIO contains it, letter case aside (any script); blanks around it ignored
+    QString name;  // FIO contains it, compared as foldName() compares; blanks around it ignored
     int grade = 0; // Ocenka equals it; 0 for any
     QDate from;    // Data on or after this day; null for no lower bound
     QDate to;      // Data on or before this day, whatever its time of day; null for no upper bound
 
     bool isEmpty() const;
     // The condition the filter stands for, in SQL that SQLite and PostgreSQL both read (on SQLite
-    // after prepareResultsConnection(), which makes lower() fold every letter).
+    // after prepareResultsConnection(), which makes lower() fold every letter and adds translate()).
     RunSelection selection() const;
 
     bool operator==(const StatisticsFilter& other) const;

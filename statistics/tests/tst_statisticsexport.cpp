@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +58,8 @@ private slots:
     void progressReachesTheEnd();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
+    void leftoversOfKilledExports_data();
+    void leftoversOfKilledExports();
     void longTextIsCutToACell_data();
     void longTextIsCutToACell();
     void newWorkbookPathIsNew();
@@ -427,6 +431,46 @@ void StatisticsExportTest::cancelLeavesNoFile()
     QVERIFY(writtenWhenStopped < 20000);
     QCOMPARE(filesInOutput(), QStringList());
     QCOMPARE(QDir(m_output).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// An export killed while it wrote leaves its temporary file; the next export in the folder removes
+// it, unless an export still running holds it locked. Other hidden files stay.
+void StatisticsExportTest::leftoversOfKilledExports_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("killed export's") << ".Статистика 2026-12-12 10-00-00.AbCdEf.part" << false << false;
+    QTest::newRow("question analysis's") << ".Анализ вопросов 2026-12-12.xYzQwE.part" << false << false;
+    QTest::newRow("running export's") << ".Статистика 2026-12-12 10-00-00.AbCdEf.part" << true << true;
+    QTest::newRow("not an export's") << ".notes.part" << false << true;
+    QTest::newRow("visible file") << "Статистика.AbCdEf.part" << false << true;
+}
+
+void StatisticsExportTest::leftoversOfKilledExports()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, held);
+    QFETCH(bool, kept);
+    addRows(3);
+    const QString leftover = m_output + QLatin1Char('/') + name;
+    QFile file(leftover);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (held)
+        QCOMPARE(::flock(file.handle(), LOCK_EX | LOCK_NB), 0);
+    else
+        file.close();
+
+    QString error;
+    QVERIFY2(StatisticsExport::write(m_database, m_output + QStringLiteral("/book.xlsx"), &error),
+             qPrintable(error));
+    QStringList expected{QStringLiteral("book.xlsx")};
+    if (kept)
+        expected << name;
+    QStringList found = filesInOutput();
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
 }
 
 // A text longer than a cell holds keeps its first 32,767 characters (UTF-16 units, as the

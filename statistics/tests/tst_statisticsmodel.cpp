@@ -29,6 +29,8 @@ private slots:
     void failedFetchEndsTheReading();
     void filterNarrowsTheRows_data();
     void filterNarrowsTheRows();
+    void nameFilterMeetsEverySpelling_data();
+    void nameFilterMeetsEverySpelling();
     void sortedPagesFollowTheOrder_data();
     void sortedPagesFollowTheOrder();
 
@@ -277,6 +279,51 @@ void StatisticsModelTest::filterNarrowsTheRows()
         q.addBindValue(v);
     QVERIFY(q.exec() && q.next());
     QCOMPARE(q.value(0).toInt(), rows.size());
+}
+
+// Names as they were stored: with the Russian letters that stand in for Kazakh ones (as the test
+// program stores them), with the Kazakh letters themselves, and with an old font's letters.
+const QString kSpelledNames[] = {
+    QStringLiteral("Алия Сапарова"), QStringLiteral("Канат Омаров"),  QStringLiteral("ӘЛИЯ ҚАСЫМ"),
+    QStringLiteral("Ќанат Ґтеген"),  QStringLiteral("Алёна Егорова"), QStringLiteral("Ерлан Ауелбек"),
+    QStringLiteral("Ғабит Нұр"),
+};
+
+void StatisticsModelTest::nameFilterMeetsEverySpelling_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<int>>("rows"); // names shown, from 1, in stored order
+    QTest::newRow("Kazakh letter for a stand-in") << QStringLiteral("Әлия") << QList<int>{1, 3};
+    QTest::newRow("stand-in for a Kazakh letter") << QStringLiteral("алия") << QList<int>{1, 3};
+    QTest::newRow("Kazakh capital") << QStringLiteral("Қанат") << QList<int>{2, 4};
+    QTest::newRow("Kazakh small") << QStringLiteral("қасым") << QList<int>{3};
+    QTest::newRow("stand-in capitals") << QStringLiteral("КАНАТ") << QList<int>{2, 4};
+    QTest::newRow("old font's small letter") << QStringLiteral("ќанат") << QList<int>{2, 4};
+    QTest::newRow("old font's ґ for ө") << QStringLiteral("Өтеген") << QList<int>{4};
+    QTest::newRow("plain о for an old font's ґ") << QStringLiteral("отеген") << QList<int>{4};
+    QTest::newRow("old font's ў") << QStringLiteral("аўелбек") << QList<int>{6};
+    QTest::newRow("old font's є") << QStringLiteral("Єабит") << QList<int>{7};
+    QTest::newRow("stand-in for Ұ") << QStringLiteral("НУР") << QList<int>{7};
+    QTest::newRow("ё for е") << QStringLiteral("ЁГОРОВА") << QList<int>{5};
+    QTest::newRow("е for ё") << QStringLiteral("алена") << QList<int>{5};
+    QTest::newRow("other letters stay apart") << QStringLiteral("алиа") << QList<int>{};
+}
+
+void StatisticsModelTest::nameFilterMeetsEverySpelling()
+{
+    QFETCH(QString, name);
+    QFETCH(QList<int>, rows);
+    for (const QString& fio : kSpelledNames)
+        insert({fio, QVariant(), QVariant(), 10, 40, 4, QStringLiteral("2026-03-01")});
+    StatisticsModel model;
+    QVERIFY(model.reload(*m_connection));
+    cb::StatisticsFilter filter;
+    filter.name = name;
+    model.setFilter(filter);
+    QStringList expected;
+    for (int row : rows)
+        expected << kSpelledNames[row - 1];
+    QCOMPARE(readAll(model), expected);
 }
 
 void StatisticsModelTest::sortedPagesFollowTheOrder_data()
