@@ -1,10 +1,10 @@
 #include "statisticsquery.h"
 
-#include "codec.h"
 #include "errortext.h"
 #include "schema.h"
 #include "serverdeadline.h"
 #include "sqlitelink.h"
+#include "textfolding.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,33 +16,6 @@ namespace {
 QString column(int field)
 {
     return db::quoted(schema::statisticsColumnName(field));
-}
-
-// One character as foldName() compares it.
-QChar foldNameChar(QChar c)
-{
-    c = c.toLower();
-    switch (c.unicode()) {
-    case 0x0451: // ё
-        return QChar(0x0435);
-    // The old fonts' letters, then folded as the Kazakh letters they stand for.
-    case 0x045C: // ќ for қ
-        c = QChar(0x049B);
-        break;
-    case 0x0454: // є for ғ
-        c = QChar(0x0493);
-        break;
-    case 0x045E: // ў for ұ
-        c = QChar(0x04B1);
-        break;
-    case 0x0491: // ґ for ө
-        c = QChar(0x04E9);
-        break;
-    default:
-        break;
-    }
-    const QChar standIn = codec::standIn(c);
-    return standIn.isNull() ? c : standIn;
 }
 
 // The folding as two strings for translate() after lower(): each character of the first becomes the
@@ -59,7 +32,7 @@ const NameFoldingTable& nameFoldingTable()
     static const NameFoldingTable table = [] {
         NameFoldingTable t;
         for (char16_t u = 0x0400; u < 0x0530; ++u) {
-            const QChar folded = foldNameChar(QChar(u));
+            const QChar folded = folding::foldChar(QChar(u));
             if (folded != QChar(u)) {
                 t.from += QChar(u);
                 t.to += folded;
@@ -89,12 +62,7 @@ QString containsPattern(const QString& part)
 
 QString foldName(const QString& text)
 {
-    QString folded = text;
-    for (QChar& c : folded) {
-        if (!c.isSurrogate())
-            c = foldNameChar(c);
-    }
-    return folded;
+    return folding::fold(text);
 }
 
 QString statisticsRowKey()
