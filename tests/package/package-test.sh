@@ -105,6 +105,11 @@ for i in 0 1; do
         fail "the road of $u"
 done
 
+echo "== ${names[1]} reads the lectures (the content database, which students may not write)"
+as_student "${students[1]}" "${road_env[@]}" HOME="/home/${students[1]}" PACKAGE_ROAD_STUDENT="${names[1]}" \
+    "$work/package_road" studentReadsTheory ||
+    fail "the theory road of ${students[1]}"
+
 echo "== What the students' runs made stays usable by the group"
 for f in "$state/results/Base.mdb" "$state/users/Users.db" "$state/users/Users.log"; do
     [ -f "$f" ] || fail "missing $f"
