@@ -32,13 +32,15 @@ fi
 
 # Debian's hardening flags (the source folder's path is kept out of them, so that ccache can share
 # objects between build folders).
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS | sed -e 's/-ffile-prefix-map=[^ ]*//' -e 's/-Werror=format-security//')"
+# shellcheck disable=SC2046,SC2005 # flags compared as words joined by single spaces
+cxxflags="$(echo $(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS |
+    sed -e 's/-ffile-prefix-map=[^ ]*//' -e 's/-Werror=format-security//'))"
 ldflags="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now"
 cache="$build/CMakeCache.txt"
 if [ ! -f "$cache" ] ||
     ! grep -qxF "COURSEBOOK_ROOT:PATH=$root" "$cache" ||
     ! grep -qxF "COURSEBOOK_BUILD_TESTS:BOOL=OFF" "$cache" ||
-    ! grep -qxF "CMAKE_CXX_FLAGS:STRING=$cxxflags" "$cache"; then
+    [ "$(echo $(sed -n 's/^CMAKE_CXX_FLAGS:STRING=//p' "$cache"))" != "$cxxflags" ]; then
     cmake -S "$here" -B "$build" -DCOURSEBOOK_ROOT="$root" -DCOURSEBOOK_BUILD_TESTS=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$cxxflags" \
         -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
@@ -58,17 +60,15 @@ initial="$stage/usr/share/coursebook/initial"
 mkdir -p "$initial"
 mv "$stage$root/MDB.mdb" "$stage$root/Data/Base.mdb" "$stage$root/Data/Users.db" "$initial/"
 rm -f "$stage$root"/MDB.mdb-* "$stage$root"/Data/Base.mdb-* "$stage$root"/search.idx* "$stage$root"/Users.log "$stage$root"/pas.log "$stage$root"/Data/lab.conf
-leftover=$(find "$stage$root/Data" -mindepth 1)
-[ -z "$leftover" ] || { echo "Unexpected files in Data/: $leftover" >&2; exit 1; }
-# The root's links into the changing data: root-owned, in folders only root may write.
+rmdir "$stage$root/Data" || { echo "Unexpected files in Data/: $(ls -A "$stage$root/Data")" >&2; exit 1; }
+# The root's links into the changing data: root-owned, in folders only root may write. Data/ is
+# /etc/coursebook, where a lab's lab.conf is copied and postinst links Base.mdb and Users.db.
 state=/var/lib/coursebook
 ln -s "$state/content/MDB.mdb" "$stage$root/MDB.mdb"
 ln -s "$state/users/Users.log" "$stage$root/Users.log"
 ln -s "$state/admin/pas.log" "$stage$root/pas.log"
 ln -s "$state/index/search.idx" "$stage$root/search.idx"
-ln -s "$state/results/Base.mdb" "$stage$root/Data/Base.mdb"
-ln -s "$state/users/Users.db" "$stage$root/Data/Users.db"
-ln -s /etc/coursebook/lab.conf "$stage$root/Data/lab.conf"
+ln -s /etc/coursebook "$stage$root/Data"
 # The editor's menu entry starts it by a name without Cyrillic letters; it still finds its skin
 # beside its real file in Тест/.
 ln -s "Тест/Pravkor" "$stage$root/coursebook-editor"

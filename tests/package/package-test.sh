@@ -24,6 +24,7 @@ if dpkg-query -W -f='${Status}' coursebook 2>/dev/null | grep -q 'ok installed\|
     exit 77
 fi
 
+start="$PWD"
 work="$(mktemp -d "${TMPDIR:-/tmp}/coursebook-package-test.XXXXXX")"
 chmod 0755 "$work"
 students=("cbpkg-a$$" "cbpkg-b$$")
@@ -37,6 +38,14 @@ installed=0
 cleanup() {
     local status=$?
     set +e
+    # A failed road's screenshots outlive the accounts, in the folder the test was started in.
+    for u in "${made_users[@]}"; do
+        home="$(getent passwd "$u" | cut -d: -f6)"
+        if [ -d "$home/e2e-screenshots" ]; then
+            mkdir -p "$start/package-screenshots"
+            cp "$home"/e2e-screenshots/* "$start/package-screenshots/"
+        fi
+    done
     for u in "${made_users[@]}"; do
         pkill -KILL -u "$u" 2> /dev/null
     done
@@ -63,7 +72,7 @@ fail() {
 as_student() { # user, command...
     local u=$1
     shift
-    runuser -u "$u" -- sh -c 'cd / && umask 022 && exec "$@"' sh "$@"
+    runuser -u "$u" -- sh -c 'cd "$0" && umask 022 && exec "$@"' "$(getent passwd "$u" | cut -d: -f6)" "$@"
 }
 
 echo "== Building the package"
@@ -127,10 +136,10 @@ for target in "$root/pas.log" "$root/Data/lab.conf" "$root/MDB.mdb" "$root/test.
         fail "a student wrote $target"
     fi
 done
-for link in Data/Base.mdb Data/Users.db Data/lab.conf MDB.mdb Users.log pas.log search.idx; do
+for link in Data Data/Base.mdb Data/Users.db MDB.mdb Users.log pas.log search.idx; do
     [ -L "$root/$link" ] && [ "$(stat -c %U "$root/$link")" = root ] || fail "$root/$link is no root's link"
 done
-for folder in "$root" "$root/Data" "$state" "$state/content" "$state/admin" /etc/coursebook; do
+for folder in "$root" "$root/Data/" "$state" "$state/content" "$state/admin" /etc/coursebook; do
     if as_student "${students[1]}" test -w "$folder"; then
         fail "a student may write the folder $folder"
     fi
