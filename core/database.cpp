@@ -8,10 +8,12 @@
 #include <QAtomicInteger>
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 
 #include <cmath>
 
@@ -19,6 +21,31 @@ namespace cb::db {
 
 namespace {
 QAtomicInteger<quint64> g_connectionSerial;
+
+// Whether the SQLite file at path is in WAL mode (its header's read and write versions are 2).
+bool walFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith("SQLite format 3") && header.at(18) == 2 &&
+           header.at(19) == 2;
+}
+
+// A WAL file is read through its "-shm" file, which the first reader makes beside it. A user who
+// may not write that folder (a student reading the content an administrator keeps) cannot make
+// it; while no program has the file open there is none, no "-wal" either, and the file is whole
+// as it stands: it is then read as an unchanging file.
+bool readAsUnchanging(const QString& path)
+{
+    const QFileInfo file(QFileInfo(path).canonicalFilePath());
+    if (file.filePath().isEmpty() || QFileInfo(file.absolutePath()).isWritable())
+        return false;
+    const QString real = file.filePath();
+    return !QFileInfo::exists(real + QStringLiteral("-shm")) &&
+           !QFileInfo::exists(real + QStringLiteral("-wal")) && walFile(real);
+}
 
 QString kindName(FieldKind kind)
 {
@@ -233,10 +260,18 @@ bool Connection::connect(const QString& path, QString* error)
         return false;
     }
 
+    const bool unchanging = readAsUnchanging(path);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        if (unchanging) {
+            db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()).toString(QUrl::FullyEncoded) +
+                               QStringLiteral("?immutable=1"));
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=15000"));
+        } else {
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        }
         if (!db.open()) {
             setError(error,
                      QStringLiteral("Cannot open database '%1'. %2").arg(path, sqlErrorText(db.lastError())));
@@ -259,9 +294,11 @@ bool Connection::connect(const QString& path, QString* error)
         probe.finish();
         // WAL lets readers and one writer work at once; a read-only file keeps its journal mode.
         QSqlQuery wal(db);
-        wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (!unchanging)
+            wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
     m_path = path;
+    m_readOnly = unchanging || !info.isWritable() || !QFileInfo(info.canonicalPath()).isWritable();
     return true;
 }
 
@@ -327,6 +364,7 @@ void Connection::disconnect()
     QSqlDatabase::removeDatabase(m_name);
     m_path.clear();
     m_server = false;
+    m_readOnly = false;
     m_login = {};
 }
 

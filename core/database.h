@@ -66,6 +66,9 @@ public:
     // The file connected to; empty for a server.
     QString path() const { return m_path; }
     bool isServer() const { return m_server; }
+    // Whether the file connected to can only be read by this user: the file or its folder may not
+    // be written (an administrator's file opened by a student).
+    bool isReadOnly() const { return m_readOnly; }
     // The server's login, without its password, while connected to a server.
     const ServerLogin& serverLogin() const { return m_login; }
     QSqlDatabase database() const;
@@ -83,6 +86,7 @@ private:
     QString m_name;
     QString m_path;
     bool m_server = false;
+    bool m_readOnly = false;
     ServerLogin m_login;
 };
 

@@ -77,6 +77,19 @@ QStringList leftovers(const QString& path)
 }
 } // namespace
 
+QString linkTarget(const QString& path)
+{
+    // As the system does: give up after 40 links.
+    QString current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        current = info.symLinkTarget();
+    }
+    return current;
+}
+
 bool isLeftoverOf(const QString& name, const QString& entry)
 {
     if (entry.size() <= name.size() + 1 || !entry.startsWith(name) ||
@@ -118,6 +131,17 @@ void removeLeftovers(const QString& path)
     }
 }
 
+// The mode a new file gets in the folder: in a group's shared folder (set-group-ID), the group may
+// do what the owner may.
+mode_t sharedMode(const QString& path, mode_t mode)
+{
+    struct stat folder = {};
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0 ||
+        !(folder.st_mode & S_ISGID))
+        return mode;
+    return mode | ((mode & (S_IRUSR | S_IWUSR)) >> 3);
+}
+
 // Makes the rename itself durable. The new file is complete and in place by now, so a folder
 // that cannot be synced is no reason to report the write as failed.
 void syncFolder(const QString& path)
@@ -131,8 +155,21 @@ void syncFolder(const QString& path)
 }
 } // namespace
 
-bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error, Access access)
+bool shareWithFolderGroup(const QString& path, QString* error)
 {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st = {};
+    if (::stat(native.constData(), &st) != 0)
+        return failed(error, "Cannot change the permissions of file", path, errno);
+    const mode_t mode = sharedMode(path, st.st_mode & 07777);
+    if (mode != (st.st_mode & 07777) && ::chmod(native.constData(), mode) != 0)
+        return failed(error, "Cannot change the permissions of file", path, errno);
+    return true;
+}
+
+bool writeWholeFile(const QString& named, const QByteArray& bytes, QString* error, Access access)
+{
+    const QString path = linkTarget(named);
     removeLeftovers(path);
     const QByteArray target = QFile::encodeName(path);
     struct stat old = {};
@@ -169,7 +206,11 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
         ::unlink(temp.constData());
         return failed(error, what, path, code);
     };
-    if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0)
+    struct stat made = {};
+    if (::fstat(fd, &made) != 0)
+        return discard("Cannot create file", errno);
+    const mode_t mode = sharedMode(path, keepMode ? old.st_mode & 07777 : made.st_mode & 07777);
+    if (mode != (made.st_mode & 07777) && ::fchmod(fd, mode) != 0)
         return discard("Cannot create file", errno);
     const char* data = bytes.constData();
     qint64 left = bytes.size();
@@ -212,8 +253,14 @@ QString lastSystemError()
 }
 } // namespace
 
-bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error, Access)
+bool shareWithFolderGroup(const QString&, QString*)
 {
+    return true;
+}
+
+bool writeWholeFile(const QString& named, const QByteArray& bytes, QString* error, Access)
+{
+    const QString path = linkTarget(named);
     removeLeftovers(path);
     const QString target = QDir::toNativeSeparators(path);
     QString temp;

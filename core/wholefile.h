@@ -13,6 +13,11 @@ enum class Access {
 
 // Replaces the file at path with bytes, whole or not at all.
 //
+// A symbolic link at path is written through: the new file replaces the file the link names, and
+// the link stays (an installation's links into its changing data, in folders only an administrator
+// may write). In a folder shared by a group (set-group-ID), the new file's group gets what its
+// owner has, so the group's next member can read and replace it whatever umask the writer had.
+//
 // The bytes go to a temporary file in the same folder ("<name>.XXXXXX.part"); every write, the
 // sync to disk and the close are checked before that file is renamed over the old one, so on any
 // failure the old file stays as it was, nothing half-written is left behind, and *error says why.
@@ -21,6 +26,15 @@ enum class Access {
 // writer still holds is left alone.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                     Access access = Access::Keep);
+
+// The file a symbolic link at path names, followed through every link; path itself when it is
+// no link. The named file need not exist.
+QString linkTarget(const QString& path);
+
+// In a folder shared by a group (set-group-ID), gives the file at path the same read and write
+// for its group as for its owner; elsewhere, and on systems without such folders, does nothing.
+// False (error says why) when the permissions could not be changed.
+bool shareWithFolderGroup(const QString& path, QString* error = nullptr);
 
 // Whether entry, a file name in the same folder as the file name, looks like a leftover of a
 // killed write of that file (see above).

@@ -3,12 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -26,6 +28,9 @@ private slots:
     void leftoversOfKilledWrites();
     void leftoverOfARunningWriteKept();
     void permissions();
+    void sharedFolderGivesTheGroupTheOwnersBits_data();
+    void sharedFolderGivesTheGroupTheOwnersBits();
+    void writesThroughALink();
 };
 
 void TestCodec::encodes_data()
@@ -168,6 +173,75 @@ void TestCodec::permissions()
     QCOMPARE(QFile::permissions(path) & kOwnerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Users.log")});
+}
+
+void TestCodec::sharedFolderGivesTheGroupTheOwnersBits_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<int>("access");
+    QTest::addColumn<int>("expected"); // the file's mode after a write under umask 022
+    QTest::newRow("shared folder, new file") << true << int(cb::files::Access::Keep) << 0664;
+    QTest::newRow("shared folder, owner only") << true << int(cb::files::Access::OwnerOnly) << 0660;
+    QTest::newRow("plain folder, new file") << false << int(cb::files::Access::Keep) << 0644;
+    QTest::newRow("plain folder, owner only") << false << int(cb::files::Access::OwnerOnly) << 0600;
+}
+
+// A student's umask 022 must not leave Users.log, pas.log or the search index unusable for the
+// next member of a set-group-ID folder's group.
+void TestCodec::sharedFolderGivesTheGroupTheOwnersBits()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(bool, shared);
+    QFETCH(int, access);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), shared ? 02770 : 0700) == 0);
+    const QString path = dir.filePath(QStringLiteral("Users.log"));
+    const mode_t before = ::umask(022);
+    const bool written = cb::files::writeWholeFile(path, "one", nullptr, cb::files::Access(access));
+    ::umask(before);
+    QVERIFY(written);
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), expected);
+
+    // A file made by someone else's program (SQLite's index build) gets the same.
+    const QString other = dir.filePath(QStringLiteral("search.idx"));
+    QVERIFY(cb::files::writeWholeFile(other, "x"));
+    QVERIFY(::chmod(QFile::encodeName(other).constData(), 0644) == 0);
+    QVERIFY(cb::files::shareWithFolderGroup(other));
+    QVERIFY(::stat(QFile::encodeName(other).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), shared ? 0664 : 0644);
+#else
+    QSKIP("no set-group-ID folders here");
+#endif
+}
+
+// An installation's link into its changing data (root/Users.log -> the data folder) stays a link;
+// the file it names is replaced, beside itself.
+void TestCodec::writesThroughALink()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("root")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("data")));
+    const QString target = dir.filePath(QStringLiteral("data/Users.log"));
+    const QString link = dir.filePath(QStringLiteral("root/Users.log"));
+    QVERIFY(QFile::link(target, link)); // names a file that is not there yet
+    QVERIFY(cb::files::writeWholeFile(link, "one"));
+    QVERIFY(cb::files::writeWholeFile(link, "two"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(cb::files::linkTarget(link), target);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("two"));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("root"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("Users.log")});
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Users.log")});
+#else
+    QSKIP("no symbolic links here");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCodec)

@@ -6,9 +6,14 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace cb;
 
@@ -70,6 +75,7 @@ private slots:
     void dataModuleOpensLecturesOnly_data();
     void dataModuleOpensLecturesOnly();
     void ensureKeepsExistingRows();
+    void readsContentInAFolderItMayNotWrite();
 };
 
 void TestDatabase::refusesWhatIsNotADatabase_data()
@@ -285,6 +291,40 @@ void TestDatabase::ensureKeepsExistingRows()
     db::Dataset stats(&c, QStringLiteral("Statistics"), schema::statisticsFields());
     QVERIFY(stats.open());
     QCOMPARE(stats.rowCount(), 1);
+}
+
+// The content database of a machine-wide installation, in WAL mode, in a folder only an
+// administrator may write: a student reads it (there is no -shm file and they may not make one),
+// and the connection says it is read-only. Root may write anywhere, so this runs as another user.
+void TestDatabase::readsContentInAFolderItMayNotWrite()
+{
+#ifdef Q_OS_UNIX
+    if (::geteuid() == 0)
+        QSKIP("root may write every folder");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
+    {
+        QVERIFY(schema::ensureContentDatabase(path));
+        db::Connection writer;
+        QVERIFY(writer.connect(path));
+        QVERIFY(!writer.isReadOnly());
+        exec(writer, QStringLiteral("insert into Lekci (Key, Parent, Name) values (1, 0, 'Бір')"));
+    }
+    QVERIFY(!QFile::exists(path + QStringLiteral("-shm")));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    {
+        db::Connection reader;
+        QString error;
+        QVERIFY2(reader.connect(path, &error), qPrintable(error));
+        QVERIFY(reader.isReadOnly());
+        QSqlQuery q(reader.database());
+        QVERIFY2(q.exec(QStringLiteral("select Name from Lekci")) && q.next(), qPrintable(q.lastError().text()));
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Бір"));
+    }
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+#else
+    QSKIP("POSIX permissions only");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -3,7 +3,9 @@
 #include "database.h"
 #include "editormodel.h"
 #include "errortext.h"
+#include "messages.h"
 
+#include <QDir>
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
@@ -68,6 +70,9 @@ bool TableEditor::open(const db::Connection& connection, QString* error)
         return false;
     }
     m_model = model;
+    m_writeRefusal = connection.isReadOnly()
+                         ? msg::text(msg::Id::ContentReadOnly).arg(QDir::toNativeSeparators(connection.path()))
+                         : QString();
     // A table that breaks off part way is kept, read-only, with the error for the window to show.
     readRest(nullptr);
     m_rules = rules;
@@ -93,6 +98,7 @@ void TableEditor::close()
     m_current = -1;
     m_beforeInsert = -1;
     m_readError.clear();
+    m_writeRefusal.clear();
     m_modified = false;
     m_changedColumns.clear();
     emit closed();
@@ -491,7 +497,7 @@ bool TableEditor::refuseReadOnly(QString* error) const
 {
     if (!isReadOnly())
         return false;
-    setError(error, m_readError);
+    setError(error, readError());
     return true;
 }
 

@@ -52,10 +52,11 @@ public:
     // Unposted changes are dropped; call post first to keep them.
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
-    // True when the last reading of the table did not get every row: then only moving and reading
-    // again are allowed, and every change fails with readError().
-    bool isReadOnly() const { return !m_readError.isEmpty(); }
-    QString readError() const { return m_readError; }
+    // True when the last reading of the table did not get every row, or when this user may not
+    // write the database: then only moving and reading again are allowed, and every change fails
+    // with readError().
+    bool isReadOnly() const { return !readError().isEmpty(); }
+    QString readError() const { return m_readError.isEmpty() ? m_writeRefusal : m_readError; }
 
     EditorModel* model() const { return m_model; }
     const QList<ColumnRule>& columns() const { return m_rules; }
@@ -129,6 +130,7 @@ private:
     int m_current = -1;
     int m_beforeInsert = -1; // the current row before the row being inserted was added
     QString m_readError;
+    QString m_writeRefusal; // why this user may not change the database, while it is open
     bool m_modified = false;
     QSet<int> m_changedColumns;
 };

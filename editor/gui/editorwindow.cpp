@@ -98,9 +98,13 @@ bool EditorWindow::openTables(QString* error)
             return false;
     }
     // A damaged table opens read-only with the rows that could be read; the others stay editable.
+    // A database this user may not write opens read-only whole: said once, not for each table.
+    QStringList said;
     for (TableEditor* table : {m_lectures, m_labs, m_examples}) {
-        if (table->isReadOnly())
+        if (table->isReadOnly() && !said.contains(table->readError())) {
+            said << table->readError();
             cb::showError(this, table->readError());
+        }
     }
     return true;
 }

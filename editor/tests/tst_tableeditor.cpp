@@ -1,8 +1,13 @@
 #include "contentfixture.h"
 #include "editormodel.h"
+#include "messages.h"
 #include "tableeditor.h"
 
 #include <QSignalSpy>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using cb::editor::TableEditor;
 using State = TableEditor::State;
@@ -32,6 +37,7 @@ private slots:
     void cancelledInsertReturnsToRow_data();
     void cancelledInsertReturnsToRow();
     void damagedTableOpensReadOnly();
+    void contentTheUserMayNotWriteOpensReadOnly();
     void missingTableFails();
     void readerHoldingTheFileSeesPostedRows();
     void refreshReadsOtherProgramsRows();
@@ -367,6 +373,36 @@ void TestTableEditor::cancelledInsertReturnsToRow()
     if (from >= 0)
         QCOMPARE(cell(QStringLiteral("Key")), key);
     QCOMPARE(m_fixture->fileRows().size(), rows);
+}
+
+// A student opening the content of a machine-wide installation (a folder only administrators may
+// write): every row is there to look at, nothing can be changed, and the reason says why. Root may
+// write every folder, so this runs as another user.
+void TestTableEditor::contentTheUserMayNotWriteOpensReadOnly()
+{
+#ifdef Q_OS_UNIX
+    if (::geteuid() == 0)
+        QSKIP("root may write every folder");
+    m_table.reset();
+    m_connection.reset();
+    QVERIFY(QFile::setPermissions(m_fixture->root, QFile::ReadOwner | QFile::ExeOwner));
+    cb::db::Connection connection;
+    QString error;
+    QVERIFY2(connection.connect(m_fixture->path, &error), qPrintable(error));
+    TableEditor lectures(QStringLiteral("Lekci"));
+    QVERIFY2(lectures.open(connection, &error), qPrintable(error));
+    QCOMPARE(lectures.rowCount(), 3);
+    QVERIFY(lectures.isReadOnly());
+    QCOMPARE(lectures.readError(),
+             cb::msg::text(cb::msg::Id::ContentReadOnly).arg(QDir::toNativeSeparators(m_fixture->path)));
+    QCOMPARE(lectures.enabledActions(), TableEditor::Next | TableEditor::Last | TableEditor::Refresh);
+    error.clear();
+    QVERIFY(!lectures.insert(&error));
+    QCOMPARE(error, lectures.readError());
+    QVERIFY(QFile::setPermissions(m_fixture->root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+#else
+    QSKIP("POSIX permissions only");
+#endif
 }
 
 void TestTableEditor::damagedTableOpensReadOnly()

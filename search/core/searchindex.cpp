@@ -5,6 +5,7 @@
 #include "pagetext.h"
 #include "ranking.h"
 #include "snippet.h"
+#include "wholefile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -246,8 +247,10 @@ void removeFileSet(const QString& file)
 
 } // namespace
 
+// A link at the index's place (an installation's link into its changing data) is followed: the
+// index is built, replaced and removed where the link points, and the link stays.
 SearchIndex::SearchIndex(const QString& file)
-    : m_file(file)
+    : m_file(files::linkTarget(file))
 {}
 
 SearchIndex::~SearchIndex()
@@ -380,7 +383,8 @@ bool SearchIndex::build(const QList<PageSource>& pages, IndexUpdate* result)
     }
     QFile::remove(m_file + QStringLiteral("-journal"));
     QString error;
-    if (!open(&error))
+    // Whoever of a shared folder's group builds the index, the next member brings it up to date.
+    if (!files::shareWithFolderGroup(m_file, &error) || !open(&error))
         return fail(error);
     return true;
 }

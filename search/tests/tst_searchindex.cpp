@@ -9,6 +9,7 @@
 #include "reachablepages.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -46,6 +47,7 @@ private slots:
     void overLimitPageIsIndexedUpToLimit();
     void sampleCourseFindsEveryPage_data();
     void sampleCourseFindsEveryPage();
+    void indexBehindALinkIsBuiltWhereItPoints();
 
 private:
     QString page(const QString& name) const { return m_dir->filePath(name + ".htm"); }
@@ -276,6 +278,38 @@ void SearchIndexTest::rebuildsMissingOrDamagedIndex()
     QVERIFY(update.error.isEmpty());
     QCOMPARE(found(index, "ауыстыру"), QStringList{"substitution"});
     QVERIFY(!QFile::exists(m_indexFile + ".part"));
+}
+
+// An installation keeps its index in a data folder shared by a group, with a link at root/search.idx:
+// building keeps the link, and any member of the group may bring the index up to date afterwards.
+void SearchIndexTest::indexBehindALinkIsBuiltWhereItPoints()
+{
+#ifdef Q_OS_UNIX
+    QVERIFY(QDir(m_dir->path()).mkpath("data"));
+    const QString data = m_dir->filePath("data");
+    QVERIFY(::chmod(QFile::encodeName(data).constData(), 02770) == 0);
+    const QString target = data + "/search.idx";
+    QVERIFY(QFile::link(target, m_indexFile));
+    const mode_t before = ::umask(022);
+    for (const char* damage : {"", "not a database"}) {
+        if (*damage) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(damage);
+        }
+        SearchIndex index(m_indexFile);
+        QCOMPARE(index.update(sources()).status, IndexUpdate::Rebuilt);
+        QCOMPARE(found(index, "ауыстыру"), QStringList{"substitution"});
+    }
+    ::umask(before);
+    QVERIFY(QFileInfo(m_indexFile).isSymLink());
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
+    QVERIFY2((st.st_mode & 0060) == 0060, "the group may not write the index");
+    QVERIFY(!QFile::exists(m_indexFile + ".part"));
+#else
+    QSKIP("no symbolic links here");
+#endif
 }
 
 void SearchIndexTest::damagedIndexFailsSearchThenRebuilds()

@@ -4,14 +4,11 @@
 // goes from the title window to the stored result with the keyboard alone.
 #include "e2efixture.h"
 
+#include "quizroad.h"
+
 #include <QDate>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QStringDecoder>
 #include <QTest>
-
-#include "files.h"
 
 using namespace e2e;
 
@@ -33,55 +30,6 @@ private:
 namespace {
 const Student kStudent{QStringLiteral("Айгерім"), QStringLiteral("Нурланова")};
 const Student kKeyboardStudent{QStringLiteral("Данияр"), QStringLiteral("Омаров")};
-
-// The answer keys ("1" to "5") of the question file at the root, one per seven-line block.
-QStringList answerKeys()
-{
-    QStringDecoder cp1251("windows-1251");
-    QString text = cp1251(cbtest::readAll(rootPath(QStringLiteral("test.txt"))));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    QStringList keys;
-    for (int i = 6; i < lines.size(); i += 7)
-        keys << lines.at(i);
-    return keys;
-}
-
-struct StoredRow
-{
-    QString fio;
-    int prav = -1, nePrav = -1, ocenka = -1;
-    QString data;
-};
-
-// Rows of Statistics in root/Data/Base.mdb, read after the programs have ended.
-QList<StoredRow> storedRows()
-{
-    QList<StoredRow> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e-results"));
-        db.setDatabaseName(rootPath(QStringLiteral("Data/Base.mdb")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral(
-                    "select FIO, Prav, NePrav, Ocenka, Data from Statistics order by rowid"))) {
-                while (q.next()) {
-                    StoredRow r;
-                    r.fio = q.value(0).toString();
-                    r.prav = q.value(1).toInt();
-                    r.nePrav = q.value(2).toInt();
-                    r.ocenka = q.value(3).toInt();
-                    r.data = q.value(4).toString();
-                    rows << r;
-                }
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("e2e-results"));
-    return rows;
-}
 } // namespace
 
 void TestQuizRoad::initTestCase()
@@ -106,8 +54,6 @@ void TestQuizRoad::cleanupTestCase()
 
 void TestQuizRoad::resultIsStoredAndShown()
 {
-    const QStringList keys = answerKeys();
-    QCOMPARE(keys.size(), 50);
     const int rowsBefore = static_cast<int>(storedRows().size());
 
     Session s;
@@ -118,52 +64,8 @@ void TestQuizRoad::resultIsStoredAndShown()
     QVERIFY(pid);
     const WindowInfo menu = openMainMenu(s, pid);
     QVERIFY(menu.id);
-
-    // "Тестілеу" starts Test as a program of its own.
-    x.clickAt(menu, centreOf(24, 72, 249, 33));
-    const WindowInfo start =
-        s.waitFor(notOfProcess(pid, matching(designs::quizStart)), QStringLiteral("Test's start window"));
-    QVERIFY(start.id);
-    const qint64 testPid = start.pid;
-    s.adopt(testPid);
-
-    x.clickAt(start, centreOf(51, 56, 122, 25)); // "Тестке кошу"
-    const WindowInfo test =
-        s.waitFor(matching(designs::quizTest, testPid), QStringLiteral("the test window"));
-    QVERIFY(test.id);
-    // The title and the picture of the question on display.
-    const QRect question(test.toRoot(QPoint(20, 38)), QSize(540, 320));
-    const QPoint next = centreOf(488, 392, 145, 33);
-    const int choiceLeft[5] = {157, 213, 270, 325, 374};
-
-    QImage shown = x.waitForStill(question, kWindowTimeoutMs);
-    x.clickAt(test, next); // "Тетті бастау": the first question
-    QVERIFY2(x.waitForChange(question, shown, kWindowTimeoutMs), "the first question does not come up");
-
-    // Every fourth answer wrong, the others right.
-    int expectedRight = 0;
-    for (int k = 1; k <= 50; ++k) {
-        const int key = keys.at(k - 1).toInt();
-        QVERIFY2(key >= 1 && key <= 5,
-                 qPrintable(QStringLiteral("key of question %1: %2").arg(k).arg(keys.at(k - 1))));
-        const bool right = k % 4 != 0;
-        const int choice = right ? key : key % 5 + 1;
-        expectedRight += right;
-        x.clickAt(test, QPoint(choiceLeft[choice - 1] + 7, (choice == 2 ? 55 : 54) + 8));
-        shown = x.waitForStill(question, kWindowTimeoutMs);
-        x.clickAt(test, next); // ">>>"
-        if (k < 50)
-            QVERIFY2(x.waitForChange(question, shown, kWindowTimeoutMs),
-                     qPrintable(QStringLiteral("question %1 does not come up").arg(k + 1)));
-    }
-
-    const WindowInfo results =
-        s.waitFor(matching(designs::quizResults, testPid), QStringLiteral("the results window"));
-    QVERIFY(results.id);
-    x.clickAt(results, centreOf(96, 368, 145, 25)); // "Жауаптарын сактау"
-    s.waitGone(ofProcess(testPid), QStringLiteral("Test's windows after storing"));
-    QVERIFY(!QTest::currentTestFailed());
-    QTRY_VERIFY_WITH_TIMEOUT(!Session::isRunning(testPid), kWindowTimeoutMs);
+    const int expectedRight = takeTestAndStore(s, pid, menu);
+    QVERIFY(expectedRight >= 0);
 
     // One new row, with the candidate identity, the counts, the grade and today's date.
     const QList<StoredRow> rows = storedRows();
