@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the textbook needs to build, run and test.
 set -euo pipefail
-packages=(cmake g++ make pkg-config
+packages=(cmake g++ make pkg-config ccache
           qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6sql6-sqlite libgl-dev
           libxlsxwriter-dev libsodium-dev libsqlite3-dev qt6-translations-l10n
           fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdg-utils unzip

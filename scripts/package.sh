@@ -9,6 +9,8 @@
 # Progress goes to the standard error; the standard output holds only the package's path.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+# ccache (when installed) shares objects between clones in other folders.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 packaging="$here/packaging"
 root=/usr/lib/coursebook
 build="${COURSEBOOK_PACKAGE_BUILD:-$here/build-package}"

@@ -4,6 +4,8 @@
 # as its current folder. A second run with nothing changed neither configures nor rebuilds.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+# ccache (when installed) shares objects between clones in other folders.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 bash "$here/scripts/deps.sh"
 root="${COURSEBOOK_ROOT:-$HOME/Учебник}"
 build="$here/build"

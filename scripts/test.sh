@@ -4,6 +4,8 @@
 # (stopped and removed at the end, whatever the tests did).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+# ccache (when installed) shares objects between clones in other folders.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 bash "$here/scripts/deps.sh"
 build="$here/build-test"
 root="$build/root"
