@@ -35,8 +35,7 @@ private:
 void LabStatisticsTest::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.modeltest.debug=false"));
-    if (!LabServer::available())
-        QSKIP("No lab server given (COURSEBOOK_LAB_* unset); scripts/test.sh starts one.");
+    LAB_SERVER_OR_SKIP();
     QString error;
     QVERIFY2(m_server.create(&error), qPrintable(error));
     // Three results stored as Test stores them, then many more made on the server.

@@ -86,8 +86,7 @@ private:
 
 void LabStatisticsWindowTest::initTestCase()
 {
-    if (!LabServer::available())
-        QSKIP("No lab server given (COURSEBOOK_LAB_* unset); scripts/test.sh starts one.");
+    LAB_SERVER_OR_SKIP();
     QString error;
     QVERIFY2(m_server.create(&error), qPrintable(error));
     QDir(m_store.path()).mkpath(QStringLiteral("Data"));

@@ -52,8 +52,7 @@ private:
 
 void LabStoreTest::initTestCase()
 {
-    if (!LabServer::available())
-        QSKIP("No lab server given (COURSEBOOK_LAB_* unset); scripts/test.sh starts one.");
+    LAB_SERVER_OR_SKIP();
     QString error;
     QVERIFY2(m_server.create(&error), qPrintable(error));
     QVERIFY2(m_admin.connectServer(m_server.adminLogin(), &error), qPrintable(error));
