@@ -155,6 +155,28 @@ bool LabServer::runSetup(const QString& script, QString* error, const QStringLis
                e, error);
 }
 
+bool LabServer::insertResult(const QString& fio, int correct, int grade, const QDate& date,
+                             const QList<QVector<int>>& answers, QString* error) const
+{
+    const auto literal = [](const QString& text) {
+        return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    };
+    const auto choice = [](int value) { return value == 0 ? QStringLiteral("null") : QString::number(value); };
+    QString sql = QStringLiteral("begin; create temporary table run as select gen_random_uuid() as id; "
+                                 "insert into \"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\", "
+                                 "\"RunId\") select %1, %2, %3, %4, %5, id from run;")
+                      .arg(literal(fio))
+                      .arg(correct)
+                      .arg(50 - correct)
+                      .arg(grade)
+                      .arg(literal(date.toString(Qt::ISODate)));
+    for (const QVector<int>& a : answers)
+        sql += QStringLiteral(" insert into \"Answers\" select id, %1, %2, %3 from run;")
+                   .arg(a.value(0))
+                   .arg(choice(a.value(1)), choice(a.value(2)));
+    return psql(sql + QStringLiteral(" commit;"), error);
+}
+
 bool LabServer::loadKeys(const QList<int>& keys, QString* error) const
 {
     QString sql = QStringLiteral("begin; delete from lab.questions;");

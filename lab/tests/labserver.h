@@ -3,7 +3,9 @@
 #include "database.h"
 #include "labsettings.h"
 
+#include <QDate>
 #include <QString>
+#include <QVector>
 #include <QStringList>
 
 // The throwaway PostgreSQL server the test command starts (lab/throwaway-server.sh), found
@@ -27,6 +29,10 @@ public:
     bool create(QString* error, const QStringList& setupArguments = {}, const QString& script = setupScript());
     // Runs the set-up script (or another one) again over this lab's database.
     bool runSetup(const QString& script, QString* error, const QStringList& setupArguments = {}) const;
+    // A result as submit_run stores it, put in by the superuser: answers are {question, choice,
+    // key}, 0 for none.
+    bool insertResult(const QString& fio, int correct, int grade, const QDate& date,
+                      const QList<QVector<int>>& answers, QString* error) const;
     // Loads questions with these keys (1 to 5), titled "Сурак №n", replacing those there.
     bool loadKeys(const QList<int>& keys, QString* error) const;
     // A second, empty database on the same server (no set-up run on it).

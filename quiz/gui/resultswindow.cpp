@@ -1,6 +1,7 @@
 #include "resultswindow.h"
 
 #include "errorbox.h"
+#include "messages.h"
 #include "windowgeometry.h"
 
 #include <QCloseEvent>
@@ -68,14 +69,38 @@ ResultsWindow::ResultsWindow(const TestEngine& engine, ResultsDatabase& results,
     connect(m_leave, &QPushButton::clicked, this, &ResultsWindow::leave);
 }
 
+void ResultsWindow::setServerGraded()
+{
+    m_serverGraded = true;
+}
+
+void ResultsWindow::showServerScore(int count, int grade)
+{
+    m_count->setText(QString::number(count));
+    m_grade->setText(QString::number(grade));
+}
+
+void ResultsWindow::showPending()
+{
+    m_count->setText(msg::text(msg::Id::LabGradePending));
+    m_grade->setText(msg::text(msg::Id::LabGradePending));
+}
+
 void ResultsWindow::showScore()
 {
+    if (m_serverGraded)
+        return;
     m_count->setText(QString::number(m_engine.correctCount()));
     m_grade->setText(QString::number(m_engine.grade()));
 }
 
 void ResultsWindow::storeResult()
 {
+    if (m_serverGraded) {
+        m_ending = true;
+        emit endProgram();
+        return;
+    }
     ResultRow row;
     row.fio = m_identity ? m_identity() : QString();
     row.correctCount = m_engine.correctCount();
