@@ -14,7 +14,7 @@
 
 namespace cb::lab {
 
-QString sessionOptions(int statementMs)
+QString sessionOptions(int statementMs, bool newerServer)
 {
     // A holder of the storing role's password may give the role defaults (ALTER ROLE ... SET)
     // that would stop every PC: read-only transactions, tiny time-outs, another search path.
@@ -25,7 +25,8 @@ QString sessionOptions(int statementMs)
                           "-c search_path=pg_catalog -c array_nulls=on "
                           "-c default_transaction_isolation=read\\ committed "
                           "-c synchronous_commit=on -c client_min_messages=error")
-        .arg(statementMs);
+               .arg(statementMs) +
+           (newerServer ? QStringLiteral(" -c transaction_timeout=0") : QString());
 }
 
 struct Client::Connection
@@ -100,14 +101,36 @@ bool Client::connect(CallError* error)
     const QByteArray dbname = m_login.database.toUtf8();
     const QByteArray user = m_login.role.toUtf8();
     const QByteArray password = m_login.password.toUtf8();
-    const QByteArray options = sessionOptions(m_statementMs).toUtf8();
+    const QByteArray options = sessionOptions(m_statementMs, m_newerServer).toUtf8();
     const QByteArray timeout = QByteArray::number(qMax(1, (m_connectMs + 999) / 1000));
-    const char* keys[] = {"host", "port", "dbname", "user", "password", "options", "client_encoding",
-                          "connect_timeout", "application_name", "keepalives", "keepalives_idle",
-                          "keepalives_interval", "keepalives_count", nullptr};
-    const char* values[] = {host.constData(), port.constData(), dbname.constData(), user.constData(),
-                            password.constData(), options.constData(), "UTF8", timeout.constData(),
-                            "coursebook", "1", "5", "2", "3", nullptr};
+    const char* keys[] = {"host",
+                          "port",
+                          "dbname",
+                          "user",
+                          "password",
+                          "options",
+                          "client_encoding",
+                          "connect_timeout",
+                          "application_name",
+                          "keepalives",
+                          "keepalives_idle",
+                          "keepalives_interval",
+                          "keepalives_count",
+                          nullptr};
+    const char* values[] = {host.constData(),
+                            port.constData(),
+                            dbname.constData(),
+                            user.constData(),
+                            password.constData(),
+                            options.constData(),
+                            "UTF8",
+                            timeout.constData(),
+                            "coursebook",
+                            "1",
+                            "5",
+                            "2",
+                            "3",
+                            nullptr};
     const QString server = m_login.serverName();
     m_conn->pg = PQconnectStartParams(keys, values, 0);
     if (!m_conn->pg || PQstatus(m_conn->pg) == CONNECTION_BAD) {
@@ -138,6 +161,12 @@ bool Client::connect(CallError* error)
                         msg::text(msg::Id::LabServerNoDatabase).arg(server, m_login.database));
         return fail(error, Outcome::Unreachable,
                     msg::withDetails(msg::text(msg::Id::LabServerUnreachable).arg(server), details));
+    }
+    if (!m_newerServer && PQserverVersion(m_conn->pg) >= 170000) {
+        // Once more, with the newer server's settings too.
+        m_newerServer = true;
+        m_conn.reset();
+        return connect(error);
     }
     return true;
 }
@@ -214,7 +243,8 @@ bool Client::exec(const QString& sql, const QStringList& params, QList<QStringLi
                        QString::fromLatin1(state ? state : "")};
             // A cut connection or a server going down is no answer to the call.
             if (PQstatus(pg) != CONNECTION_OK || failure.sqlState.startsWith(QLatin1String("08")) ||
-                failure.sqlState.startsWith(QLatin1String("57P")) || failure.sqlState == QLatin1String("57014"))
+                failure.sqlState.startsWith(QLatin1String("57P")) ||
+                failure.sqlState == QLatin1String("57014"))
                 failure.outcome = Outcome::Unreachable;
         }
         PQclear(result);
@@ -242,7 +272,8 @@ bool Client::startRun(const QString& fio, RunStart* run, CallError* error)
         return false;
     }
     if (rows.size() != 1 || rows.at(0).size() != 3)
-        return fail(error, Outcome::Refused, msg::text(msg::Id::LabServerRefusedCall).arg(m_login.serverName()));
+        return fail(error, Outcome::Refused,
+                    msg::text(msg::Id::LabServerRefusedCall).arg(m_login.serverName()));
     const QStringList& row = rows.at(0);
     if (row.at(0).isNull())
         return fail(error, Outcome::RunCapReached, msg::text(msg::Id::LabRunCapReached));
@@ -256,22 +287,24 @@ bool Client::startRun(const QString& fio, RunStart* run, CallError* error)
     return true;
 }
 
-bool Client::submitRun(const QString& runId, const QString& secret, const QList<int>& choices, RunGrade* grade,
-                       CallError* error)
+bool Client::submitRun(const QString& runId, const QString& secret, const QList<int>& choices,
+                       RunGrade* grade, CallError* error)
 {
     QStringList values;
     for (int c : choices)
         values << (c >= 1 && c <= 5 ? QString::number(c) : QStringLiteral("NULL"));
     const QString array = QLatin1Char('{') + values.join(QLatin1Char(',')) + QLatin1Char('}');
     QList<QStringList> rows;
-    if (!exec(QStringLiteral("select prav, neprav, ocenka from lab.submit_run($1::uuid, $2::text, $3::smallint[])"),
+    if (!exec(QStringLiteral(
+                  "select prav, neprav, ocenka from lab.submit_run($1::uuid, $2::text, $3::smallint[])"),
               {runId, secret, array}, &rows, error)) {
         if (error && error->sqlState == QLatin1String("LB003"))
             error->outcome = Outcome::AlreadySubmitted;
         return false;
     }
     if (rows.size() != 1 || rows.at(0).size() != 3)
-        return fail(error, Outcome::Refused, msg::text(msg::Id::LabServerRefusedCall).arg(m_login.serverName()));
+        return fail(error, Outcome::Refused,
+                    msg::text(msg::Id::LabServerRefusedCall).arg(m_login.serverName()));
     if (grade)
         *grade = {rows.at(0).at(0).toInt(), rows.at(0).at(1).toInt(), rows.at(0).at(2).toInt()};
     return true;

@@ -85,10 +85,12 @@ private:
     db::ServerLogin m_login;
     int m_connectMs;
     int m_statementMs;
+    bool m_newerServer = false; // PostgreSQL 17 or later: one more setting to fix
     std::unique_ptr<Connection> m_conn;
 };
 
-// The session settings the client fixes at connect, as the startup packet's options.
-QString sessionOptions(int statementMs);
+// The session settings the client fixes at connect, as the startup packet's options; newerServer
+// adds those of PostgreSQL 17 and later (an older server refuses a setting it does not know).
+QString sessionOptions(int statementMs, bool newerServer = false);
 
 } // namespace cb::lab

@@ -100,14 +100,16 @@ void QuizProgram::requestTest()
     const db::ServerLogin login{m_lab.host, m_lab.port, m_lab.database, m_lab.storeRole, m_lab.storePassword};
     const QString fio = m_start->identity();
     runOffWindowThread(
-        [login, fio, outcome] { outcome->ok = lab::Client(login).startRun(fio, &outcome->run, &outcome->error); },
+        [login, fio, outcome] {
+            outcome->ok = lab::Client(login).startRun(fio, &outcome->run, &outcome->error);
+        },
         [this, outcome] {
             m_starting = false;
             if (m_ended)
                 return;
             if (!outcome->ok) {
-                showError(m_start.get(),
-                          msg::text(msg::Id::LabTestNotStarted) + QStringLiteral("\n\n") + outcome->error.message);
+                showError(m_start.get(), msg::text(msg::Id::LabTestNotStarted) + QStringLiteral("\n\n") +
+                                             outcome->error.message);
                 return;
             }
             m_run = {outcome->run.runId, outcome->run.secret, {}};
@@ -149,7 +151,8 @@ void QuizProgram::submitRun()
                 return;
             }
             // Not kept on this PC: straight to the server, the one chance it has.
-            lab::Client server(db::ServerLogin{lab.host, lab.port, lab.database, lab.storeRole, lab.storePassword});
+            lab::Client server(
+                db::ServerLogin{lab.host, lab.port, lab.database, lab.storeRole, lab.storePassword});
             lab::CallError failure;
             outcome->graded = server.submitRun(run.runId, run.secret, run.choices, &outcome->grade, &failure);
             outcome->error = failure.message;
@@ -161,16 +164,19 @@ void QuizProgram::submitRun()
             if (outcome->graded)
                 m_results->showServerScore(outcome->grade.prav, outcome->grade.ocenka);
             else if (!outcome->waiting && outcome->refused.isEmpty() && outcome->error.isEmpty())
-                showNotice(m_results.get(), msg::text(msg::Id::LabAnswersStored)); // sent meanwhile by the start's sending
+                showNotice(m_results.get(),
+                           msg::text(msg::Id::LabAnswersStored)); // sent meanwhile by the start's sending
             else if (!outcome->waiting && outcome->refused.isEmpty())
-                showError(m_results.get(), msg::withDetails(msg::text(msg::Id::LabRunNotKept), outcome->error));
+                showError(m_results.get(),
+                          msg::withDetails(msg::text(msg::Id::LabRunNotKept), outcome->error));
             else if (!outcome->refused.isEmpty())
-                showNotice(m_results.get(), msg::text(msg::Id::LabAnswersRefused) + QStringLiteral("\n\n") +
-                                                outcome->refused);
+                showNotice(m_results.get(),
+                           msg::text(msg::Id::LabAnswersRefused) + QStringLiteral("\n\n") + outcome->refused);
             else
-                showNotice(m_results.get(), msg::text(msg::Id::LabAnswersKept) +
-                                                (outcome->error.isEmpty() ? QString()
-                                                                          : QStringLiteral("\n\n") + outcome->error));
+                showNotice(
+                    m_results.get(),
+                    msg::text(msg::Id::LabAnswersKept) +
+                        (outcome->error.isEmpty() ? QString() : QStringLiteral("\n\n") + outcome->error));
         });
 }
 

@@ -57,8 +57,8 @@ private:
     ResultsDatabase m_database;
     lab::Settings m_lab;
     QString m_resultsPath;
-    LabRun m_run;              // lab mode: the run started on the server
-    bool m_starting = false;   // a start of the run is on its way
+    LabRun m_run;                                  // lab mode: the run started on the server
+    bool m_starting = false;                       // a start of the run is on its way
     std::vector<std::unique_ptr<QThread>> m_calls; // server calls, waited for at the end
     TestEngine m_engine;
     std::unique_ptr<StartWindow> m_start;

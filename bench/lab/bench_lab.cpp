@@ -84,11 +84,12 @@ double storeAtOnce(const QStringList& roots, bool lab, int* failed)
     for (int i = 0; i < roots.size(); ++i) {
         auto p = std::make_unique<QProcess>();
         if (lab)
-            p->start(QStringLiteral(LAB_STORE_HELPER), {roots[i], QStringLiteral("bench-%1").arg(i), choices(i % 51)});
+            p->start(QStringLiteral(LAB_STORE_HELPER),
+                     {roots[i], QStringLiteral("bench-%1").arg(i), choices(i % 51)});
         else
-            p->start(QStringLiteral(QUIZ_STORE_HELPER), {roots[i] + QStringLiteral("/Data/Base.mdb"),
-                                                        QStringLiteral("bench-%1").arg(i), QString::number(i % 51),
-                                                        QString::number(now), QStringLiteral("1")});
+            p->start(QStringLiteral(QUIZ_STORE_HELPER),
+                     {roots[i] + QStringLiteral("/Data/Base.mdb"), QStringLiteral("bench-%1").arg(i),
+                      QString::number(i % 51), QString::number(now), QStringLiteral("1")});
         processes.push_back(std::move(p));
     }
     *failed = 0;
@@ -127,16 +128,17 @@ void timeAtServer(const LabServer& server, int n)
     e.insert(QStringLiteral("PGPASSWORD"), server.adminLogin().password);
     p.setProcessEnvironment(e);
     const db::ServerLogin admin = server.adminLogin();
-    p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), admin.host,
-                                     QStringLiteral("-p"), QString::number(admin.port), QStringLiteral("-U"),
-                                     admin.role, QStringLiteral("-d"), admin.database, QStringLiteral("-c"),
-                                     sql.arg(n)});
+    p.start(QStringLiteral("psql"),
+            {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), admin.host,
+             QStringLiteral("-p"), QString::number(admin.port), QStringLiteral("-U"), admin.role,
+             QStringLiteral("-d"), admin.database, QStringLiteral("-c"), sql.arg(n)});
     p.waitForFinished(300000);
     for (const QByteArray& line : p.readAllStandardOutput().trimmed().split('\n')) {
         const QList<QByteArray> f = line.split('\t');
         if (f.size() == 3)
-            std::printf("%-10s at the server over %d runs: median %s ms, 90%% under %s ms (goal: under 20 ms)\n",
-                        f[0].constData(), n, f[1].constData(), f[2].constData());
+            std::printf(
+                "%-10s at the server over %d runs: median %s ms, 90%% under %s ms (goal: under 20 ms)\n",
+                f[0].constData(), n, f[1].constData(), f[2].constData());
     }
     if (p.exitCode() != 0)
         std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
@@ -159,8 +161,9 @@ void timeAtServer(const LabServer& server, int n)
         client.submitRun(run.runId, run.secret, given, &grade);
         submits.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("as a PC sees them (one connection, %d runs): start_run median %.2f ms, submit_run median %.2f ms\n",
-                n, median(starts), median(submits));
+    std::printf(
+        "as a PC sees them (one connection, %d runs): start_run median %.2f ms, submit_run median %.2f ms\n",
+        n, median(starts), median(submits));
 }
 
 qint64 count(const QSqlDatabase& db, const QString& sql)

@@ -142,15 +142,13 @@ bool LabServer::runSetup(const QString& script, QString* error, const QStringLis
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("PGPASSWORD"), env("COURSEBOOK_LAB_ADMIN_PASSWORD"));
     return run(QStringLiteral("psql"),
-               QStringList{QStringLiteral("-X"), QStringLiteral("-q"),
-                           QStringLiteral("-h"), host,
-                           QStringLiteral("-p"), QString::number(port),
-                           QStringLiteral("-U"), env("COURSEBOOK_LAB_ADMIN"),
-                           QStringLiteral("-d"), database,
-                           QStringLiteral("-v"), QStringLiteral("store_role=") + storeRole,
-                           QStringLiteral("-v"), QStringLiteral("read_role=") + readRole,
-                           QStringLiteral("-v"), QStringLiteral("store_password=") + storePassword,
-                           QStringLiteral("-v"), QStringLiteral("read_password=") + readPassword} +
+               QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), host,
+                           QStringLiteral("-p"), QString::number(port), QStringLiteral("-U"),
+                           env("COURSEBOOK_LAB_ADMIN"), QStringLiteral("-d"), database, QStringLiteral("-v"),
+                           QStringLiteral("store_role=") + storeRole, QStringLiteral("-v"),
+                           QStringLiteral("read_role=") + readRole, QStringLiteral("-v"),
+                           QStringLiteral("store_password=") + storePassword, QStringLiteral("-v"),
+                           QStringLiteral("read_password=") + readPassword} +
                    setupArguments + QStringList{QStringLiteral("-f"), script},
                e, error);
 }
@@ -159,17 +157,21 @@ bool LabServer::insertResult(const QString& fio, int correct, int grade, const Q
                              const QList<QVector<int>>& answers, QString* error) const
 {
     const auto literal = [](const QString& text) {
-        return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
     };
-    const auto choice = [](int value) { return value == 0 ? QStringLiteral("null") : QString::number(value); };
-    QString sql = QStringLiteral("begin; create temporary table run as select gen_random_uuid() as id; "
-                                 "insert into \"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\", "
-                                 "\"RunId\") select %1, %2, %3, %4, %5, id from run;")
-                      .arg(literal(fio))
-                      .arg(correct)
-                      .arg(50 - correct)
-                      .arg(grade)
-                      .arg(literal(date.toString(Qt::ISODate)));
+    const auto choice = [](int value) {
+        return value == 0 ? QStringLiteral("null") : QString::number(value);
+    };
+    QString sql =
+        QStringLiteral("begin; create temporary table run as select gen_random_uuid() as id; "
+                       "insert into \"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\", "
+                       "\"RunId\") select %1, %2, %3, %4, %5, id from run;")
+            .arg(literal(fio))
+            .arg(correct)
+            .arg(50 - correct)
+            .arg(grade)
+            .arg(literal(date.toString(Qt::ISODate)));
     for (const QVector<int>& a : answers)
         sql += QStringLiteral(" insert into \"Answers\" select id, %1, %2, %3 from run;")
                    .arg(a.value(0))

@@ -5,8 +5,8 @@
 
 #include <QDate>
 #include <QString>
-#include <QVector>
 #include <QStringList>
+#include <QVector>
 
 // The throwaway PostgreSQL server the test command starts (lab/throwaway-server.sh), found
 // through the COURSEBOOK_LAB_* environment variables, and a lab of its own on it for each test
@@ -26,7 +26,8 @@ public:
     // on it (extra psql arguments, such as -v runs_per_hour=N, go after the others) and lets the
     // storing role in from 127.0.0.1 by address, as a lab's pg_hba.conf does. False with *error
     // when any step fails.
-    bool create(QString* error, const QStringList& setupArguments = {}, const QString& script = setupScript());
+    bool create(QString* error, const QStringList& setupArguments = {},
+                const QString& script = setupScript());
     // Runs the set-up script (or another one) again over this lab's database.
     bool runSetup(const QString& script, QString* error, const QStringList& setupArguments = {}) const;
     // A result as submit_run stores it, put in by the superuser: answers are {question, choice,
@@ -61,11 +62,11 @@ private:
 };
 
 // At the start of a lab test: skips without a server, or fails when the test command wanted one.
-#define LAB_SERVER_OR_SKIP()                                                                       \
-    do {                                                                                           \
-        if (!LabServer::available()) {                                                             \
-            if (LabServer::required())                                                             \
-                QFAIL("COURSEBOOK_LAB_REQUIRED is set but no lab server is given (COURSEBOOK_LAB_*)"); \
-            QSKIP("No lab server given (COURSEBOOK_LAB_* unset); scripts/test.sh starts one.");    \
-        }                                                                                          \
+#define LAB_SERVER_OR_SKIP()                                                                                 \
+    do {                                                                                                     \
+        if (!LabServer::available()) {                                                                       \
+            if (LabServer::required())                                                                       \
+                QFAIL("COURSEBOOK_LAB_REQUIRED is set but no lab server is given (COURSEBOOK_LAB_*)");       \
+            QSKIP("No lab server given (COURSEBOOK_LAB_* unset); scripts/test.sh starts one.");              \
+        }                                                                                                    \
     } while (false)

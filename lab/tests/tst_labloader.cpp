@@ -51,9 +51,10 @@ LabLoaderTest::Run LabLoaderTest::load(const QString& file, const QString& passw
              password.isNull() ? qEnvironmentVariable("COURSEBOOK_LAB_ADMIN_PASSWORD") : password);
     p.setProcessEnvironment(e);
     const db::ServerLogin admin = m_server.adminLogin();
-    p.start(QStringLiteral(LAB_TOOL), {QStringLiteral("load-questions"), QStringLiteral("-h"), admin.host,
-                                       QStringLiteral("-p"), QString::number(admin.port), QStringLiteral("-d"),
-                                       admin.database, QStringLiteral("-U"), admin.role, file});
+    p.start(QStringLiteral(LAB_TOOL),
+            {QStringLiteral("load-questions"), QStringLiteral("-h"), admin.host, QStringLiteral("-p"),
+             QString::number(admin.port), QStringLiteral("-d"), admin.database, QStringLiteral("-U"),
+             admin.role, file});
     Run run;
     if (!p.waitForFinished(60000))
         return run;
@@ -66,8 +67,9 @@ LabLoaderTest::Run LabLoaderTest::load(const QString& file, const QString& passw
 QStringList LabLoaderTest::serverQuestions()
 {
     QSqlQuery q(m_admin.database());
-    if (!q.exec(QStringLiteral("select number || ' ' || title || ' ' || extra || ' ' || array_to_string(choices, '/') "
-                               "|| ' ' || key from lab.questions order by number")))
+    if (!q.exec(QStringLiteral(
+            "select number || ' ' || title || ' ' || extra || ' ' || array_to_string(choices, '/') "
+            "|| ' ' || key from lab.questions order by number")))
         qFatal("%s", qPrintable(q.lastError().text()));
     QStringList rows;
     while (q.next())
@@ -102,7 +104,8 @@ void LabLoaderTest::refusesWhatTheTestWouldRefuse_data()
     QTest::newRow("empty") << QByteArray("") << QStringLiteral("нет ни одного вопроса");
     QTest::newRow("key not 1-5") << quiztest::questionBlocks(4, QStringLiteral("1260"))
                                  << QStringLiteral("в блоках 3, 4");
-    QTest::newRow("utf-8") << QStringLiteral("Сурак №1\nx\na\nb\nc\nd\n1\n").toUtf8() << QStringLiteral("UTF-8");
+    QTest::newRow("utf-8") << QStringLiteral("Сурак №1\nx\na\nb\nc\nd\n1\n").toUtf8()
+                           << QStringLiteral("UTF-8");
 }
 
 void LabLoaderTest::refusesWhatTheTestWouldRefuse()
@@ -111,7 +114,8 @@ void LabLoaderTest::refusesWhatTheTestWouldRefuse()
     QFETCH(QString, expected);
     QVERIFY(load(m_folder.write(quiztest::questionBlocks(2))).exitCode == 0);
     const QStringList before = serverQuestions();
-    const QString file = bytes.isNull() ? m_folder.missing(QStringLiteral("none.txt")) : m_folder.write(bytes);
+    const QString file =
+        bytes.isNull() ? m_folder.missing(QStringLiteral("none.txt")) : m_folder.write(bytes);
     const Run run = load(file);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(expected), qPrintable(run.err));

@@ -91,7 +91,8 @@ void LabServerTest::storingRoleIsRefused_data()
         "insert into public.\"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\") "
         "values ('x', 50, 0, 5, gen_random_uuid())");
     QTest::newRow("forge answers") << QStringLiteral(
-        "insert into public.\"Answers\" (\"RunId\", \"Question\", \"Choice\", \"Key\") values (':run', 1, 1, 1)");
+        "insert into public.\"Answers\" (\"RunId\", \"Question\", \"Choice\", \"Key\") values (':run', 1, 1, "
+        "1)");
     QTest::newRow("change a grade") << QStringLiteral("update public.\"Statistics\" set \"Ocenka\" = 5");
     QTest::newRow("delete results") << QStringLiteral("delete from public.\"Statistics\"");
     QTest::newRow("truncate") << QStringLiteral("truncate public.\"Answers\"");
@@ -99,7 +100,8 @@ void LabServerTest::storingRoleIsRefused_data()
         "insert into lab.runs (run_id, started_at, secret_hash, keys) "
         "values (gen_random_uuid(), now(), sha256('x'), '{1}')");
     QTest::newRow("reopen a run") << QStringLiteral("update lab.runs set submitted_at = null");
-    QTest::newRow("load keys") << QStringLiteral("insert into lab.questions (number, title, key) values (51, 'x', 1)");
+    QTest::newRow("load keys") << QStringLiteral(
+        "insert into lab.questions (number, title, key) values (51, 'x', 1)");
     QTest::newRow("change the cap") << QStringLiteral("update lab.settings set runs_per_hour = 1000");
     QTest::newRow("sequence") << QStringLiteral("select nextval('public.\"Statistics_rowid_seq\"')");
     QTest::newRow("temporary table") << QStringLiteral("create temporary table t (a int)");
@@ -143,7 +145,8 @@ void LabServerTest::storingRoleIsRefused()
     lab::Client client(m_server.storeLogin());
     lab::RunGrade grade;
     lab::CallError error;
-    QVERIFY2(client.submitRun(done.runId, done.secret, choicesFor(10), &grade, &error), qPrintable(error.message));
+    QVERIFY2(client.submitRun(done.runId, done.secret, choicesFor(10), &grade, &error),
+             qPrintable(error.message));
     sql.replace(QLatin1String(":donesecret"), done.secret)
         .replace(QLatin1String(":done"), done.runId)
         .replace(QLatin1String(":secret"), run.secret)
@@ -161,11 +164,13 @@ void LabServerTest::storingRoleIsRefused()
     QCOMPARE(adminCount(QStringLiteral("public.\"Statistics\"")), results);
     QCOMPARE(adminCount(QStringLiteral("public.\"Answers\"")), answers);
     QCOMPARE(adminCount(QStringLiteral("lab.runs")), runs);
-    QCOMPARE(adminCount(QStringLiteral("lab.runs where submitted_at is not null and run_id = '%1'").arg(run.runId)),
+    QCOMPARE(adminCount(
+                 QStringLiteral("lab.runs where submitted_at is not null and run_id = '%1'").arg(run.runId)),
              0);
     QCOMPARE(adminCount(QStringLiteral("pg_largeobject_metadata")), 0);
     // The run refused stays open for its own secret.
-    QVERIFY2(client.submitRun(run.runId, run.secret, choicesFor(20), &grade, &error), qPrintable(error.message));
+    QVERIFY2(client.submitRun(run.runId, run.secret, choicesFor(20), &grade, &error),
+             qPrintable(error.message));
 }
 
 void LabServerTest::readingRoleReadsKeysResultsAndRefusals()
@@ -181,9 +186,10 @@ void LabServerTest::readingRoleReadsKeysResultsAndRefusals()
     QSqlQuery q(c.database());
     QVERIFY(q.exec(QStringLiteral("select key from lab.questions where number = 1")) && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
-    for (const QString& sql : {QStringLiteral("insert into lab.questions (number, title, key) values (52, 'x', 1)"),
-                               QStringLiteral("update \"Statistics\" set \"Ocenka\" = 5"),
-                               QStringLiteral("select * from lab.runs")})
+    for (const QString& sql :
+         {QStringLiteral("insert into lab.questions (number, title, key) values (52, 'x', 1)"),
+          QStringLiteral("update \"Statistics\" set \"Ocenka\" = 5"),
+          QStringLiteral("select * from lab.runs")})
         QVERIFY2(!q.exec(sql), qPrintable(sql));
 }
 
@@ -213,9 +219,10 @@ void LabServerTest::gradesByTheTestProgramsRule()
     QCOMPARE(grade.ocenka, quiz::gradeFor(correct, 0));
 
     QSqlQuery q(m_admin.database());
-    QVERIFY(q.exec(QStringLiteral("select \"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\"::date = current_date, "
-                                  "\"Late\" from \"Statistics\" where \"RunId\" = '%1'")
-                       .arg(run.runId)));
+    QVERIFY(q.exec(
+        QStringLiteral("select \"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\"::date = current_date, "
+                       "\"Late\" from \"Statistics\" where \"RunId\" = '%1'")
+            .arg(run.runId)));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("Граница %1").arg(correct));
     QCOMPARE(q.value(1).toInt(), correct);
@@ -223,10 +230,13 @@ void LabServerTest::gradesByTheTestProgramsRule()
     QCOMPARE(q.value(3).toInt(), quiz::gradeFor(correct, 0));
     QVERIFY(q.value(4).toBool());
     QVERIFY(!q.value(5).toBool());
-    QCOMPARE(adminCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Key\" = 1").arg(run.runId)), 50);
-    QCOMPARE(adminCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Choice\" = 1").arg(run.runId)),
-             correct);
-    QCOMPARE(adminCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Choice\" is null").arg(run.runId)),
+    QCOMPARE(adminCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Key\" = 1").arg(run.runId)),
+             50);
+    QCOMPARE(
+        adminCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Choice\" = 1").arg(run.runId)),
+        correct);
+    QCOMPARE(adminCount(
+                 QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Choice\" is null").arg(run.runId)),
              (50 - correct + (correct % 2 == 0 ? 1 : 0)) / 2);
 }
 
@@ -234,26 +244,29 @@ void LabServerTest::lateRunIsStoredAndMarked()
 {
     const lab::RunStart run = start(QStringLiteral("Поздний"));
     QString error;
-    QVERIFY2(m_server.psql(QStringLiteral("update lab.runs set started_at = now() - interval '3 hours 1 minute' "
-                                          "where run_id = '%1'")
-                               .arg(run.runId),
-                           &error),
-             qPrintable(error));
+    QVERIFY2(
+        m_server.psql(QStringLiteral("update lab.runs set started_at = now() - interval '3 hours 1 minute' "
+                                     "where run_id = '%1'")
+                          .arg(run.runId),
+                      &error),
+        qPrintable(error));
     lab::Client client(m_server.storeLogin());
     lab::RunGrade grade;
     lab::CallError callError;
     QVERIFY2(client.submitRun(run.runId, run.secret, choicesFor(40), &grade, &callError),
              qPrintable(callError.message));
     QCOMPARE(grade.ocenka, 4);
-    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Late\"").arg(run.runId)), 1);
+    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Late\"").arg(run.runId)),
+             1);
 }
 
 void LabServerTest::runCapRefusesAndRecords()
 {
     const qint64 recent = adminCount(QStringLiteral("lab.runs where started_at > now() - interval '1 hour'"));
     QString error;
-    QVERIFY2(m_server.psql(QStringLiteral("update lab.settings set runs_per_hour = %1").arg(recent + 2), &error),
-             qPrintable(error));
+    QVERIFY2(
+        m_server.psql(QStringLiteral("update lab.settings set runs_per_hour = %1").arg(recent + 2), &error),
+        qPrintable(error));
     lab::Client client(m_server.storeLogin());
     lab::RunStart run;
     lab::CallError callError;
@@ -282,8 +295,10 @@ void LabServerTest::lockOutAttemptsDoNotStopOtherPCs_data()
     QTest::addColumn<QString>("attempt");
     QTest::newRow("password") << QStringLiteral("alter role current_user password 'taken-over'");
     QTest::newRow("no password") << QStringLiteral("alter role current_user password null");
-    QTest::newRow("read-only") << QStringLiteral("alter role current_user set default_transaction_read_only = on");
-    QTest::newRow("statement time-out") << QStringLiteral("alter role current_user set statement_timeout = 1");
+    QTest::newRow("read-only") << QStringLiteral(
+        "alter role current_user set default_transaction_read_only = on");
+    QTest::newRow("statement time-out")
+        << QStringLiteral("alter role current_user set statement_timeout = 1");
     QTest::newRow("lock time-out") << QStringLiteral("alter role current_user set lock_timeout = 1");
     QTest::newRow("idle time-out") << QStringLiteral("alter role current_user set idle_session_timeout = 1");
     QTest::newRow("idle in transaction")
@@ -291,8 +306,8 @@ void LabServerTest::lockOutAttemptsDoNotStopOtherPCs_data()
     QTest::newRow("search path") << QStringLiteral("alter role current_user set search_path = nowhere");
     QTest::newRow("array nulls") << QStringLiteral("alter role current_user set array_nulls = off");
     QTest::newRow("encoding") << QStringLiteral("alter role current_user set client_encoding = 'LATIN1'");
-    QTest::newRow("serializable")
-        << QStringLiteral("alter role current_user set default_transaction_isolation = 'serializable'");
+    QTest::newRow("serializable") << QStringLiteral(
+        "alter role current_user set default_transaction_isolation = 'serializable'");
     QTest::newRow("in this database")
         << QStringLiteral("do $$ begin execute format('alter role current_user in database %I set "
                           "default_transaction_read_only = on', current_database()); end $$");
@@ -315,9 +330,10 @@ void LabServerTest::lockOutAttemptsDoNotStopOtherPCs()
     const bool started = other.startRun(QStringLiteral("Другой компьютер"), &run, &error);
     const bool submitted = started && other.submitRun(run.runId, run.secret, choicesFor(33), &grade, &error);
     QString cleanup;
-    QVERIFY2(m_server.psql(QStringLiteral("alter role \"%1\" reset all; alter role \"%1\" in database \"%2\" reset all")
-                               .arg(m_server.storeRole, m_server.database),
-                           &cleanup),
+    QVERIFY2(m_server.psql(
+                 QStringLiteral("alter role \"%1\" reset all; alter role \"%1\" in database \"%2\" reset all")
+                     .arg(m_server.storeRole, m_server.database),
+                 &cleanup),
              qPrintable(cleanup));
     QVERIFY2(started && submitted, qPrintable(error.message));
     QCOMPARE(grade.ocenka, 4);
@@ -361,10 +377,11 @@ void LabServerTest::otherSessionsSeeNoValues()
     lab::CallError callError;
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
-        QVERIFY2(student.exec(QStringLiteral("select query from pg_stat_activity where usename = current_user "
-                                             "and pid <> pg_backend_pid() and query like '%lab.%_run%'"),
-                              {}, &rows, &callError),
-                 qPrintable(callError.message));
+        QVERIFY2(
+            student.exec(QStringLiteral("select query from pg_stat_activity where usename = current_user "
+                                        "and pid <> pg_backend_pid() and query like '%lab.%_run%'"),
+                         {}, &rows, &callError),
+            qPrintable(callError.message));
         if (!rows.isEmpty())
             break;
         QThread::msleep(20);
@@ -402,10 +419,12 @@ void LabServerTest::upgradeKeepsRowsAndTakesInsertAway()
         db::Connection store;
         QVERIFY2(store.connectServer(old.storeLogin(), &error), qPrintable(error));
         QSqlQuery q(store.database());
-        QVERIFY2(q.exec(QStringLiteral("insert into \"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\") "
-                                       "values ('Прежний', 20, 30, 3, '6f1c2a34-1111-4a4a-9b9b-0123456789ab')")),
+        QVERIFY2(q.exec(QStringLiteral(
+                     "insert into \"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\") "
+                     "values ('Прежний', 20, 30, 3, '6f1c2a34-1111-4a4a-9b9b-0123456789ab')")),
                  qPrintable(q.lastError().text()));
-        QVERIFY(q.exec(QStringLiteral("insert into \"Answers\" values ('6f1c2a34-1111-4a4a-9b9b-0123456789ab', 1, 2, 2)")));
+        QVERIFY(q.exec(QStringLiteral(
+            "insert into \"Answers\" values ('6f1c2a34-1111-4a4a-9b9b-0123456789ab', 1, 2, 2)")));
     }
     QVERIFY2(old.runSetup(LabServer::setupScript(), &error), qPrintable(error));
     db::Connection admin;
@@ -421,16 +440,19 @@ void LabServerTest::upgradeKeepsRowsAndTakesInsertAway()
 
     lab::Client store(old.storeLogin());
     lab::CallError callError;
-    QVERIFY(!store.exec(QStringLiteral("insert into public.\"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\") "
-                                       "values ('x', 50, 0, 5, gen_random_uuid())"),
-                        {}, nullptr, &callError));
+    QVERIFY(!store.exec(
+        QStringLiteral(
+            "insert into public.\"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\") "
+            "values ('x', 50, 0, 5, gen_random_uuid())"),
+        {}, nullptr, &callError));
     QVERIFY2(callError.message.contains(QLatin1String("permission denied")), qPrintable(callError.message));
     // And the upgraded server takes runs.
     QVERIFY2(old.loadKeys({2, 3}, &error), qPrintable(error));
     lab::RunStart run;
     lab::RunGrade grade;
     QVERIFY2(store.startRun(QStringLiteral("Новый"), &run, &callError), qPrintable(callError.message));
-    QVERIFY2(store.submitRun(run.runId, run.secret, {2, 0}, &grade, &callError), qPrintable(callError.message));
+    QVERIFY2(store.submitRun(run.runId, run.secret, {2, 0}, &grade, &callError),
+             qPrintable(callError.message));
     QCOMPARE(grade.prav, 1);
     QCOMPARE(grade.ocenka, 2);
 }

@@ -49,8 +49,9 @@ void LabStatisticsTest::initTestCase()
                  qPrintable(error));
     }
     // The second was submitted late.
-    QVERIFY2(m_server.psql(QStringLiteral("update \"Statistics\" set \"Late\" = true where \"FIO\" = 'Иван Петров'"),
-                           &error),
+    QVERIFY2(m_server.psql(
+                 QStringLiteral("update \"Statistics\" set \"Late\" = true where \"FIO\" = 'Иван Петров'"),
+                 &error),
              qPrintable(error));
     QVERIFY2(
         m_server.psql(QStringLiteral("insert into \"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", "

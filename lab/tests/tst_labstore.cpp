@@ -149,7 +149,8 @@ QString LabStoreTest::choices(int correct)
 void LabStoreTest::runIsGradedAndStoredOnServer()
 {
     const auto root = makeRoot(m_server.labConf());
-    const HelperRun run = helper({root->path(), QStringLiteral("Әлия Серікова"), QStringLiteral("1,1,1,2,0,1")});
+    const HelperRun run =
+        helper({root->path(), QStringLiteral("Әлия Серікова"), QStringLiteral("1,1,1,2,0,1")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("4 46 2"));
     QSqlQuery q(m_admin.database());
@@ -158,7 +159,8 @@ void LabStoreTest::runIsGradedAndStoredOnServer()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 4);
     QCOMPARE(q.value(2).toInt(), 2);
-    QCOMPARE(serverCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1'").arg(q.value(3).toString())), 10);
+    QCOMPARE(serverCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1'").arg(q.value(3).toString())),
+             10);
     QCOMPARE(serverCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Choice\" is null")
                              .arg(q.value(3).toString())),
              5);
@@ -227,7 +229,8 @@ void LabStoreTest::serverAwayKeepsAnswersAndSubmitsOnce()
     next = helper({root->path(), QStringLiteral("--forward")});
     QCOMPARE(next.out, QStringLiteral("0"));
     QSqlQuery q(m_admin.database());
-    QVERIFY(q.exec(QStringLiteral("select \"Prav\", \"Ocenka\" from \"Statistics\" where \"FIO\" = 'midway'")));
+    QVERIFY(
+        q.exec(QStringLiteral("select \"Prav\", \"Ocenka\" from \"Statistics\" where \"FIO\" = 'midway'")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 7);
     QCOMPARE(q.value(1).toInt(), 2);
@@ -296,13 +299,15 @@ void LabStoreTest::frozenServerEndsAtDeadline()
     lab::Client client(m_server.storeLogin(), 1000, 1000);
     qint64 pid = 0;
     if (wholeServer) {
-        QFile file(qEnvironmentVariable("COURSEBOOK_LAB_SERVER_DIR") + QStringLiteral("/data/postmaster.pid"));
+        QFile file(qEnvironmentVariable("COURSEBOOK_LAB_SERVER_DIR") +
+                   QStringLiteral("/data/postmaster.pid"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         pid = file.readLine().trimmed().toLongLong();
     } else {
         QList<QStringList> rows;
         lab::CallError error;
-        QVERIFY2(client.exec(QStringLiteral("select pg_backend_pid()"), {}, &rows, &error), qPrintable(error.message));
+        QVERIFY2(client.exec(QStringLiteral("select pg_backend_pid()"), {}, &rows, &error),
+                 qPrintable(error.message));
         pid = rows.at(0).at(0).toLongLong();
     }
     QVERIFY(pid > 0);

@@ -74,7 +74,8 @@ void LabTestProgramTest::answer(QuizProgram& program, int right)
     QTest::mouseClick(next, Qt::LeftButton);
     for (int q = 1; q <= 10; ++q) {
         QCOMPARE(text(test, QStringLiteral("Label1")), quiz::questionTitle(q));
-        test->findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(q <= right ? 1 : 2))->setChecked(true);
+        test->findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(q <= right ? 1 : 2))
+            ->setChecked(true);
         if (q < 10)
             QTest::mouseClick(next, Qt::LeftButton);
     }
@@ -101,14 +102,17 @@ void LabTestProgramTest::runIsGradedByTheServer()
     cbtest::MessageBoxWatcher boxes;
     QuizProgram program(inst.anchors());
     answer(program, 7);
-    QTest::mouseClick(program.testWindow()->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    QTest::mouseClick(program.testWindow()->findChild<QPushButton*>(QStringLiteral("Button1")),
+                      Qt::LeftButton);
     QWidget* results = program.resultsWindow();
     QVERIFY(results->isVisible());
     // The server's count and grade, once it has answered.
     QTRY_COMPARE_WITH_TIMEOUT(text(results, QStringLiteral("Label1")), QStringLiteral("7"), 10000);
     QCOMPARE(text(results, QStringLiteral("Label2")), QStringLiteral("2"));
     QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'Светлана Ахметова' and \"Prav\" = 7")), 1);
+    QCOMPARE(
+        serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'Светлана Ахметова' and \"Prav\" = 7")),
+        1);
     // Nothing graded or kept on the PC; no question file appeared.
     quiz::LabForwarder local(m_server.settings(), inst.anchors().resultsDatabase());
     QCOMPARE(local.queuedCount(), 0);

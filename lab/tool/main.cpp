@@ -59,14 +59,17 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
     const QString user = env("PGUSER", env("USER", QStringLiteral("postgres")));
-    db::ServerLogin login{env("PGHOST", QStringLiteral("localhost")), env("PGPORT", QStringLiteral("5432")).toInt(),
-                          env("PGDATABASE", user), user, {}};
+    db::ServerLogin login{env("PGHOST", QStringLiteral("localhost")),
+                          env("PGPORT", QStringLiteral("5432")).toInt(),
+                          env("PGDATABASE", user),
+                          user,
+                          {}};
     QString file;
     bool usage = args.value(0) != QLatin1String("load-questions");
     for (int i = 1; !usage && i < args.size(); ++i) {
         const QString& a = args.at(i);
-        const bool option = a == QLatin1String("-h") || a == QLatin1String("-p") || a == QLatin1String("-d") ||
-                            a == QLatin1String("-U");
+        const bool option = a == QLatin1String("-h") || a == QLatin1String("-p") ||
+                            a == QLatin1String("-d") || a == QLatin1String("-U");
         if (option && i + 1 < args.size()) {
             const QString value = args.at(++i);
             if (a == QLatin1String("-h"))
@@ -113,7 +116,8 @@ int main(int argc, char* argv[])
         err << failure.message << "\n" << msg::text(msg::Id::LabLoadFailed) << "\n";
         return 1;
     }
-    out << msg::text(msg::Id::LabLoaded).arg(login.serverName(), login.database).arg(questions.size()) << "\n";
+    out << msg::text(msg::Id::LabLoaded).arg(login.serverName(), login.database).arg(questions.size())
+        << "\n";
     const QString letters = QStringLiteral("ABCDE");
     for (int i = 0; i < questions.size(); ++i)
         out << msg::text(msg::Id::LabLoadedQuestion)

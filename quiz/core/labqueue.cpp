@@ -36,11 +36,12 @@ QString LabQueue::table()
 bool LabQueue::ensureTable(const QSqlDatabase& database, QString* error)
 {
     QSqlQuery q(database);
-    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"RunId\" TEXT NOT NULL PRIMARY KEY, "
-                               "\"Secret\" TEXT NOT NULL, \"Choices\" TEXT NOT NULL, "
-                               "\"Tries\" INTEGER NOT NULL DEFAULT 0, \"SetAside\" INTEGER NOT NULL DEFAULT 0, "
-                               "\"LastError\" TEXT, \"Queued\" TEXT)")
-                    .arg(db::quoted(table())))) {
+    if (!q.exec(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"RunId\" TEXT NOT NULL PRIMARY KEY, "
+                           "\"Secret\" TEXT NOT NULL, \"Choices\" TEXT NOT NULL, "
+                           "\"Tries\" INTEGER NOT NULL DEFAULT 0, \"SetAside\" INTEGER NOT NULL DEFAULT 0, "
+                           "\"LastError\" TEXT, \"Queued\" TEXT)")
+                .arg(db::quoted(table())))) {
         setError(error, sqlErrorText(q.lastError()));
         return false;
     }
@@ -52,8 +53,9 @@ bool LabQueue::add(const QSqlDatabase& database, const LabRun& run, QString* err
     if (!ensureTable(database, error))
         return false;
     QSqlQuery q(database);
-    q.prepare(QStringLiteral("insert into %1 (\"RunId\", \"Secret\", \"Choices\", \"Queued\") values (?, ?, ?, ?)")
-                  .arg(db::quoted(table())));
+    q.prepare(
+        QStringLiteral("insert into %1 (\"RunId\", \"Secret\", \"Choices\", \"Queued\") values (?, ?, ?, ?)")
+            .arg(db::quoted(table())));
     q.addBindValue(run.runId);
     q.addBindValue(run.secret);
     q.addBindValue(choicesText(run.choices));
@@ -80,7 +82,8 @@ int LabForwarder::count(const QString& where)
     if (!connectLocal(nullptr))
         return -1;
     QSqlQuery q(m_local.database());
-    if (!q.exec(QStringLiteral("select count(*) from %1 where %2").arg(db::quoted(LabQueue::table()), where)) ||
+    if (!q.exec(
+            QStringLiteral("select count(*) from %1 where %2").arg(db::quoted(LabQueue::table()), where)) ||
         !q.next())
         return -1;
     return q.value(0).toInt();
@@ -153,8 +156,8 @@ bool LabForwarder::forwardQueued(int* forwarded, QString* error)
         return true;
     if (!m_settings.usableFor(lab::Role::Store, error))
         return false;
-    lab::Client server(db::ServerLogin{m_settings.host, m_settings.port, m_settings.database, m_settings.storeRole,
-                                       m_settings.storePassword});
+    lab::Client server(db::ServerLogin{m_settings.host, m_settings.port, m_settings.database,
+                                       m_settings.storeRole, m_settings.storePassword});
     bool all = true;
     for (const LabRun& run : runs) {
         lab::RunGrade grade;

@@ -15,6 +15,7 @@ namespace cb::quiz {
 bool readQuestionsForServer(const QString& path, QList<QuestionBlock>* questions, QString* error);
 
 // Replaces the server's questions with these in one transaction; on failure nothing changes.
-bool replaceServerQuestions(lab::Client& client, const QList<QuestionBlock>& questions, lab::CallError* error);
+bool replaceServerQuestions(lab::Client& client, const QList<QuestionBlock>& questions,
+                            lab::CallError* error);
 
 } // namespace cb::quiz

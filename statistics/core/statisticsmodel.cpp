@@ -66,7 +66,8 @@ bool StatisticsModel::reload(const db::Connection& connection, QString* error)
         // A lab's server marks runs submitted late.
         QList<db::DeclaredColumn> columns;
         m_hasLate = false;
-        if (connection.isServer() && db::declaredColumns(connection.database(), QStringLiteral("Statistics"), &columns))
+        if (connection.isServer() &&
+            db::declaredColumns(connection.database(), QStringLiteral("Statistics"), &columns))
             m_hasLate = std::any_of(columns.cbegin(), columns.cend(), [](const db::DeclaredColumn& c) {
                 return c.name == QLatin1String("Late");
             });
@@ -173,8 +174,7 @@ bool StatisticsModel::fetchPage(QString* error)
             if (!m_rows.isEmpty())
                 rows = rows && afterLastRow();
             statement = QStringLiteral("select %1, %2 from \"Statistics\"%3%4 limit ?")
-                            .arg(statisticsRowKey(), selectList, rows.whereClause(),
-                                 m_order.orderByClause());
+                            .arg(statisticsRowKey(), selectList, rows.whereClause(), m_order.orderByClause());
         } else {
             // Without a row key the order has no tie-breaker: rows with equal values keep the
             // database's order.

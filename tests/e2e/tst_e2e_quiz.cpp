@@ -228,7 +228,8 @@ void TestQuizRoad::labRunWithoutQuestionFile()
     const qint64 testPid = start.pid;
     s.adopt(testPid);
     x.clickAt(start, centreOf(51, 56, 122, 25)); // "Тестке кошу": the run starts on the server
-    const WindowInfo test = s.waitFor(matching(designs::quizTest, testPid), QStringLiteral("the test window"));
+    const WindowInfo test =
+        s.waitFor(matching(designs::quizTest, testPid), QStringLiteral("the test window"));
     QVERIFY(test.id);
     const QRect question(test.toRoot(QPoint(20, 38)), QSize(540, 320));
     const QPoint next = centreOf(488, 392, 145, 33);
@@ -247,7 +248,8 @@ void TestQuizRoad::labRunWithoutQuestionFile()
             QVERIFY2(x.waitForChange(question, shown, kWindowTimeoutMs),
                      qPrintable(QStringLiteral("question %1 does not come up").arg(k + 1)));
     }
-    const WindowInfo results = s.waitFor(matching(designs::quizResults, testPid), QStringLiteral("the results window"));
+    const WindowInfo results =
+        s.waitFor(matching(designs::quizResults, testPid), QStringLiteral("the results window"));
     QVERIFY(results.id);
 
     // Graded and stored by the server as soon as the test finished.
@@ -264,14 +266,17 @@ void TestQuizRoad::labRunWithoutQuestionFile()
                                  prav = q.value(0).toInt();
                                  ocenka = q.value(1).toInt();
                                  runId = q.value(2).toString();
-                                 return q.value(3).toString() == kStudent.firstName + QLatin1Char(' ') + kStudent.surname;
+                                 return q.value(3).toString() ==
+                                        kStudent.firstName + QLatin1Char(' ') + kStudent.surname;
                              }()),
                              kWindowTimeoutMs);
     QCOMPARE(prav, 34);
     QCOMPARE(ocenka, 4);
     {
         QSqlQuery q(admin.database());
-        QVERIFY(q.exec(QStringLiteral("select count(*) from \"Answers\" where \"RunId\" = '%1'").arg(runId)) && q.next());
+        QVERIFY(
+            q.exec(QStringLiteral("select count(*) from \"Answers\" where \"RunId\" = '%1'").arg(runId)) &&
+            q.next());
         QCOMPARE(q.value(0).toInt(), 50);
     }
     x.clickAt(results, centreOf(96, 368, 145, 25)); // "Жауаптарын сактау": the program ends
