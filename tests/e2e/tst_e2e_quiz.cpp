@@ -6,6 +6,7 @@
 #include "labserver.h"
 
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -253,12 +254,12 @@ void TestQuizRoad::labRunWithoutQuestionFile()
     QVERIFY(results.id);
 
     // Graded and stored by the server as soon as the test finished.
-    db::Connection admin;
-    QVERIFY2(admin.connectServer(server.adminLogin(), &error), qPrintable(error));
+    cb::db::Connection serverAdmin;
+    QVERIFY2(serverAdmin.connectServer(server.adminLogin(), &error), qPrintable(error));
     int prav = -1, ocenka = -1;
     QString runId;
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                 QSqlQuery q(admin.database());
+                                 QSqlQuery q(serverAdmin.database());
                                  if (!q.exec(QStringLiteral("select \"Prav\", \"Ocenka\", \"RunId\", \"FIO\" "
                                                             "from \"Statistics\"")) ||
                                      !q.next())
@@ -273,7 +274,7 @@ void TestQuizRoad::labRunWithoutQuestionFile()
     QCOMPARE(prav, 34);
     QCOMPARE(ocenka, 4);
     {
-        QSqlQuery q(admin.database());
+        QSqlQuery q(serverAdmin.database());
         QVERIFY(
             q.exec(QStringLiteral("select count(*) from \"Answers\" where \"RunId\" = '%1'").arg(runId)) &&
             q.next());
