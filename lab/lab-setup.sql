@@ -20,6 +20,7 @@
 -- answers, the questions with their keys and the refused starts.
 
 \set ON_ERROR_STOP on
+SET client_min_messages = warning;
 
 \if :{?store_role}
 \else
@@ -71,6 +72,7 @@ ALTER ROLE :"grader_role" NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICAT
 -- Session settings a holder of the storing role's password may have given the role: the
 -- programs set what they rely on at connect anyway, this only tidies up.
 ALTER ROLE :"store_role" RESET ALL;
+SELECT format('ALTER ROLE %I IN DATABASE %I RESET ALL', :'store_role', current_database()) \gexec
 
 -- Nobody but the set-up makes objects here: no temporary tables, nothing in public.
 SELECT format('REVOKE TEMPORARY, CREATE ON DATABASE %I FROM PUBLIC', current_database()) \gexec
