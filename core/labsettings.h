@@ -14,7 +14,7 @@ enum class Role { Store, Read };
 //   port=5432           optional
 //   database=...        required
 //   store_role=...      the role Test stores rows as (required for storing)
-//   store_password=...  its password; that role can only add rows
+//   store_password=...  its password; that role can only start and submit runs
 //   read_role=...       the role the statistics window reads as (required for reading); its
 //                       password is asked for and never kept in this file
 // No file means the embedded results database Data/Base.mdb, as without a lab.

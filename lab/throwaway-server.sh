@@ -5,6 +5,9 @@
 #                                   COURSEBOOK_LAB_* variables the lab tests read)
 #   throwaway-server.sh stop DIR    stops it (the data stay until DIR is removed)
 #   throwaway-server.sh resume DIR  starts a stopped one again on the same port
+#   throwaway-server.sh trust DIR ROLE  lets ROLE log in from 127.0.0.1 without its password, as
+#                                   a lab's pg_hba.conf lets its storing role in from the lab's
+#                                   network (see the README's "Lab mode")
 #
 # As root the server runs as the postgres system user. Its socket lies in DIR, and it listens on
 # 127.0.0.1 only; its superuser logs in with a password made for this run.
@@ -69,8 +72,16 @@ resume)
         -o "-p $port -k '$dir' -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off" start \
         > /dev/null
     ;;
+trust)
+    role=${3:?role}
+    [[ "$role" =~ ^[a-z0-9_]+$ ]] || { echo "role names: a-z, 0-9, _" >&2; exit 2; }
+    # Several test programs may add their lines at once; the first matching line wins, so the
+    # trust line goes above the password lines.
+    as_server bash -c "exec 9>'$dir/hba.lock'; flock 9; sed -i '1i host all $role 127.0.0.1/32 trust' '$dir/data/pg_hba.conf'"
+    as_server "$pgbin/pg_ctl" -D "$dir/data" reload > /dev/null
+    ;;
 *)
-    echo "usage: $0 start|stop|resume DIR" >&2
+    echo "usage: $0 start|stop|resume|trust DIR [ROLE]" >&2
     exit 2
     ;;
 esac

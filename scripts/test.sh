@@ -21,6 +21,8 @@ cleanup() {
     rm -rf "$server"
 }
 trap cleanup EXIT
+# The lab tests fail rather than skip should the server be missing.
+export COURSEBOOK_LAB_REQUIRED=1
 bash "$here/lab/throwaway-server.sh" start "$server"
 # shellcheck source=/dev/null
 . "$server/env"

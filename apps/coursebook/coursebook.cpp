@@ -8,6 +8,7 @@
 #include "errorbox.h"
 #include "hubwindow.h"
 #include "independentworkviewer.h"
+#include "labsettings.h"
 #include "mainmenuwindow.h"
 #include "programstart.h"
 #include "registrationwindow.h"
@@ -159,6 +160,9 @@ void Coursebook::openTheory()
 
 void Coursebook::openQuestionFile()
 {
+    // A lab's PCs hold no question file: the lab's server keeps the questions and their keys.
+    if (lab::readSettings(m_anchors.labSettingsFile()).present)
+        return;
     m_questionFile.setFileName(m_anchors.questionFile());
     if (!m_questionFile.open(QIODevice::ReadOnly))
         showError(nullptr, QStringLiteral("Cannot open file \"%1\". %2")

@@ -8,7 +8,9 @@
 #include "testwindow.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QThread;
 
@@ -18,9 +20,11 @@ namespace cb::quiz {
 // the start window, opens the results database (then the skin, if the database opened), shows
 // the start window, and makes the test window and the results window hidden. finished() asks the
 // caller to end the program; the windows are hidden by then.
-// With a lab setting (root/Data/lab.conf) results go to the lab's server: at start, results
-// queued on this PC are sent on a thread of their own, and a result kept on this PC when it is
-// stored is told to the student before the program ends.
+// With a lab setting (root/Data/lab.conf) the lab's server holds the questions and grades: the
+// test starts a run on the server (its titles instead of the question file), the answered run
+// waits in the local queue until the server has graded and stored it, and the results window
+// shows the server's count and grade. Every server call runs on a thread of its own with a
+// deadline; runs queued by earlier starts are sent at start.
 class QuizProgram : public QObject
 {
     Q_OBJECT
@@ -43,9 +47,19 @@ private:
     // Connects to the results database and opens its tables for the whole run. A failure is
     // shown over the start window; the program goes on without the skin and storing will fail.
     void openResultsDatabase(const Anchors& anchors);
+    // "Тестке кошу": shows the test window; in a lab, first starts the run on the server.
+    void requestTest();
+    // Lab mode, the test finished: queues the run and sends it to the server.
+    void submitRun();
+    // Runs work on a thread of its own, then done on this object's thread.
+    void runOffWindowThread(std::function<void()> work, std::function<void()> done);
 
     ResultsDatabase m_database;
-    std::unique_ptr<QThread> m_startForwarding; // sends what earlier runs queued
+    lab::Settings m_lab;
+    QString m_resultsPath;
+    LabRun m_run;                                  // lab mode: the run started on the server
+    bool m_starting = false;                       // a start of the run is on its way
+    std::vector<std::unique_ptr<QThread>> m_calls; // server calls, waited for at the end
     TestEngine m_engine;
     std::unique_ptr<StartWindow> m_start;
     std::unique_ptr<TestWindow> m_test;

@@ -1,17 +1,21 @@
 // Lab mode against the embedded results database:
-//  - 30 storing processes at once, on the lab's server (each with a Base.mdb of its own) and on
-//    one shared Base.mdb: wall time and rows kept;
+//  - 30 PCs starting and submitting a run at once on the lab's server (each with a Base.mdb of its
+//    own; the server grades) and 30 stores on one shared Base.mdb: wall time and rows kept;
+//  - the time start_run and submit_run take at the server (goal: each under 20 ms), and as a PC
+//    sees it;
 //  - the results grid opening 100,000 rows (first page, and every page) on both;
 //  - the export of the same 100,000 rows from both (medians of the runs).
 // Needs a server: the COURSEBOOK_LAB_* variables that lab/throwaway-server.sh writes, e.g.
 //   d=$(mktemp -d); bash lab/throwaway-server.sh start $d; . $d/env; build/bench/lab/bench_lab [runs]
 //   bash lab/throwaway-server.sh stop $d
+#include "labclient.h"
 #include "labserver.h"
 #include "schema.h"
 #include "statisticsexport.h"
 #include "statisticsmodel.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -59,25 +63,107 @@ bool makeRoot(const QString& root, const QByteArray& conf)
     return f.open(QIODevice::WriteOnly) && f.write(conf) == conf.size();
 }
 
-// Starts one storing process per root at once; the wall time until the last has ended.
-double storeAtOnce(const QStringList& roots, int* failed)
+// Answers for 50 questions keyed 1, 2, 3, 4, 5, 1, ...: the first `right` right, the rest wrong.
+QString choices(int right)
+{
+    QStringList c;
+    for (int q = 0; q < 50; ++q)
+        c << QString::number(q < right ? q % 5 + 1 : (q + 1) % 5 + 1);
+    return c.join(QLatin1Char(','));
+}
+
+// Starts one process per root at once: in a lab, each starts and submits a run as Test does
+// (lab_store_helper); on the shared Base.mdb each stores a row (quiz_store_helper). The wall time
+// until the last has ended.
+double storeAtOnce(const QStringList& roots, bool lab, int* failed)
 {
     std::vector<std::unique_ptr<QProcess>> processes;
     QElapsedTimer t;
     t.start();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (int i = 0; i < roots.size(); ++i) {
         auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral(LAB_STORE_HELPER),
-                 {roots[i], QStringLiteral("bench-%1").arg(i), QString::number(i % 51)});
+        if (lab)
+            p->start(QStringLiteral(LAB_STORE_HELPER),
+                     {roots[i], QStringLiteral("bench-%1").arg(i), choices(i % 51)});
+        else
+            p->start(QStringLiteral(QUIZ_STORE_HELPER),
+                     {roots[i] + QStringLiteral("/Data/Base.mdb"), QStringLiteral("bench-%1").arg(i),
+                      QString::number(i % 51), QString::number(now), QStringLiteral("1")});
         processes.push_back(std::move(p));
     }
     *failed = 0;
-    for (auto& p : processes) {
+    for (int i = 0; i < int(processes.size()); ++i) {
+        auto& p = processes[i];
         p->waitForFinished(120000);
-        if (p->exitCode() != 0 || !p->readAllStandardOutput().trimmed().isEmpty())
-            ++*failed; // failed, or kept on the PC instead of the server
+        const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+        // In a lab: graded by the server as expected, not kept on the PC.
+        if (p->exitCode() != 0 || (lab && out.split(QLatin1Char(' ')).value(0) != QString::number(i % 51)))
+            ++*failed;
     }
     return t.elapsed() / 1000.0;
+}
+
+// start_run and submit_run timed inside the server (a DO block as the superuser), n runs: medians
+// and the slowest tenth, in ms.
+void timeAtServer(const LabServer& server, int n)
+{
+    QString error;
+    const QString sql = QStringLiteral(
+        "create temporary table t (what text, ms float8); "
+        "do $$ declare r record; g record; t0 timestamptz; "
+        "begin for i in 1..%1 loop "
+        "t0 := clock_timestamp(); select * into r from lab.start_run('bench ' || i); "
+        "insert into t values ('start_run', extract(epoch from clock_timestamp() - t0) * 1000); "
+        "t0 := clock_timestamp(); "
+        "select * into g from lab.submit_run(r.run_id, r.secret, "
+        "(select array_agg((1 + (q + i) % 5)::smallint) from generate_series(0, 49) q)); "
+        "insert into t values ('submit_run', extract(epoch from clock_timestamp() - t0) * 1000); "
+        "end loop; end $$; "
+        "copy (select what, round(percentile_cont(0.5) within group (order by ms)::numeric, 2), "
+        "round(percentile_cont(0.9) within group (order by ms)::numeric, 2) from t group by what "
+        "order by what desc) to stdout");
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("PGPASSWORD"), server.adminLogin().password);
+    p.setProcessEnvironment(e);
+    const db::ServerLogin admin = server.adminLogin();
+    p.start(QStringLiteral("psql"),
+            {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), admin.host,
+             QStringLiteral("-p"), QString::number(admin.port), QStringLiteral("-U"), admin.role,
+             QStringLiteral("-d"), admin.database, QStringLiteral("-c"), sql.arg(n)});
+    p.waitForFinished(300000);
+    for (const QByteArray& line : p.readAllStandardOutput().trimmed().split('\n')) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() == 3)
+            std::printf(
+                "%-10s at the server over %d runs: median %s ms, 90%% under %s ms (goal: under 20 ms)\n",
+                f[0].constData(), n, f[1].constData(), f[2].constData());
+    }
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
+
+    // As a PC sees them: one connection, round trips included.
+    lab::Client client(server.storeLogin());
+    std::vector<double> starts, submits;
+    for (int i = 0; i < n; ++i) {
+        lab::RunStart run;
+        lab::RunGrade grade;
+        QElapsedTimer t;
+        t.start();
+        if (!client.startRun(QStringLiteral("pc %1").arg(i), &run))
+            break;
+        starts.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        QList<int> given;
+        for (int q = 0; q < run.titles.size(); ++q)
+            given << q % 5 + 1;
+        client.submitRun(run.runId, run.secret, given, &grade);
+        submits.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf(
+        "as a PC sees them (one connection, %d runs): start_run median %.2f ms, submit_run median %.2f ms\n",
+        n, median(starts), median(submits));
 }
 
 qint64 count(const QSqlDatabase& db, const QString& sql)
@@ -121,7 +207,12 @@ int main(int argc, char* argv[])
     }
     LabServer server;
     QString error;
-    if (!server.create(&error)) {
+    // Every run starts from 127.0.0.1 here: the cap is lifted; 50 questions keyed 1 to 5 in turn.
+    QList<int> keys;
+    for (int q = 0; q < 50; ++q)
+        keys << q % 5 + 1;
+    if (!server.create(&error, {QStringLiteral("-v"), QStringLiteral("runs_per_hour=1000000")}) ||
+        !server.loadKeys(keys, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -142,17 +233,18 @@ int main(int argc, char* argv[])
     makeRoot(shared, QByteArray());
     int failedServer = 0;
     int failedFile = 0;
-    const double serverSeconds = storeAtOnce(labRoots, &failedServer);
-    const double fileSeconds = storeAtOnce(QStringList(kStores, shared), &failedFile);
+    const double serverSeconds = storeAtOnce(labRoots, true, &failedServer);
+    const double fileSeconds = storeAtOnce(QStringList(kStores, shared), false, &failedFile);
     const qint64 serverRows = count(admin.database(), QStringLiteral("select count(*) from \"Statistics\""));
     db::Connection sharedFile;
     sharedFile.connect(shared + QStringLiteral("/Data/Base.mdb"));
     const qint64 fileRows =
         count(sharedFile.database(), QStringLiteral("select count(*) from \"Statistics\""));
     std::printf(
-        "%d stores at once   server: %.2f s, %lld rows kept (%d failed)   one Base.mdb: %.2f s, %lld rows "
-        "kept (%d failed)\n",
+        "%d PCs at once   server (start, answer, submit, graded there): %.2f s, %lld rows kept (%d failed)   "
+        "one Base.mdb: %.2f s, %lld rows kept (%d failed)\n",
         kStores, serverSeconds, serverRows, failedServer, fileSeconds, fileRows, failedFile);
+    timeAtServer(server, 200);
 
     // The same 100,000 rows on both.
     const QString rows = QStringLiteral("select 'Студент ' || n, null, null, n % 51, 50 - n % 51, case when "

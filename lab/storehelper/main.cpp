@@ -1,18 +1,22 @@
-// Stores one test result the way Test does, for the lab tests and the lab benchmark.
+// Runs one test in lab mode the way Test does, for the lab tests and the lab benchmark.
 //
-//   lab_store_helper ROOT FIO CORRECT   stores a result under the installation root ROOT
+//   lab_store_helper ROOT FIO CHOICES   starts a run on the lab's server, answers it with
+//                                       CHOICES ("1,3,0,..." for A, C, none, ...; missing ones
+//                                       are none), keeps it in the local queue and sends the queue
 //   lab_store_helper ROOT --forward     sends what is queued, as Test does when it starts
 //
 // The lab setting and the results database are ROOT/Data/lab.conf and ROOT/Data/Base.mdb. Prints
-// the notice the student would see, if any; exits 0 when the result is kept (on the server or
-// in the local queue), 1 with the error on standard error otherwise, 2 on wrong arguments.
+// "PRAV NEPRAV OCENKA" as the server graded the run, or the notice the student would see when the
+// answers stay queued; exits 0 when the run is graded or kept, 1 with the error on standard error
+// otherwise (the test did not start, or the answers could not be kept), 2 on wrong arguments.
 #include "anchors.h"
+#include "labclient.h"
+#include "labqueue.h"
 #include "labsettings.h"
+#include "messages.h"
 #include "resultstore.h"
-#include "testengine.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QTextStream>
 
 using namespace cb;
@@ -24,7 +28,7 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (args.size() < 3) {
-        err << "usage: lab_store_helper ROOT FIO CORRECT | ROOT --forward\n";
+        err << "usage: lab_store_helper ROOT FIO CHOICES | ROOT --forward\n";
         return 2;
     }
     const Anchors anchors(args.at(1), args.at(1) + QLatin1Char('/'), args.at(1));
@@ -40,28 +44,43 @@ int main(int argc, char* argv[])
         return ok ? 0 : 1;
     }
     if (args.size() != 4) {
-        err << "usage: lab_store_helper ROOT FIO CORRECT\n";
+        err << "usage: lab_store_helper ROOT FIO CHOICES\n";
         return 2;
     }
-    quiz::ResultsDatabase database;
-    if (settings.present)
-        database.useLab(settings);
     QString error;
+    if (!settings.present || !settings.usableFor(lab::Role::Store, &error)) {
+        err << msg::text(msg::Id::LabTestNotStarted) << "\n" << error << "\n";
+        return 1;
+    }
+    quiz::ResultsDatabase database;
+    database.useLab(settings);
     if (!database.open(anchors.resultsDatabase(), &error)) {
         err << error << "\n";
         return 1;
     }
-    quiz::ResultRow row;
-    row.fio = args.at(2);
-    row.correctCount = args.at(3).toInt();
-    row.grade = quiz::gradeFor(row.correctCount, 0);
-    row.date = QDate::currentDate();
-    for (int q = 1; q <= 3; ++q)
-        row.answers.append({q, q, q == 2 ? 1 : q});
-    if (!database.store(row, &error)) {
+    const db::ServerLogin login{settings.host, settings.port, settings.database, settings.storeRole,
+                                settings.storePassword};
+    lab::RunStart started;
+    lab::CallError failure;
+    if (!lab::Client(login).startRun(args.at(2), &started, &failure)) {
+        err << msg::text(msg::Id::LabTestNotStarted) << "\n" << failure.message << "\n";
+        return 1;
+    }
+    quiz::LabRun run{started.runId, started.secret, {}};
+    const QStringList given = args.at(3).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (int i = 0; i < started.titles.size(); ++i)
+        run.choices << given.value(i).toInt();
+    if (!database.queueLabRun(run, &error)) {
         err << error << "\n";
         return 1;
     }
-    out << database.takeNotice() << "\n";
+    quiz::LabForwarder forwarder(settings, anchors.resultsDatabase());
+    forwarder.forwardQueued(nullptr, &error);
+    if (forwarder.grades().contains(run.runId)) {
+        const lab::RunGrade grade = forwarder.grades().value(run.runId);
+        out << grade.prav << " " << grade.neprav << " " << grade.ocenka << "\n";
+    } else {
+        out << msg::text(msg::Id::LabAnswersKept) << "\n" << error << "\n";
+    }
     return 0;
 }

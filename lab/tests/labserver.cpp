@@ -49,6 +49,16 @@ bool LabServer::available()
     return !env("COURSEBOOK_LAB_PORT").isEmpty() && !env("COURSEBOOK_LAB_ADMIN_PASSWORD").isEmpty();
 }
 
+bool LabServer::required()
+{
+    return env("COURSEBOOK_LAB_REQUIRED") == QLatin1String("1");
+}
+
+QString LabServer::setupScript()
+{
+    return QStringLiteral(LAB_SETUP_SQL);
+}
+
 cb::db::ServerLogin LabServer::adminLogin(const QString& name) const
 {
     return {host, port, name.isEmpty() ? database : name, env("COURSEBOOK_LAB_ADMIN"),
@@ -115,7 +125,7 @@ bool LabServer::createEmptyDatabase(const QString& name, QString* error)
     return psql(QStringLiteral("create database \"%1\"").arg(name), error, QStringLiteral("postgres"));
 }
 
-bool LabServer::create(QString* error)
+bool LabServer::create(QString* error, const QStringList& setupArguments, const QString& script)
 {
     host = env("COURSEBOOK_LAB_HOST");
     port = env("COURSEBOOK_LAB_PORT").toInt();
@@ -126,39 +136,76 @@ bool LabServer::create(QString* error)
     // Quotes and a backslash in a password must reach the server as they are.
     storePassword = randomWord(12) + QStringLiteral("'\\\"");
     readPassword = randomWord(12) + QStringLiteral(" ;'");
-    if (!createEmptyDatabase(database, error))
-        return false;
+    return createEmptyDatabase(database, error) && runSetup(script, error, setupArguments) &&
+           runScript({QStringLiteral("trust"), env("COURSEBOOK_LAB_SERVER_DIR"), storeRole}, error);
+}
+
+bool LabServer::runSetup(const QString& script, QString* error, const QStringList& setupArguments) const
+{
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("PGPASSWORD"), env("COURSEBOOK_LAB_ADMIN_PASSWORD"));
     return run(QStringLiteral("psql"),
-               {QStringLiteral("-X"), QStringLiteral("-q"),
-                QStringLiteral("-h"), host,
-                QStringLiteral("-p"), QString::number(port),
-                QStringLiteral("-U"), env("COURSEBOOK_LAB_ADMIN"),
-                QStringLiteral("-d"), database,
-                QStringLiteral("-v"), QStringLiteral("store_role=") + storeRole,
-                QStringLiteral("-v"), QStringLiteral("read_role=") + readRole,
-                QStringLiteral("-v"), QStringLiteral("store_password=") + storePassword,
-                QStringLiteral("-v"), QStringLiteral("read_password=") + readPassword,
-                QStringLiteral("-f"), QStringLiteral(LAB_SETUP_SQL)},
+               QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), host,
+                           QStringLiteral("-p"), QString::number(port), QStringLiteral("-U"),
+                           env("COURSEBOOK_LAB_ADMIN"), QStringLiteral("-d"), database, QStringLiteral("-v"),
+                           QStringLiteral("store_role=") + storeRole, QStringLiteral("-v"),
+                           QStringLiteral("read_role=") + readRole, QStringLiteral("-v"),
+                           QStringLiteral("store_password=") + storePassword, QStringLiteral("-v"),
+                           QStringLiteral("read_password=") + readPassword} +
+                   setupArguments + QStringList{QStringLiteral("-f"), script},
                e, error);
 }
 
-bool LabServer::runScript(const QString& command, QString* error) const
+bool LabServer::insertResult(const QString& fio, int correct, int grade, const QDate& date,
+                             const QList<QVector<int>>& answers, QString* error) const
 {
-    return run(QStringLiteral("bash"),
-               {env("COURSEBOOK_LAB_SERVER_SCRIPT"), command, env("COURSEBOOK_LAB_SERVER_DIR")},
+    const auto literal = [](const QString& text) {
+        return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
+    };
+    const auto choice = [](int value) {
+        return value == 0 ? QStringLiteral("null") : QString::number(value);
+    };
+    QString sql =
+        QStringLiteral("begin; create temporary table run as select gen_random_uuid() as id; "
+                       "insert into \"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\", "
+                       "\"RunId\") select %1, %2, %3, %4, %5, id from run;")
+            .arg(literal(fio))
+            .arg(correct)
+            .arg(50 - correct)
+            .arg(grade)
+            .arg(literal(date.toString(Qt::ISODate)));
+    for (const QVector<int>& a : answers)
+        sql += QStringLiteral(" insert into \"Answers\" select id, %1, %2, %3 from run;")
+                   .arg(a.value(0))
+                   .arg(choice(a.value(1)), choice(a.value(2)));
+    return psql(sql + QStringLiteral(" commit;"), error);
+}
+
+bool LabServer::loadKeys(const QList<int>& keys, QString* error) const
+{
+    QString sql = QStringLiteral("begin; delete from lab.questions;");
+    for (int i = 0; i < keys.size(); ++i)
+        sql += QStringLiteral(" insert into lab.questions (number, title, key) values (%1, 'Сурак №%1', %2);")
+                   .arg(i + 1)
+                   .arg(keys.at(i));
+    return psql(sql + QStringLiteral(" commit;"), error);
+}
+
+bool LabServer::runScript(const QStringList& arguments, QString* error) const
+{
+    return run(QStringLiteral("bash"), QStringList{env("COURSEBOOK_LAB_SERVER_SCRIPT")} + arguments,
                QProcessEnvironment::systemEnvironment(), error);
 }
 
 bool LabServer::stop(QString* error) const
 {
-    return runScript(QStringLiteral("stop"), error);
+    return runScript({QStringLiteral("stop"), env("COURSEBOOK_LAB_SERVER_DIR")}, error);
 }
 
 bool LabServer::resume(QString* error) const
 {
-    return runScript(QStringLiteral("resume"), error);
+    return runScript({QStringLiteral("resume"), env("COURSEBOOK_LAB_SERVER_DIR")}, error);
 }
 
 namespace {

@@ -3,8 +3,10 @@
 #include "database.h"
 #include "labsettings.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // The throwaway PostgreSQL server the test command starts (lab/throwaway-server.sh), found
 // through the COURSEBOOK_LAB_* environment variables, and a lab of its own on it for each test
@@ -14,10 +16,26 @@ class LabServer
 public:
     // False when the environment names no server (a local run without one).
     static bool available();
+    // True when the test command runs the tests (COURSEBOOK_LAB_REQUIRED=1): a missing server is
+    // then a failure, not a reason to skip.
+    static bool required();
+    // The set-up script of the source tree.
+    static QString setupScript();
 
-    // Makes a database and two roles with names unique to this process and runs the set-up script
-    // on it. False with *error when any step fails.
-    bool create(QString* error);
+    // Makes a database and two roles with names unique to this process, runs the set-up script
+    // on it (extra psql arguments, such as -v runs_per_hour=N, go after the others) and lets the
+    // storing role in from 127.0.0.1 by address, as a lab's pg_hba.conf does. False with *error
+    // when any step fails.
+    bool create(QString* error, const QStringList& setupArguments = {},
+                const QString& script = setupScript());
+    // Runs the set-up script (or another one) again over this lab's database.
+    bool runSetup(const QString& script, QString* error, const QStringList& setupArguments = {}) const;
+    // A result as submit_run stores it, put in by the superuser: answers are {question, choice,
+    // key}, 0 for none.
+    bool insertResult(const QString& fio, int correct, int grade, const QDate& date,
+                      const QList<QVector<int>>& answers, QString* error) const;
+    // Loads questions with these keys (1 to 5), titled "Сурак №n", replacing those there.
+    bool loadKeys(const QList<int>& keys, QString* error) const;
     // A second, empty database on the same server (no set-up run on it).
     bool createEmptyDatabase(const QString& name, QString* error);
 
@@ -40,7 +58,7 @@ public:
     QString storeRole, storePassword, readRole, readPassword;
 
 private:
-    bool runScript(const QString& command, QString* error) const;
+    bool runScript(const QStringList& arguments, QString* error) const;
 };
 
 // The throwaway server's processes held with SIGSTOP, as a server that stops answering while its
@@ -61,3 +79,13 @@ public:
 private:
     QList<qint64> m_stopped;
 };
+
+// At the start of a lab test: skips without a server, or fails when the test command wanted one.
+#define LAB_SERVER_OR_SKIP()                                                                                 \
+    do {                                                                                                     \
+        if (!LabServer::available()) {                                                                       \
+            if (LabServer::required())                                                                       \
+                QFAIL("COURSEBOOK_LAB_REQUIRED is set but no lab server is given (COURSEBOOK_LAB_*)");       \
+            QSKIP("No lab server given (COURSEBOOK_LAB_* unset); scripts/test.sh starts one.");              \
+        }                                                                                                    \
+    } while (false)

@@ -138,8 +138,7 @@ private:
 
 void LabQuestionAnalysisTest::initTestCase()
 {
-    if (!LabServer::available())
-        QSKIP("No lab server given (COURSEBOOK_LAB_* unset); scripts/test.sh starts one.");
+    LAB_SERVER_OR_SKIP();
     QString error;
     QVERIFY2(m_server.create(&error), qPrintable(error));
     const QString base = m_dir.filePath(QStringLiteral("Base.mdb"));

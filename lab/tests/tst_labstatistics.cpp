@@ -35,28 +35,24 @@ private:
 void LabStatisticsTest::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.modeltest.debug=false"));
-    if (!LabServer::available())
-        QSKIP("No lab server given (COURSEBOOK_LAB_* unset); scripts/test.sh starts one.");
+    LAB_SERVER_OR_SKIP();
     QString error;
     QVERIFY2(m_server.create(&error), qPrintable(error));
-    // Three results stored as Test stores them, then many more made on the server.
+    // Three results as the server stores them, then many more.
     QDir(m_root.path()).mkpath(QStringLiteral("Data"));
     const QString base = m_root.filePath(QStringLiteral("Data/Base.mdb"));
     QVERIFY2(schema::ensureResultsDatabase(base, &error), qPrintable(error));
-    quiz::ResultsDatabase db;
-    db.useLab(m_server.settings());
-    QVERIFY2(db.open(base, &error), qPrintable(error));
     const QStringList names = {QStringLiteral("Әлия Серікова"), QStringLiteral("Иван Петров"),
                                QStringLiteral("ЖАНАР ОМАРОВА")};
     for (int i = 0; i < names.size(); ++i) {
-        quiz::ResultRow row;
-        row.fio = names[i];
-        row.correctCount = 20 + i * 10;
-        row.grade = 3 + i;
-        row.date = QDate(2026, 12, 11 + i);
-        QVERIFY2(db.store(row, &error), qPrintable(error));
-        QVERIFY2(db.notice().isEmpty(), qPrintable(db.notice()));
+        QVERIFY2(m_server.insertResult(names[i], 20 + i * 10, 3 + i, QDate(2026, 12, 11 + i), {}, &error),
+                 qPrintable(error));
     }
+    // The second was submitted late.
+    QVERIFY2(m_server.psql(
+                 QStringLiteral("update \"Statistics\" set \"Late\" = true where \"FIO\" = 'Иван Петров'"),
+                 &error),
+             qPrintable(error));
     QVERIFY2(
         m_server.psql(QStringLiteral("insert into \"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", "
                                      "\"Data\", \"RunId\") select 'bulk ' || n, n % 51, 50 - n % 51, 2, "
@@ -94,6 +90,9 @@ void LabStatisticsTest::gridReadsTheServer()
     // The same date display as for Base.mdb: a day without a time shows as the short date.
     QCOMPARE(model.index(0, StatisticsModel::Data).data().toString(),
              StatisticsModel::dateText(QDate(2026, 12, 11)));
+    // A late run carries the mark beside its date.
+    QCOMPARE(model.index(1, StatisticsModel::Data).data().toString(),
+             StatisticsModel::dateText(QDate(2026, 12, 12)) + QStringLiteral(" (сдан поздно)"));
     QCOMPARE(model.index(3, StatisticsModel::Data).data().toString(),
              StatisticsModel::dateText(QDateTime(QDate(2026, 1, 1), QTime(0, 1))));
     QCOMPARE(model.index(3 + kBulk - 1, StatisticsModel::FIO).data().toString(),

@@ -90,8 +90,7 @@ private:
 
 void LabStatisticsWindowTest::initTestCase()
 {
-    if (!LabServer::available())
-        QSKIP("No lab server given (COURSEBOOK_LAB_* unset); scripts/test.sh starts one.");
+    LAB_SERVER_OR_SKIP();
     QString error;
     QVERIFY2(m_server.create(&error), qPrintable(error));
     QDir(m_store.path()).mkpath(QStringLiteral("Data"));
@@ -103,18 +102,12 @@ void LabStatisticsWindowTest::initTestCase()
 
 void LabStatisticsWindowTest::store(const QString& fio, int correct, const QList<quiz::GivenAnswer>& answers)
 {
-    quiz::ResultsDatabase db;
-    db.useLab(m_server.settings());
+    QList<QVector<int>> given;
+    for (const quiz::GivenAnswer& a : answers)
+        given.append({a.question, a.choice, a.key});
     QString error;
-    QVERIFY2(db.open(m_store.filePath(QStringLiteral("Data/Base.mdb")), &error), qPrintable(error));
-    quiz::ResultRow row;
-    row.fio = fio;
-    row.correctCount = correct;
-    row.grade = correct > 30 ? 4 : 2;
-    row.date = QDate(2026, 12, 12);
-    row.answers = answers;
-    QVERIFY2(db.store(row, &error), qPrintable(error));
-    QVERIFY2(db.notice().isEmpty(), qPrintable(db.notice()));
+    QVERIFY2(m_server.insertResult(fio, correct, correct > 30 ? 4 : 2, QDate(2026, 12, 12), given, &error),
+             qPrintable(error));
 }
 
 void LabStatisticsWindowTest::init()

@@ -1,16 +1,22 @@
+// Test's side of lab mode: runs started on the server, answered, kept in the local queue and
+// sent until the server has graded and stored them, exactly once; a server that is away, frozen
+// or refuses never loses a run and never holds a caller past its deadline.
+#include "labclient.h"
+#include "labqueue.h"
 #include "labserver.h"
 #include "resultstore.h"
 #include "schema.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 using namespace cb;
@@ -20,23 +26,24 @@ class LabStoreTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void storesOnServer();
-    void rolesMayOnlyWhatTheyAreFor_data();
-    void rolesMayOnlyWhatTheyAreFor();
-    void thirtyStoresAtOnceLoseNothing();
-    void serverStoppedMidwayQueuesAndForwardsOnce();
-    void resultSentTwiceIsStoredOnce();
-    void refusedResultDoesNotHoldUpTheOthers();
+    void runIsGradedAndStoredOnServer();
+    void thirtyRunsAtOnceLoseNothing();
+    void serverAwayKeepsAnswersAndSubmitsOnce();
+    void answerLostAfterCommitIsNotStoredTwice();
+    void refusedRunIsSetAsideAfterTries();
+    void frozenServerEndsAtDeadline_data();
+    void frozenServerEndsAtDeadline();
     void errorsNameTheServer_data();
     void errorsNameTheServer();
+    void unusableLabSettingDoesNotStart();
+    void storeIsRefusedInLabMode();
     void noLabSettingKeepsResultsInBaseMdb();
-    void brokenLabSettingKeepsResultInQueue();
 
 private:
     // A fresh installation root with Data/Base.mdb and, unless conf is null, Data/lab.conf.
     std::unique_ptr<QTemporaryDir> makeRoot(const QByteArray& conf);
     static QString base(const QTemporaryDir& root) { return root.filePath(QStringLiteral("Data/Base.mdb")); }
-    qint64 serverCount(const QString& where, const QVariantList& values = {});
+    qint64 serverCount(const QString& where);
     static qint64 localCount(const QTemporaryDir& root, const QString& table);
     struct HelperRun
     {
@@ -44,7 +51,10 @@ private:
         QString out, err;
     };
     static HelperRun helper(const QStringList& args);
-    static quiz::ResultRow row(const QString& fio, int correct);
+    lab::RunStart start(const QString& fio);
+    // Queues a run on the PC under root as Test does when the test finishes.
+    static void queue(const QTemporaryDir& root, const lab::Settings& settings, const quiz::LabRun& run);
+    static QString choices(int correct);
 
     LabServer m_server;
     db::Connection m_admin;
@@ -52,11 +62,13 @@ private:
 
 void LabStoreTest::initTestCase()
 {
-    if (!LabServer::available())
-        QSKIP("No lab server given (COURSEBOOK_LAB_* unset); scripts/test.sh starts one.");
+    LAB_SERVER_OR_SKIP();
     QString error;
-    QVERIFY2(m_server.create(&error), qPrintable(error));
+    QVERIFY2(m_server.create(&error, {QStringLiteral("-v"), QStringLiteral("runs_per_hour=100000")}),
+             qPrintable(error));
     QVERIFY2(m_admin.connectServer(m_server.adminLogin(), &error), qPrintable(error));
+    // Ten questions, all keyed A.
+    QVERIFY2(m_server.loadKeys(QList<int>(10, 1), &error), qPrintable(error));
 }
 
 std::unique_ptr<QTemporaryDir> LabStoreTest::makeRoot(const QByteArray& conf)
@@ -74,13 +86,10 @@ std::unique_ptr<QTemporaryDir> LabStoreTest::makeRoot(const QByteArray& conf)
     return root;
 }
 
-qint64 LabStoreTest::serverCount(const QString& where, const QVariantList& values)
+qint64 LabStoreTest::serverCount(const QString& where)
 {
     QSqlQuery q(m_admin.database());
-    q.prepare(QStringLiteral("select count(*) from ") + where);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
+    if (!q.exec(QStringLiteral("select count(*) from ") + where) || !q.next())
         qFatal("%s", qPrintable(q.lastError().text()));
     return q.value(0).toLongLong();
 }
@@ -111,326 +120,296 @@ LabStoreTest::HelperRun LabStoreTest::helper(const QStringList& args)
     return run;
 }
 
-quiz::ResultRow LabStoreTest::row(const QString& fio, int correct)
+lab::RunStart LabStoreTest::start(const QString& fio)
 {
-    quiz::ResultRow r;
-    r.fio = fio;
-    r.correctCount = correct;
-    r.grade = 3;
-    r.date = QDate(2026, 12, 13);
-    r.answers = {{1, 2, 2}, {2, 0, 3}, {3, 5, 1}};
-    return r;
+    lab::RunStart run;
+    lab::CallError error;
+    if (!lab::Client(m_server.storeLogin()).startRun(fio, &run, &error))
+        qFatal("start_run: %s", qPrintable(error.message));
+    return run;
 }
 
-void LabStoreTest::storesOnServer()
+void LabStoreTest::queue(const QTemporaryDir& root, const lab::Settings& settings, const quiz::LabRun& run)
+{
+    quiz::ResultsDatabase db;
+    db.useLab(settings);
+    QString error;
+    if (!db.open(base(root), &error) || !db.queueLabRun(run, &error))
+        qFatal("%s", qPrintable(error));
+}
+
+QString LabStoreTest::choices(int correct)
+{
+    QStringList c;
+    for (int i = 0; i < 10; ++i)
+        c << (i < correct ? QStringLiteral("1") : QStringLiteral("2"));
+    return c.join(QLatin1Char(','));
+}
+
+void LabStoreTest::runIsGradedAndStoredOnServer()
 {
     const auto root = makeRoot(m_server.labConf());
-    quiz::ResultsDatabase db;
-    db.useLab(lab::readSettings(root->filePath(QStringLiteral("Data/lab.conf"))));
-    QString error;
-    QVERIFY2(db.open(base(*root), &error), qPrintable(error));
-    QVERIFY2(db.store(row(QStringLiteral("Әлия Серікова"), 27), &error), qPrintable(error));
-    QVERIFY2(db.notice().isEmpty(), qPrintable(db.notice()));
-
+    const HelperRun run =
+        helper({root->path(), QStringLiteral("Әлия Серікова"), QStringLiteral("1,1,1,2,0,1")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("4 46 2"));
     QSqlQuery q(m_admin.database());
-    QVERIFY(q.exec(
-        QStringLiteral("select \"FIO\", \"Spec\", \"Kurs\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\", "
-                       "\"RunId\" from \"Statistics\" where \"FIO\" = 'Әлия Серікова'")));
+    QVERIFY(q.exec(QStringLiteral("select \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\" from \"Statistics\" "
+                                  "where \"FIO\" = 'Әлия Серікова'")));
     QVERIFY(q.next());
-    QVERIFY(q.value(1).isNull());
-    QVERIFY(q.value(2).isNull());
-    QCOMPARE(q.value(3).toInt(), 27);
-    QCOMPARE(q.value(4).toInt(), 23);
-    QCOMPARE(q.value(5).toInt(), 3);
-    QCOMPARE(q.value(6).toDateTime(), QDateTime(QDate(2026, 12, 13), QTime(0, 0)));
-    const QString runId = q.value(7).toString();
-    QVERIFY(!q.next());
-    QCOMPARE(serverCount(QStringLiteral("\"Answers\" where \"RunId\" = ?::uuid"), {runId}), 3);
-    QCOMPARE(serverCount(QStringLiteral("\"Answers\" where \"RunId\" = ?::uuid and \"Question\" = 2 and "
-                                        "\"Choice\" is null"),
-                         {runId}),
-             1);
-    // Nothing stays on the PC.
+    QCOMPARE(q.value(0).toInt(), 4);
+    QCOMPARE(q.value(2).toInt(), 2);
+    QCOMPARE(serverCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1'").arg(q.value(3).toString())),
+             10);
+    QCOMPARE(serverCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Choice\" is null")
+                             .arg(q.value(3).toString())),
+             5);
+    // Nothing stays on the PC, and nothing was graded there.
     QCOMPARE(localCount(*root, QStringLiteral("Statistics")), 0);
-    QCOMPARE(localCount(*root, quiz::ResultsDatabase::queueTable()), 0);
-    QCOMPARE(localCount(*root, quiz::ResultsDatabase::queueAnswersTable()), 0);
+    QCOMPARE(localCount(*root, quiz::LabQueue::table()), 0);
 }
 
-void LabStoreTest::rolesMayOnlyWhatTheyAreFor_data()
+void LabStoreTest::thirtyRunsAtOnceLoseNothing()
 {
-    QTest::addColumn<bool>("storing");
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<bool>("allowed");
-    const QString insert =
-        QStringLiteral("insert into \"Statistics\" (\"FIO\", \"RunId\") values ('r', '%1')");
-    QTest::newRow("store: insert") << true << insert.arg(QUuid::createUuid().toString(QUuid::WithoutBraces))
-                                   << true;
-    QTest::newRow("store: select") << true << QStringLiteral("select * from \"Statistics\"") << false;
-    QTest::newRow("store: select answers") << true << QStringLiteral("select * from \"Answers\"") << false;
-    QTest::newRow("store: update") << true << QStringLiteral("update \"Statistics\" set \"Prav\" = 50")
-                                   << false;
-    QTest::newRow("store: delete") << true << QStringLiteral("delete from \"Statistics\"") << false;
-    QTest::newRow("store: delete answers") << true << QStringLiteral("delete from \"Answers\"") << false;
-    QTest::newRow("store: truncate") << true << QStringLiteral("truncate \"Statistics\" cascade") << false;
-    QTest::newRow("store: drop") << true << QStringLiteral("drop table \"Answers\"") << false;
-    QTest::newRow("read: select") << false << QStringLiteral("select * from \"Statistics\"") << true;
-    QTest::newRow("read: insert") << false << insert.arg(QUuid::createUuid().toString(QUuid::WithoutBraces))
-                                  << false;
-    QTest::newRow("read: update") << false << QStringLiteral("update \"Statistics\" set \"Prav\" = 50")
-                                  << false;
-    QTest::newRow("read: delete") << false << QStringLiteral("delete from \"Statistics\"") << false;
-}
-
-void LabStoreTest::rolesMayOnlyWhatTheyAreFor()
-{
-    QFETCH(bool, storing);
-    QFETCH(QString, sql);
-    QFETCH(bool, allowed);
-    db::Connection c;
-    QString error;
-    QVERIFY2(c.connectServer(storing ? m_server.storeLogin() : m_server.readLogin(), &error),
-             qPrintable(error));
-    QSqlQuery q(c.database());
-    const bool ok = q.exec(sql);
-    QVERIFY2(ok == allowed, qPrintable(q.lastError().text()));
-    if (!ok)
-        QVERIFY2(q.lastError().text().contains(QStringLiteral("must be owner")) ||
-                     q.lastError().text().contains(QStringLiteral("permission denied")),
-                 qPrintable(q.lastError().text()));
-}
-
-void LabStoreTest::thirtyStoresAtOnceLoseNothing()
-{
-    constexpr int kStores = 30;
+    constexpr int kPcs = 30;
     std::vector<std::unique_ptr<QTemporaryDir>> roots;
     std::vector<std::unique_ptr<QProcess>> processes;
-    for (int i = 0; i < kStores; ++i)
+    for (int i = 0; i < kPcs; ++i)
         roots.push_back(makeRoot(m_server.labConf()));
-    for (int i = 0; i < kStores; ++i) {
+    for (int i = 0; i < kPcs; ++i) {
         auto p = std::make_unique<QProcess>();
         p->start(QStringLiteral(LAB_STORE_HELPER),
-                 {roots[i]->path(), QStringLiteral("thirty-%1").arg(i), QString::number(i)});
+                 {roots[i]->path(), QStringLiteral("thirty-%1").arg(i % 11), choices(i % 11)});
         processes.push_back(std::move(p));
     }
-    for (int i = 0; i < kStores; ++i) {
+    for (int i = 0; i < kPcs; ++i) {
         QVERIFY(processes[i]->waitForFinished(120000));
         QVERIFY2(processes[i]->exitCode() == 0, processes[i]->readAllStandardError().constData());
-        // Stored on the server, not kept on the PC.
-        QCOMPARE(QString::fromUtf8(processes[i]->readAllStandardOutput()).trimmed(), QString());
-        QCOMPARE(localCount(*roots[i], quiz::ResultsDatabase::queueTable()), 0);
+        QCOMPARE(QString::fromUtf8(processes[i]->readAllStandardOutput()).trimmed(),
+                 QStringLiteral("%1 %2 2").arg(i % 11).arg(50 - i % 11));
+        QCOMPARE(localCount(*roots[i], quiz::LabQueue::table()), 0);
     }
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" like 'thirty-%'")), kStores);
-    QCOMPARE(
-        serverCount(QStringLiteral("(select distinct \"FIO\", \"Prav\" from \"Statistics\" "
-                                   "where \"FIO\" like 'thirty-%' and \"FIO\" = 'thirty-' || \"Prav\") t")),
-        kStores);
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" like 'thirty-%'")), kPcs);
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" like 'thirty-%' "
+                                        "and \"FIO\" <> 'thirty-' || \"Prav\"")),
+             0);
     QCOMPARE(serverCount(QStringLiteral("\"Answers\" a join \"Statistics\" s using (\"RunId\") "
                                         "where s.\"FIO\" like 'thirty-%'")),
-             kStores * 3);
+             kPcs * 10);
 }
 
-void LabStoreTest::serverStoppedMidwayQueuesAndForwardsOnce()
+void LabStoreTest::serverAwayKeepsAnswersAndSubmitsOnce()
 {
     const auto root = makeRoot(m_server.labConf());
-    quiz::ResultsDatabase db;
-    db.useLab(lab::readSettings(root->filePath(QStringLiteral("Data/lab.conf"))));
-    QString error;
-    QVERIFY2(db.open(base(*root), &error), qPrintable(error));
-    QVERIFY2(db.store(row(QStringLiteral("midway-1"), 10), &error), qPrintable(error));
-    QVERIFY(db.notice().isEmpty());
-
+    const lab::RunStart run = start(QStringLiteral("midway"));
     m_admin.disconnect();
+    QString error;
     QVERIFY2(m_server.stop(&error), qPrintable(error));
-    const bool stored = db.store(row(QStringLiteral("midway-2"), 20), &error);
-    const QString notice = db.takeNotice();
-    // The second store of a different program (the next start of Test) finds the server away too.
-    const HelperRun away = helper({root->path(), QStringLiteral("--forward")});
+    // The test finishes while the server is away: the answers wait on the PC.
+    queue(*root, m_server.settings(), {run.runId, run.secret, {1, 1, 1, 1, 1, 1, 1, 2, 2, 0}});
+    quiz::LabForwarder away(m_server.settings(), base(*root));
+    int forwarded = -1;
+    const bool sentAway = away.forwardQueued(&forwarded, &error);
+    const QString awayError = error;
     QString resumeError;
-    const bool resumed = m_server.resume(&resumeError);
-    QVERIFY2(resumed, qPrintable(resumeError));
+    QVERIFY2(m_server.resume(&resumeError), qPrintable(resumeError));
     QVERIFY2(m_admin.connectServer(m_server.adminLogin(), &error), qPrintable(error));
 
-    QVERIFY2(stored, qPrintable(error));
-    QVERIFY2(notice.contains(QStringLiteral("сохранён на этом компьютере")), qPrintable(notice));
-    QVERIFY2(notice.contains(m_server.settings().serverName()), qPrintable(notice));
-    QCOMPARE(away.exitCode, 1);
-    QVERIFY2(away.err.contains(QStringLiteral("недоступен")), qPrintable(away.err));
-    QCOMPARE(localCount(*root, quiz::ResultsDatabase::queueTable()), 1);
-    QCOMPARE(localCount(*root, quiz::ResultsDatabase::queueAnswersTable()), 3);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'midway-2'")), 0);
+    QVERIFY(!sentAway);
+    QCOMPARE(forwarded, 0);
+    QVERIFY2(awayError.contains(QStringLiteral("недоступен")), qPrintable(awayError));
+    QVERIFY2(awayError.contains(m_server.settings().serverName()), qPrintable(awayError));
+    QCOMPARE(localCount(*root, quiz::LabQueue::table()), 1);
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'midway'")), 0);
 
     // The next start of Test sends what waits, exactly once.
-    HelperRun start = helper({root->path(), QStringLiteral("--forward")});
-    QCOMPARE(start.exitCode, 0);
-    QCOMPARE(start.out, QStringLiteral("1"));
-    start = helper({root->path(), QStringLiteral("--forward")});
-    QCOMPARE(start.out, QStringLiteral("0"));
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'midway-2'")), 1);
-    QCOMPARE(serverCount(QStringLiteral("\"Answers\" a join \"Statistics\" s using (\"RunId\") "
-                                        "where s.\"FIO\" = 'midway-2'")),
-             3);
-    QCOMPARE(localCount(*root, quiz::ResultsDatabase::queueTable()), 0);
-    QCOMPARE(localCount(*root, quiz::ResultsDatabase::queueAnswersTable()), 0);
-
-    // The program that kept its connection over the restart stores on the fresh server.
-    QVERIFY2(db.store(row(QStringLiteral("midway-3"), 30), &error), qPrintable(error));
-    QVERIFY2(db.notice().isEmpty(), qPrintable(db.notice()));
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" like 'midway-%'")), 3);
+    HelperRun next = helper({root->path(), QStringLiteral("--forward")});
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(next.out, QStringLiteral("1"));
+    next = helper({root->path(), QStringLiteral("--forward")});
+    QCOMPARE(next.out, QStringLiteral("0"));
+    QSqlQuery q(m_admin.database());
+    QVERIFY(
+        q.exec(QStringLiteral("select \"Prav\", \"Ocenka\" from \"Statistics\" where \"FIO\" = 'midway'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 7);
+    QCOMPARE(q.value(1).toInt(), 2);
+    QVERIFY(!q.next());
+    QCOMPARE(localCount(*root, quiz::LabQueue::table()), 0);
 }
 
-void LabStoreTest::resultSentTwiceIsStoredOnce()
+void LabStoreTest::answerLostAfterCommitIsNotStoredTwice()
 {
-    // The server committed, then the PC died before the queue was cleared, or two programs send
-    // one queued result: sending it again adds nothing.
+    // The server stored the run but its answer never reached the PC: the run is still queued.
     const auto root = makeRoot(m_server.labConf());
-    const auto other = makeRoot(m_server.labConf());
-    lab::Settings unusable = m_server.settings();
-    unusable.error = QStringLiteral("held back");
-    QString error;
-    for (const auto* r : {root.get(), other.get()}) {
-        quiz::ResultsDatabase db;
-        db.useLab(unusable);
-        QVERIFY2(db.open(base(*r), &error), qPrintable(error));
-    }
-    {
-        quiz::ResultsDatabase db;
-        db.useLab(unusable);
-        QVERIFY2(db.open(base(*root), &error), qPrintable(error));
-        QVERIFY2(db.store(row(QStringLiteral("twice"), 5), &error), qPrintable(error));
-        QVERIFY(db.notice().contains(QStringLiteral("held back")));
-    }
-    {
-        // The same queued result in the second file.
-        db::Connection to;
-        QVERIFY2(to.connect(base(*other), &error), qPrintable(error));
-        QSqlQuery q(to.database());
-        QVERIFY(q.exec(QStringLiteral("attach database '%1' as src").arg(base(*root))));
-        for (const QString& table :
-             {quiz::ResultsDatabase::queueTable(), quiz::ResultsDatabase::queueAnswersTable()})
-            QVERIFY2(
-                q.exec(QStringLiteral("insert into main.%1 select * from src.%1").arg(db::quoted(table))),
-                qPrintable(q.lastError().text()));
-        QVERIFY(q.exec(QStringLiteral("detach database src")));
-    }
-
-    quiz::LabForwarder first(m_server.settings(), base(*root));
-    quiz::LabForwarder second(m_server.settings(), base(*other));
-    int forwarded = 0;
-    QVERIFY2(first.forwardQueued(&forwarded, &error), qPrintable(error));
-    QCOMPARE(forwarded, 1);
-    QVERIFY2(second.forwardQueued(&forwarded, &error), qPrintable(error));
-    QCOMPARE(forwarded, 1);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'twice'")), 1);
-    QCOMPARE(serverCount(QStringLiteral("\"Answers\" a join \"Statistics\" s using (\"RunId\") "
-                                        "where s.\"FIO\" = 'twice'")),
-             3);
-    QCOMPARE(first.queuedCount(), 0);
-    QCOMPARE(second.queuedCount(), 0);
-}
-
-void LabStoreTest::refusedResultDoesNotHoldUpTheOthers()
-{
-    const auto root = makeRoot(m_server.labConf());
-    lab::Settings unusable = m_server.settings();
-    unusable.error = QStringLiteral("held back");
-    QString error;
-    {
-        quiz::ResultsDatabase db;
-        db.useLab(unusable);
-        QVERIFY2(db.open(base(*root), &error), qPrintable(error));
-        QVERIFY2(db.store(row(QStringLiteral("refused-first"), 5), &error), qPrintable(error));
-        QVERIFY2(db.store(row(QStringLiteral("refused-second"), 6), &error), qPrintable(error));
-    }
-    {
-        // A queued result the server cannot take: a count beyond its column.
-        db::Connection local;
-        QVERIFY2(local.connect(base(*root), &error), qPrintable(error));
-        QSqlQuery q(local.database());
-        QVERIFY(q.exec(QStringLiteral("update %1 set \"Prav\" = 99999 where \"FIO\" = 'refused-first'")
-                           .arg(db::quoted(quiz::ResultsDatabase::queueTable()))));
-    }
+    const lab::RunStart run = start(QStringLiteral("lost-answer"));
+    const QList<int> given(10, 1);
+    queue(*root, m_server.settings(), {run.runId, run.secret, given});
+    lab::RunGrade grade;
+    lab::CallError failure;
+    QVERIFY2(lab::Client(m_server.storeLogin()).submitRun(run.runId, run.secret, given, &grade, &failure),
+             qPrintable(failure.message));
     quiz::LabForwarder forwarder(m_server.settings(), base(*root));
+    QString error;
+    int forwarded = -1;
+    QVERIFY2(forwarder.forwardQueued(&forwarded, &error), qPrintable(error));
+    QCOMPARE(forwarded, 0);
+    QCOMPARE(forwarder.queuedCount(), 0);
+    QCOMPARE(forwarder.setAsideCount(), 0);
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'lost-answer'")), 1);
+}
+
+void LabStoreTest::refusedRunIsSetAsideAfterTries()
+{
+    const auto root = makeRoot(m_server.labConf());
+    const lab::RunStart bad = start(QStringLiteral("refused"));
+    const lab::RunStart good = start(QStringLiteral("after-refused"));
+    // A secret that does not match: the server refuses it whatever is tried.
+    queue(*root, m_server.settings(), {bad.runId, bad.secret + QStringLiteral("x"), QList<int>(10, 1)});
+    queue(*root, m_server.settings(), {good.runId, good.secret, QList<int>(10, 1)});
+    quiz::LabForwarder forwarder(m_server.settings(), base(*root));
+    QString error;
     int forwarded = 0;
     QVERIFY(!forwarder.forwardQueued(&forwarded, &error));
     QCOMPARE(forwarded, 1);
     QVERIFY2(error.contains(m_server.settings().serverName()), qPrintable(error));
-    QCOMPARE(forwarder.queuedCount(), 1);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'refused-second'")), 1);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'refused-first'")), 0);
+    QVERIFY(forwarder.refused().contains(bad.runId));
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'after-refused'")), 1);
+    for (int i = 2; i <= quiz::kLabRunTries; ++i) {
+        QCOMPARE(forwarder.queuedCount(), 1);
+        QVERIFY(!forwarder.forwardQueued(&forwarded, &error));
+    }
+    // Set aside: kept on the PC, no longer sent.
+    QCOMPARE(forwarder.queuedCount(), 0);
+    QCOMPARE(forwarder.setAsideCount(), 1);
+    QVERIFY2(forwarder.forwardQueued(&forwarded, &error), qPrintable(error));
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'refused'")), 0);
+}
+
+void LabStoreTest::frozenServerEndsAtDeadline_data()
+{
+    QTest::addColumn<bool>("wholeServer");
+    QTest::newRow("session stopped") << false;
+    QTest::newRow("server stopped") << true;
+}
+
+void LabStoreTest::frozenServerEndsAtDeadline()
+{
+    QFETCH(bool, wholeServer);
+    lab::Client client(m_server.storeLogin(), 1000, 1000);
+    qint64 pid = 0;
+    if (wholeServer) {
+        QFile file(qEnvironmentVariable("COURSEBOOK_LAB_SERVER_DIR") +
+                   QStringLiteral("/data/postmaster.pid"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        pid = file.readLine().trimmed().toLongLong();
+    } else {
+        QList<QStringList> rows;
+        lab::CallError error;
+        QVERIFY2(client.exec(QStringLiteral("select pg_backend_pid()"), {}, &rows, &error),
+                 qPrintable(error.message));
+        pid = rows.at(0).at(0).toLongLong();
+    }
+    QVERIFY(pid > 0);
+    QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+    QElapsedTimer timer;
+    timer.start();
+    lab::RunStart run;
+    lab::CallError error;
+    const bool ok = client.startRun(QStringLiteral("frozen"), &run, &error);
+    const qint64 took = timer.elapsed();
+    ::kill(pid_t(pid), SIGCONT);
+    QVERIFY(!ok);
+    QCOMPARE(error.outcome, lab::Outcome::Unreachable);
+    QVERIFY2(error.message.contains(m_server.settings().serverName()), qPrintable(error.message));
+    QVERIFY2(took < 6000, qPrintable(QString::number(took)));
 }
 
 void LabStoreTest::errorsNameTheServer_data()
 {
     QTest::addColumn<QString>("what");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("wrong password") << "password" << QStringLiteral("не принял пароль");
-    QTest::newRow("unknown role") << "role" << QStringLiteral("не принял пароль");
-    QTest::newRow("unreachable") << "port" << QStringLiteral("недоступен");
-    QTest::newRow("no such database") << "database" << QStringLiteral("нет базы данных");
-    QTest::newRow("no table") << "table" << QStringLiteral("нет таблицы «Statistics»");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("teacher's wrong password") << "password" << int(lab::Outcome::PasswordRefused);
+    QTest::newRow("unknown role") << "role" << int(lab::Outcome::PasswordRefused);
+    QTest::newRow("unreachable") << "port" << int(lab::Outcome::Unreachable);
+    QTest::newRow("no such database") << "database" << int(lab::Outcome::NoDatabase);
+    QTest::newRow("no questions loaded") << "questions" << int(lab::Outcome::NoQuestions);
 }
 
 void LabStoreTest::errorsNameTheServer()
 {
     QFETCH(QString, what);
-    QFETCH(QString, expected);
+    QFETCH(int, outcome);
     db::ServerLogin login = m_server.storeLogin();
-    QString error;
+    LabServer empty;
+    QString setupError;
     if (what == QLatin1String("password"))
-        login.password += QStringLiteral("x");
+        login = m_server.readLogin(), login.password += QStringLiteral("x");
     else if (what == QLatin1String("role"))
         login.role += QStringLiteral("_nobody");
     else if (what == QLatin1String("port"))
         login.port = 1; // nothing listens there
     else if (what == QLatin1String("database"))
         login.database += QStringLiteral("_missing");
-    db::Connection c;
-    bool ok = c.connectServer(login, &error);
-    if (what == QLatin1String("table")) {
-        const QString empty = m_server.database + QStringLiteral("_empty");
-        QVERIFY2(m_server.createEmptyDatabase(empty, &error), qPrintable(error));
-        QVERIFY2(c.connectServer(m_server.adminLogin(empty), &error), qPrintable(error));
-        ok = c.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), &error);
+    else if (what == QLatin1String("questions")) {
+        QVERIFY2(empty.create(&setupError), qPrintable(setupError));
+        login = empty.storeLogin();
     }
-    QVERIFY(!ok);
-    QVERIFY2(error.contains(expected), qPrintable(error));
-    QVERIFY2(error.contains(login.serverName()), qPrintable(error));
-    // The password is never part of a message.
-    QVERIFY(!error.contains(login.password));
+    lab::RunStart run;
+    lab::CallError error;
+    QVERIFY(!lab::Client(login).startRun(QStringLiteral("x"), &run, &error));
+    QCOMPARE(int(error.outcome), outcome);
+    QVERIFY2(error.message.contains(login.serverName()), qPrintable(error.message));
+    QVERIFY(login.password.isEmpty() || !error.message.contains(login.password));
+}
+
+void LabStoreTest::unusableLabSettingDoesNotStart()
+{
+    const auto root = makeRoot(QByteArray("[server]\nport=5432\ndatabase=results\n"));
+    const HelperRun run = helper({root->path(), QStringLiteral("broken-conf"), choices(10)});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("Тест не начат")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("server/host")), qPrintable(run.err));
+    QCOMPARE(localCount(*root, quiz::LabQueue::table()), -1);
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'broken-conf'")), 0);
+}
+
+void LabStoreTest::storeIsRefusedInLabMode()
+{
+    // No grade made on the PC reaches anything in a lab.
+    const auto root = makeRoot(m_server.labConf());
+    quiz::ResultsDatabase db;
+    db.useLab(m_server.settings());
+    QString error;
+    QVERIFY2(db.open(base(*root), &error), qPrintable(error));
+    quiz::ResultRow row;
+    row.fio = QStringLiteral("local grade");
+    row.correctCount = 50;
+    row.grade = 5;
+    row.date = QDate::currentDate();
+    QVERIFY(!db.store(row, &error));
+    QVERIFY2(error.contains(QStringLiteral("сервер")), qPrintable(error));
+    QCOMPARE(localCount(*root, QStringLiteral("Statistics")), 0);
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'local grade'")), 0);
 }
 
 void LabStoreTest::noLabSettingKeepsResultsInBaseMdb()
 {
     const auto root = makeRoot(QByteArray());
-    const HelperRun run = helper({root->path(), QStringLiteral("no-lab"), QStringLiteral("40")});
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QString());
+    quiz::ResultsDatabase db;
+    QString error;
+    QVERIFY2(db.open(base(*root), &error), qPrintable(error));
+    quiz::ResultRow row;
+    row.fio = QStringLiteral("no-lab");
+    row.correctCount = 40;
+    row.grade = 4;
+    row.date = QDate::currentDate();
+    row.answers = {{1, 1, 1}, {2, 2, 3}};
+    QVERIFY2(db.store(row, &error), qPrintable(error));
     QCOMPARE(localCount(*root, QStringLiteral("Statistics")), 1);
-    QCOMPARE(localCount(*root, QStringLiteral("Answers")), 3);
-    QCOMPARE(localCount(*root, quiz::ResultsDatabase::queueTable()), -1); // never made
+    QCOMPARE(localCount(*root, QStringLiteral("Answers")), 2);
+    QCOMPARE(localCount(*root, quiz::LabQueue::table()), -1); // never made
     QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'no-lab'")), 0);
-}
-
-void LabStoreTest::brokenLabSettingKeepsResultInQueue()
-{
-    const auto root = makeRoot(QByteArray("[server]\nport=5432\ndatabase=results\n"));
-    HelperRun run = helper({root->path(), QStringLiteral("broken-conf"), QStringLiteral("12")});
-    QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.contains(QStringLiteral("сохранён на этом компьютере")), qPrintable(run.out));
-    QVERIFY2(run.out.contains(root->filePath(QStringLiteral("Data/lab.conf"))), qPrintable(run.out));
-    QVERIFY2(run.out.contains(QStringLiteral("server/host")), qPrintable(run.out));
-    QCOMPARE(localCount(*root, quiz::ResultsDatabase::queueTable()), 1);
-    QCOMPARE(localCount(*root, QStringLiteral("Statistics")), 0);
-
-    // Mended, the setting lets the next start send the result.
-    QFile conf(root->filePath(QStringLiteral("Data/lab.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    conf.write(m_server.labConf());
-    conf.close();
-    run = helper({root->path(), QStringLiteral("--forward")});
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QStringLiteral("1"));
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'broken-conf'")), 1);
 }
 
 QTEST_GUILESS_MAIN(LabStoreTest)

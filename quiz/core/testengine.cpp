@@ -1,5 +1,7 @@
 #include "testengine.h"
 
+#include "messages.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -76,10 +78,45 @@ bool TestEngine::openQuestionFile(const QString& path, QString* error)
     return true;
 }
 
+QList<int> TestEngine::choices() const
+{
+    QList<int> out;
+    for (const GivenAnswer& a : m_answers)
+        out << a.choice;
+    return out;
+}
+
+TestEngine::Step TestEngine::stepServerGraded(int choice, QString* error)
+{
+    if (m_state == State::Question) {
+        const GivenAnswer answer{m_questionsAsked, choice >= 1 && choice <= 5 ? choice : 0, 0};
+        if (!m_answers.isEmpty() && m_answers.back().question == m_questionsAsked)
+            m_answers.back() = answer;
+        else
+            m_answers.append(answer);
+    }
+    if (m_titles.isEmpty()) {
+        if (error)
+            *error = msg::text(msg::Id::LabNoRun);
+        return Step::FileError;
+    }
+    if (m_questionsAsked >= kQuestionCount || m_questionsAsked >= m_titles.size()) {
+        m_state = State::Finished;
+        return Step::Finished;
+    }
+    m_block = QuestionBlock();
+    m_block.title = m_titles.at(m_questionsAsked);
+    ++m_questionsAsked;
+    m_state = State::Question;
+    return Step::NextQuestion;
+}
+
 TestEngine::Step TestEngine::step(int choice, QString* error)
 {
     if (m_state == State::Finished)
         return Step::Finished;
+    if (m_serverGraded)
+        return stepServerGraded(choice, error);
 
     if (m_state == State::Question) {
         if (choiceScores(m_block.key, choice))

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace cb::quiz {
 
@@ -46,6 +47,16 @@ public:
 
     // Opens the question file and inspects the blocks the test will ask (faults()).
     bool openQuestionFile(const QString& path, QString* error = nullptr);
+
+    // Lab mode: the server grades. No question file is read; the titles come from the server's
+    // start of the run (setTitles, before the first step), steps only record the choices, and the
+    // counts and grade stay 0.
+    void setServerGraded() { m_serverGraded = true; }
+    bool isServerGraded() const { return m_serverGraded; }
+    void setTitles(const QStringList& titles) { m_titles = titles; }
+    bool hasTitles() const { return !m_titles.isEmpty(); }
+    // One choice per question asked, in order (1 to 5, 0 for none).
+    QList<int> choices() const;
     // What the inspection at opening found.
     const QuestionFileFaults& faults() const { return m_faults; }
 
@@ -69,6 +80,10 @@ public:
     const QList<GivenAnswer>& answers() const { return m_answers; }
 
 private:
+    Step stepServerGraded(int choice, QString* error);
+
+    bool m_serverGraded = false;
+    QStringList m_titles;
     QuestionFile m_file;
     QuestionBlock m_block;
     QuestionFileFaults m_faults;

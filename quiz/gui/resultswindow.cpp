@@ -71,14 +71,38 @@ ResultsWindow::ResultsWindow(const TestEngine& engine, ResultsDatabase& results,
     connect(m_leave, &QPushButton::clicked, this, &ResultsWindow::leave);
 }
 
+void ResultsWindow::setServerGraded()
+{
+    m_serverGraded = true;
+}
+
+void ResultsWindow::showServerScore(int count, int grade)
+{
+    m_count->setText(QString::number(count));
+    m_grade->setText(QString::number(grade));
+}
+
+void ResultsWindow::showPending()
+{
+    m_count->setText(msg::text(msg::Id::LabGradePending));
+    m_grade->setText(msg::text(msg::Id::LabGradePending));
+}
+
 void ResultsWindow::showScore()
 {
+    if (m_serverGraded)
+        return;
     m_count->setText(QString::number(m_engine.correctCount()));
     m_grade->setText(QString::number(m_engine.grade()));
 }
 
 void ResultsWindow::storeResult()
 {
+    if (m_serverGraded) {
+        m_ending = true;
+        emit endProgram();
+        return;
+    }
     CandidateIdentity candidate;
     candidate.text = m_identity ? m_identity() : QString();
     // A result under no name could never be found again: nothing is stored until the student
@@ -111,8 +135,9 @@ void ResultsWindow::leave()
 void ResultsWindow::closeEvent(QCloseEvent* e)
 {
     // Closing while the program ends is part of that end. The close box leaves without storing,
-    // so it asks first; No keeps the window and the result.
-    if (m_ending) {
+    // so it asks first; No keeps the window and the result. A lab's run went to the server when
+    // the test finished: there is nothing left to lose.
+    if (m_ending || m_serverGraded) {
         e->accept();
         return;
     }

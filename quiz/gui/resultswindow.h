@@ -20,8 +20,14 @@ public:
     ResultsWindow(const TestEngine& engine, ResultsDatabase& results, std::function<QString()> identity,
                   QWidget* parent = nullptr);
 
-    // Writes the engine's count and grade into the two value labels.
+    // Writes the engine's count and grade into the two value labels (not in lab mode).
     void showScore();
+    // Lab mode: the count and grade are the server's, shown when it has graded the run; the run
+    // went to the server when the test finished, so the store button only ends the program.
+    void setServerGraded();
+    void showServerScore(int count, int grade);
+    // Lab mode: the run is on its way to the server.
+    void showPending();
     // "Жауаптарын сактау": stores one row, then the program ends. A failed post keeps the window,
     // and so does an identity without a name: the student is asked to register first.
     void storeResult();
@@ -40,6 +46,7 @@ private:
     ResultsDatabase& m_results;
     std::function<QString()> m_identity;
     bool m_ending = false;
+    bool m_serverGraded = false;
 
     QLabel* m_count;      // Label1
     QLabel* m_grade;      // Label2

@@ -110,6 +110,9 @@ TestWindow::TestWindow(const Anchors& anchors, TestEngine& engine, QWidget* pare
 
 void TestWindow::openQuestionFile()
 {
+    // In a lab the questions come from the server; no question file is read on this PC.
+    if (m_engine.isServerGraded())
+        return;
     QString error;
     if (!m_engine.openQuestionFile(m_anchors.questionFile(), &error)) {
         showError(this, error);

@@ -253,6 +253,29 @@ private slots:
         QCOMPARE(engine.correctCount(), 0);
         QCOMPARE(engine.grade(), 0);
     }
+
+    // In a lab the engine reads no file: the server's titles, the choices recorded, nothing scored.
+    void serverGraded()
+    {
+        TestEngine engine;
+        engine.setServerGraded();
+        QString error;
+        QCOMPARE(engine.step(0, &error), TestEngine::Step::FileError); // no run started yet
+        QVERIFY(!error.isEmpty());
+        engine.setTitles(
+            {QStringLiteral("Сурак №1"), QStringLiteral("Сурак №2"), QStringLiteral("Сурак №3")});
+        QCOMPARE(engine.step(0), TestEngine::Step::NextQuestion);
+        QCOMPARE(engine.question().title, QStringLiteral("Сурак №1"));
+        QCOMPARE(engine.step(4), TestEngine::Step::NextQuestion);
+        QCOMPARE(engine.step(9), TestEngine::Step::NextQuestion); // not a choice: none
+        QCOMPARE(engine.question().title, QStringLiteral("Сурак №3"));
+        QCOMPARE(engine.step(1), TestEngine::Step::Finished);
+        QCOMPARE(engine.step(2), TestEngine::Step::Finished);
+        QCOMPARE(engine.choices(), (QList<int>{4, 0, 1}));
+        QCOMPARE(engine.correctCount(), 0);
+        QCOMPARE(engine.grade(), 0);
+        QCOMPARE(engine.questionsAsked(), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTestEngine)

@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <limits>
 
 namespace cb {
@@ -26,6 +27,7 @@ void StatisticsModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_late.clear();
     m_connection = nullptr;
     m_atEnd = true;
     endResetModel();
@@ -60,6 +62,14 @@ bool StatisticsModel::reload(const db::Connection& connection, QString* error)
             m_maxRowid = query.value(0).toLongLong();
         }
         query.finish();
+        // A lab's server marks runs submitted late.
+        QList<db::DeclaredColumn> columns;
+        m_hasLate = false;
+        if (connection.isServer() &&
+            db::declaredColumns(connection.database(), QStringLiteral("Statistics"), &columns))
+            m_hasLate = std::any_of(columns.cbegin(), columns.cend(), [](const db::DeclaredColumn& c) {
+                return c.name == QLatin1String("Late");
+            });
         m_lastRowid = std::numeric_limits<qint64>::min();
         m_lastValue = QVariant();
         m_atEnd = m_byRowid && empty;
@@ -151,6 +161,7 @@ bool StatisticsModel::fetchPage(const db::ServerDeadline& deadline, QString* err
         return false;
     }
     QVector<Row> page;
+    QVector<bool> late;
     page.reserve(pageSize);
     qint64 lastRowid = m_lastRowid;
     QVariant lastValue = m_lastValue;
@@ -159,12 +170,13 @@ bool StatisticsModel::fetchPage(const db::ServerDeadline& deadline, QString* err
         query.setForwardOnly(true);
         QString statement;
         RunSelection rows = shownSelection();
+        const QString selectList =
+            schema::statisticsSelectList() + (m_hasLate ? QStringLiteral(", \"Late\"") : QString());
         if (m_byRowid) {
             if (!m_rows.isEmpty())
                 rows = rows && afterLastRow();
             statement = QStringLiteral("select %1, %2 from \"Statistics\"%3%4 limit ?")
-                            .arg(statisticsRowKey(), schema::statisticsSelectList(), rows.whereClause(),
-                                 m_order.orderByClause());
+                            .arg(statisticsRowKey(), selectList, rows.whereClause(), m_order.orderByClause());
         } else {
             // Without a row key the order has no tie-breaker: rows with equal values keep the
             // database's order.
@@ -176,7 +188,7 @@ bool StatisticsModel::fetchPage(const db::ServerDeadline& deadline, QString* err
                                                       : QStringLiteral("asc nulls first"));
             }
             statement = QStringLiteral("select %1 from \"Statistics\"%2%3 limit ? offset ?")
-                            .arg(schema::statisticsSelectList(), rows.whereClause(), orderBy);
+                            .arg(selectList, rows.whereClause(), orderBy);
         }
         bool ok = query.prepare(statement);
         if (ok) {
@@ -203,6 +215,7 @@ bool StatisticsModel::fetchPage(const db::ServerDeadline& deadline, QString* err
                     lastValue = row[m_order.column];
             }
             page.append(row);
+            late.append(m_hasLate && query.value(first + ColumnCount).toBool());
         }
         if (query.lastError().isValid()) {
             if (error)
@@ -219,6 +232,7 @@ bool StatisticsModel::fetchPage(const db::ServerDeadline& deadline, QString* err
     if (!page.isEmpty()) {
         beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + page.size() - 1);
         m_rows += page;
+        m_late += late;
         endInsertRows();
     }
     return true;
@@ -250,6 +264,8 @@ QVariant StatisticsModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     const QVariant& value = m_rows.at(index.row()).at(index.column());
+    if (index.column() == Data && role == Qt::DisplayRole && m_late.value(index.row()))
+        return msg::text(msg::Id::StatisticsLateMark).arg(value.isNull() ? QString() : dateText(value));
     if (index.column() == Data && role == Qt::DisplayRole && !value.isNull())
         return dateText(value);
     return value;

@@ -68,6 +68,7 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // A lab's run submitted late (the server's column Late) shows the mark beside its date.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
@@ -97,6 +98,8 @@ private:
     using Row = std::array<QVariant, ColumnCount>;
     const db::Connection* m_connection = nullptr;
     QVector<Row> m_rows;
+    QVector<bool> m_late;          // per row, when the table has the column Late
+    bool m_hasLate = false;
     bool m_atEnd = true;
     bool m_fetching = false;
     // Pages follow the row id when the table has one, else the row count read so far.

@@ -27,8 +27,9 @@ QString rootPath(const QString& relative)
 QStringList InstallationFiles::paths()
 {
     // The two databases travel with their SQLite journal files.
-    QStringList result = {QStringLiteral("Users.log"), QStringLiteral("pas.log"),
-                          QStringLiteral("Data/Users.db"), QStringLiteral("Data/User.tmp")};
+    QStringList result = {QStringLiteral("Users.log"),     QStringLiteral("pas.log"),
+                          QStringLiteral("Data/Users.db"), QStringLiteral("Data/User.tmp"),
+                          QStringLiteral("Data/lab.conf"), QStringLiteral("test.txt")};
     for (const char* db : {"Data/Base.mdb", "MDB.mdb"}) {
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             result << QString::fromLatin1(db) + QString::fromLatin1(suffix);

@@ -1,13 +1,18 @@
 // The road of one test result through the installed programs, driven through a private X server:
 // the student registers in the textbook, starts Test from the main menu, answers the fifty
 // questions, stores the result, and finds it in the textbook's statistics window. A second road
-// goes from the title window to the stored result with the keyboard alone.
+// goes from the title window to the stored result with the keyboard alone. In a lab, Test runs
+// with no test.txt on the PC: the server gives the titles and grades the answers.
 #include "e2efixture.h"
+#include "labserver.h"
 
 #include "quizroad.h"
+#include "files.h"
 
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace e2e;
@@ -22,6 +27,7 @@ private slots:
 
     void resultIsStoredAndShown();
     void keyboardOnlyRoad();
+    void labRunWithoutQuestionFile();
 
 private:
     InstallationFiles m_files;
@@ -212,6 +218,97 @@ void TestQuizRoad::keyboardOnlyRoad()
     QCOMPARE(row.prav, expectedRight);
     QCOMPARE(row.nePrav, 50 - expectedRight);
     QCOMPARE(row.ocenka, 4); // 40 right answers
+}
+
+void TestQuizRoad::labRunWithoutQuestionFile()
+{
+    LAB_SERVER_OR_SKIP();
+    // The server holds the keys of the installed question file; the PC keeps no question file.
+    const QStringList keys = answerKeys();
+    QCOMPARE(keys.size(), 50);
+    LabServer server;
+    QString error;
+    QVERIFY2(server.create(&error), qPrintable(error));
+    QList<int> keyNumbers;
+    for (const QString& k : keys)
+        keyNumbers << k.toInt();
+    QVERIFY2(server.loadKeys(keyNumbers, &error), qPrintable(error));
+    QVERIFY(QFile::remove(rootPath(QStringLiteral("test.txt"))));
+    cbtest::writeAll(rootPath(QStringLiteral("Data/lab.conf")), server.labConf());
+    const int localRows = static_cast<int>(storedRows().size());
+
+    Session s;
+    s.start();
+    QVERIFY(!QTest::currentTestFailed());
+    Driver& x = s.x();
+    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent);
+    QVERIFY(pid);
+    const WindowInfo menu = openMainMenu(s, pid);
+    QVERIFY(menu.id);
+    x.clickAt(menu, centreOf(24, 72, 249, 33)); // "Тестілеу"
+    const WindowInfo start =
+        s.waitFor(notOfProcess(pid, matching(designs::quizStart)), QStringLiteral("Test's start window"));
+    QVERIFY(start.id);
+    const qint64 testPid = start.pid;
+    s.adopt(testPid);
+    x.clickAt(start, centreOf(51, 56, 122, 25)); // "Тестке кошу": the run starts on the server
+    const WindowInfo test =
+        s.waitFor(matching(designs::quizTest, testPid), QStringLiteral("the test window"));
+    QVERIFY(test.id);
+    const QRect question(test.toRoot(QPoint(20, 38)), QSize(540, 320));
+    const QPoint next = centreOf(488, 392, 145, 33);
+    const int choiceLeft[5] = {157, 213, 270, 325, 374};
+    QImage shown = x.waitForStill(question, kWindowTimeoutMs);
+    x.clickAt(test, next);
+    QVERIFY2(x.waitForChange(question, shown, kWindowTimeoutMs), "the first question does not come up");
+    // Every third answer wrong: 34 right, grade 4.
+    for (int k = 1; k <= 50; ++k) {
+        const int key = keyNumbers.at(k - 1);
+        const int choice = k % 3 != 0 ? key : key % 5 + 1;
+        x.clickAt(test, QPoint(choiceLeft[choice - 1] + 7, (choice == 2 ? 55 : 54) + 8));
+        shown = x.waitForStill(question, kWindowTimeoutMs);
+        x.clickAt(test, next);
+        if (k < 50)
+            QVERIFY2(x.waitForChange(question, shown, kWindowTimeoutMs),
+                     qPrintable(QStringLiteral("question %1 does not come up").arg(k + 1)));
+    }
+    const WindowInfo results =
+        s.waitFor(matching(designs::quizResults, testPid), QStringLiteral("the results window"));
+    QVERIFY(results.id);
+
+    // Graded and stored by the server as soon as the test finished.
+    cb::db::Connection serverAdmin;
+    QVERIFY2(serverAdmin.connectServer(server.adminLogin(), &error), qPrintable(error));
+    int prav = -1, ocenka = -1;
+    QString runId;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 QSqlQuery q(serverAdmin.database());
+                                 if (!q.exec(QStringLiteral("select \"Prav\", \"Ocenka\", \"RunId\", \"FIO\" "
+                                                            "from \"Statistics\"")) ||
+                                     !q.next())
+                                     return false;
+                                 prav = q.value(0).toInt();
+                                 ocenka = q.value(1).toInt();
+                                 runId = q.value(2).toString();
+                                 return q.value(3).toString() ==
+                                        kStudent.firstName + QLatin1Char(' ') + kStudent.surname;
+                             }()),
+                             kWindowTimeoutMs);
+    QCOMPARE(prav, 34);
+    QCOMPARE(ocenka, 4);
+    {
+        QSqlQuery q(serverAdmin.database());
+        QVERIFY(
+            q.exec(QStringLiteral("select count(*) from \"Answers\" where \"RunId\" = '%1'").arg(runId)) &&
+            q.next());
+        QCOMPARE(q.value(0).toInt(), 50);
+    }
+    x.clickAt(results, centreOf(96, 368, 145, 25)); // "Жауаптарын сактау": the program ends
+    s.waitGone(ofProcess(testPid), QStringLiteral("Test's windows after storing"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Session::isRunning(testPid), kWindowTimeoutMs);
+    // Nothing graded or kept on the PC, and no question file appeared.
+    QCOMPARE(static_cast<int>(storedRows().size()), localRows);
+    QVERIFY(!QFileInfo::exists(rootPath(QStringLiteral("test.txt"))));
 }
 
 QTEST_GUILESS_MAIN(TestQuizRoad)

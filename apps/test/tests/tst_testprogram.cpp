@@ -395,13 +395,13 @@ private slots:
         QCOMPARE(boxes.texts().size(), 1);
     }
 
-    // In a lab whose setting is damaged the result is kept in this PC's queue, not in Statistics,
-    // and the student is told so, with the file and key at fault, before the program ends.
-    void labResultKeptOnThisPcIsToldToTheStudent()
+    // In a lab the server holds the questions: with a damaged lab setting the test does not start,
+    // the student is told why, and nothing is graded or stored on the PC.
+    void damagedLabSettingDoesNotStartTheTest()
     {
         quiztest::Installation inst;
         QVERIFY(inst.makeDatabase());
-        QVERIFY(inst.writeQuestions(QByteArray()));
+        QVERIFY(inst.writeQuestions(quiztest::questionBlocks(50)));
         QVERIFY(inst.writeIdentity(QStringLiteral("A B")));
         QFile conf(inst.anchors().labSettingsFile());
         QVERIFY(conf.open(QIODevice::WriteOnly));
@@ -409,29 +409,16 @@ private slots:
         conf.close();
         cbtest::MessageBoxWatcher boxes;
         QuizProgram program(inst.anchors());
-        QSignalSpy finished(&program, &QuizProgram::finished);
-        QVERIFY(activate(program.startWindow())); // reads the identity, as at every start
-        QTest::mouseClick(button(program.testWindow(), QStringLiteral("Button1")), Qt::LeftButton);
-        QVERIFY(program.resultsWindow()->isVisible());
-        boxes.clear();
-        button(program.resultsWindow(), QStringLiteral("Button1"))->click();
-        QCOMPARE(finished.count(), 1);
-        QCOMPARE(boxes.texts().size(), 1);
-        QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("сохранён на этом компьютере")),
+        QVERIFY(activate(program.startWindow()));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        QTest::mouseClick(button(program.startWindow(), QStringLiteral("Button1")), Qt::LeftButton);
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("Тест не начат")),
                  qPrintable(boxes.texts().at(0)));
         QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("server/host")),
                  qPrintable(boxes.texts().at(0)));
+        QVERIFY(!program.testWindow()->isVisible());
         QVERIFY(quiztest::statisticsRows(inst.anchors().resultsDatabase()).isEmpty());
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("queue"));
-            db.setDatabaseName(inst.anchors().resultsDatabase());
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("select count(*) from \"LabQueue\"")));
-            QVERIFY(q.next());
-            QCOMPARE(q.value(0).toInt(), 1);
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("queue"));
     }
 
     // Without the results database and the question file the program still starts; each

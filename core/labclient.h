@@ -1,0 +1,96 @@
+#pragma once
+
+#include "database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace cb::lab {
+
+// How a call to the lab's results server ended.
+enum class Outcome {
+    Done,
+    Unreachable,      // no connection, the connection broke, or no answer before the deadline
+    PasswordRefused,  // the server refused the login
+    NoDatabase,       // no such database on the server
+    RunCapReached,    // start_run: too many runs from this address in the last hour
+    NoQuestions,      // start_run: no questions are loaded
+    AlreadySubmitted, // submit_run: the run was stored before
+    Refused,          // the server answered with an error: the call will not succeed as it is
+};
+
+// A call's failure: what happened and a message in Russian naming the server, with the
+// server's own words as a details line where they help.
+struct CallError
+{
+    Outcome outcome = Outcome::Done;
+    QString message;
+    QString sqlState; // the server's SQLSTATE, when it answered with an error
+};
+
+// A new run: its id, the secret that alone can submit it, the titles of its questions in order.
+struct RunStart
+{
+    QString runId;
+    QString secret;
+    QStringList titles;
+};
+
+// What the server graded a run with.
+struct RunGrade
+{
+    int prav = 0;
+    int neprav = 0;
+    int ocenka = 0;
+};
+
+// One connection to a lab's results server through libpq. Every value goes as a bound parameter
+// of the extended protocol, so other sessions see only the statement with $1, $2, ...; every wait
+// (connecting, sending, the answer) ends at a deadline, so a frozen server makes a call fail, not
+// hang. At connect the client sets every session setting it relies on, whatever defaults the
+// role was given on the server. Make and use it on one thread.
+class Client
+{
+public:
+    // Milliseconds a connection may take to be made, and a statement to be answered.
+    explicit Client(db::ServerLogin login, int connectMs = db::kServerConnectTimeout * 1000,
+                    int statementMs = db::kServerStatementTimeout * 1000);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Connects unless connected; a call connects by itself.
+    bool connect(CallError* error = nullptr);
+    void disconnect();
+    bool isConnected() const;
+    const db::ServerLogin& login() const { return m_login; }
+
+    bool startRun(const QString& fio, RunStart* run, CallError* error = nullptr);
+    // choices: one per question, 1 to 5 for A to E, 0 for none.
+    bool submitRun(const QString& runId, const QString& secret, const QList<int>& choices, RunGrade* grade,
+                   CallError* error = nullptr);
+
+    // Runs one statement with its parameters bound ($1, $2, ...; a null QString is NULL) and
+    // gives its rows as text (NULL as a null QString).
+    bool exec(const QString& sql, const QStringList& params, QList<QStringList>* rows = nullptr,
+              CallError* error = nullptr);
+
+private:
+    struct Connection;
+    bool fail(CallError* error, Outcome outcome, const QString& message, const QString& state = {});
+
+    db::ServerLogin m_login;
+    int m_connectMs;
+    int m_statementMs;
+    bool m_newerServer = false; // PostgreSQL 17 or later: one more setting to fix
+    std::unique_ptr<Connection> m_conn;
+};
+
+// The session settings the client fixes at connect, as the startup packet's options; newerServer
+// adds those of PostgreSQL 17 and later (an older server refuses a setting it does not know).
+QString sessionOptions(int statementMs, bool newerServer = false);
+
+} // namespace cb::lab

@@ -1,0 +1,461 @@
+// The results server as lab-setup.sql makes it, tried as a student holding Data/lab.conf would:
+// the storing role can start and submit runs and nothing else, the server grades by the test
+// program's rule, and nothing the role may change about itself stops the other PCs.
+#include "labclient.h"
+#include "labserver.h"
+#include "testengine.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+using namespace cb;
+
+class LabServerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void storingRoleIsRefused_data();
+    void storingRoleIsRefused();
+    void readingRoleReadsKeysResultsAndRefusals();
+    void gradesByTheTestProgramsRule_data();
+    void gradesByTheTestProgramsRule();
+    void lateRunIsStoredAndMarked();
+    void runCapRefusesAndRecords();
+    void lockOutAttemptsDoNotStopOtherPCs_data();
+    void lockOutAttemptsDoNotStopOtherPCs();
+    void otherSessionsSeeNoValues_data();
+    void otherSessionsSeeNoValues();
+    void setupAgainKeepsRows();
+    void upgradeKeepsRowsAndTakesInsertAway();
+
+private:
+    qint64 adminCount(const QString& sql);
+    lab::RunStart start(const QString& fio);
+    static QList<int> choicesFor(int correct, int count = 50);
+
+    LabServer m_server;
+    db::Connection m_admin;
+};
+
+void LabServerTest::initTestCase()
+{
+    LAB_SERVER_OR_SKIP();
+    QString error;
+    // The run cap is tried on its own below; here every test starts runs from 127.0.0.1.
+    QVERIFY2(m_server.create(&error, {QStringLiteral("-v"), QStringLiteral("runs_per_hour=100000")}),
+             qPrintable(error));
+    QVERIFY2(m_admin.connectServer(m_server.adminLogin(), &error), qPrintable(error));
+    QVERIFY2(m_server.loadKeys(QList<int>(50, 1), &error), qPrintable(error));
+}
+
+qint64 LabServerTest::adminCount(const QString& sql)
+{
+    QSqlQuery q(m_admin.database());
+    if (!q.exec(QStringLiteral("select count(*) from ") + sql) || !q.next())
+        qFatal("%s", qPrintable(q.lastError().text()));
+    return q.value(0).toLongLong();
+}
+
+lab::RunStart LabServerTest::start(const QString& fio)
+{
+    lab::Client client(m_server.storeLogin());
+    lab::RunStart run;
+    lab::CallError error;
+    if (!client.startRun(fio, &run, &error))
+        qFatal("start_run: %s", qPrintable(error.message));
+    return run;
+}
+
+QList<int> LabServerTest::choicesFor(int correct, int count)
+{
+    // Keys are all A; the first `correct` questions answer A, the rest B or none in turn.
+    QList<int> choices;
+    for (int i = 0; i < count; ++i)
+        choices << (i < correct ? 1 : (i % 2 ? 2 : 0));
+    return choices;
+}
+
+void LabServerTest::storingRoleIsRefused_data()
+{
+    QTest::addColumn<QString>("sql");
+    // :run and :secret stand for a fresh run of this role, :done for one submitted already.
+    QTest::newRow("read results") << QStringLiteral("select * from public.\"Statistics\"");
+    QTest::newRow("read answers") << QStringLiteral("select * from public.\"Answers\"");
+    QTest::newRow("read keys") << QStringLiteral("select key from lab.questions");
+    QTest::newRow("read runs") << QStringLiteral("select secret_hash from lab.runs");
+    QTest::newRow("read refusals") << QStringLiteral("select * from lab.refusals");
+    QTest::newRow("forge a grade") << QStringLiteral(
+        "insert into public.\"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\") "
+        "values ('x', 50, 0, 5, gen_random_uuid())");
+    QTest::newRow("forge answers") << QStringLiteral(
+        "insert into public.\"Answers\" (\"RunId\", \"Question\", \"Choice\", \"Key\") values (':run', 1, 1, "
+        "1)");
+    QTest::newRow("change a grade") << QStringLiteral("update public.\"Statistics\" set \"Ocenka\" = 5");
+    QTest::newRow("delete results") << QStringLiteral("delete from public.\"Statistics\"");
+    QTest::newRow("truncate") << QStringLiteral("truncate public.\"Answers\"");
+    QTest::newRow("forge a run") << QStringLiteral(
+        "insert into lab.runs (run_id, started_at, secret_hash, keys) "
+        "values (gen_random_uuid(), now(), sha256('x'), '{1}')");
+    QTest::newRow("reopen a run") << QStringLiteral("update lab.runs set submitted_at = null");
+    QTest::newRow("load keys") << QStringLiteral(
+        "insert into lab.questions (number, title, key) values (51, 'x', 1)");
+    QTest::newRow("change the cap") << QStringLiteral("update lab.settings set runs_per_hour = 1000");
+    QTest::newRow("sequence") << QStringLiteral("select nextval('public.\"Statistics_rowid_seq\"')");
+    QTest::newRow("temporary table") << QStringLiteral("create temporary table t (a int)");
+    QTest::newRow("table in public") << QStringLiteral("create table public.t (a int)");
+    QTest::newRow("schema") << QStringLiteral("create schema s");
+    QTest::newRow("large object: lo_creat") << QStringLiteral("select lo_creat(-1)");
+    QTest::newRow("large object: lo_create") << QStringLiteral("select lo_create(0)");
+    QTest::newRow("large object: lo_from_bytea") << QStringLiteral("select lo_from_bytea(0, 'x')");
+    QTest::newRow("large object: lo_import") << QStringLiteral("select lo_import('/etc/hostname')");
+    QTest::newRow("cancel other sessions") << QStringLiteral("select pg_cancel_backend(pg_backend_pid())");
+    QTest::newRow("end other sessions") << QStringLiteral("select pg_terminate_backend(pg_backend_pid())");
+    QTest::newRow("unknown run") << QStringLiteral(
+        "select * from lab.submit_run(gen_random_uuid(), ':secret', array_fill(1::smallint, array[50]))");
+    QTest::newRow("wrong secret") << QStringLiteral(
+        "select * from lab.submit_run(':run', ':secret' || 'x', array_fill(1::smallint, array[50]))");
+    QTest::newRow("no secret") << QStringLiteral(
+        "select * from lab.submit_run(':run', null, array_fill(1::smallint, array[50]))");
+    QTest::newRow("submit twice") << QStringLiteral(
+        "select * from lab.submit_run(':done', ':donesecret', array_fill(1::smallint, array[50]))");
+    QTest::newRow("too few choices") << QStringLiteral(
+        "select * from lab.submit_run(':run', ':secret', array_fill(1::smallint, array[49]))");
+    QTest::newRow("too many choices") << QStringLiteral(
+        "select * from lab.submit_run(':run', ':secret', array_fill(1::smallint, array[51]))");
+    QTest::newRow("no choices") << QStringLiteral("select * from lab.submit_run(':run', ':secret', '{}')");
+    QTest::newRow("null choices") << QStringLiteral("select * from lab.submit_run(':run', ':secret', null)");
+    QTest::newRow("two dimensions") << QStringLiteral(
+        "select * from lab.submit_run(':run', ':secret', array_fill(1::smallint, array[25, 2]))");
+    QTest::newRow("choice 0") << QStringLiteral(
+        "select * from lab.submit_run(':run', ':secret', array_fill(1::smallint, array[49]) || 0::smallint)");
+    QTest::newRow("choice 6") << QStringLiteral(
+        "select * from lab.submit_run(':run', ':secret', 6::smallint || array_fill(1::smallint, array[49]))");
+    QTest::newRow("choice -1") << QStringLiteral(
+        "select * from lab.submit_run(':run', ':secret', array_fill(-1::smallint, array[50]))");
+}
+
+void LabServerTest::storingRoleIsRefused()
+{
+    QFETCH(QString, sql);
+    const lab::RunStart run = start(QStringLiteral("Студент"));
+    const lab::RunStart done = start(QStringLiteral("Студент"));
+    lab::Client client(m_server.storeLogin());
+    lab::RunGrade grade;
+    lab::CallError error;
+    QVERIFY2(client.submitRun(done.runId, done.secret, choicesFor(10), &grade, &error),
+             qPrintable(error.message));
+    sql.replace(QLatin1String(":donesecret"), done.secret)
+        .replace(QLatin1String(":done"), done.runId)
+        .replace(QLatin1String(":secret"), run.secret)
+        .replace(QLatin1String(":run"), run.runId);
+    const qint64 results = adminCount(QStringLiteral("public.\"Statistics\""));
+    const qint64 answers = adminCount(QStringLiteral("public.\"Answers\""));
+    const qint64 runs = adminCount(QStringLiteral("lab.runs"));
+    QVERIFY2(!client.exec(sql, {}, nullptr, &error), qPrintable(sql));
+    QCOMPARE(error.outcome, lab::Outcome::Refused);
+    if (sql.contains(done.runId))
+        QCOMPARE(error.sqlState, QStringLiteral("LB003"));
+    // A clear reason, in Russian first, the server's words after.
+    QVERIFY2(error.message.contains(m_server.settings().serverName()), qPrintable(error.message));
+    QVERIFY2(error.message.contains(QStringLiteral("Подробности")), qPrintable(error.message));
+    QCOMPARE(adminCount(QStringLiteral("public.\"Statistics\"")), results);
+    QCOMPARE(adminCount(QStringLiteral("public.\"Answers\"")), answers);
+    QCOMPARE(adminCount(QStringLiteral("lab.runs")), runs);
+    QCOMPARE(adminCount(
+                 QStringLiteral("lab.runs where submitted_at is not null and run_id = '%1'").arg(run.runId)),
+             0);
+    QCOMPARE(adminCount(QStringLiteral("pg_largeobject_metadata")), 0);
+    // The run refused stays open for its own secret.
+    QVERIFY2(client.submitRun(run.runId, run.secret, choicesFor(20), &grade, &error),
+             qPrintable(error.message));
+}
+
+void LabServerTest::readingRoleReadsKeysResultsAndRefusals()
+{
+    db::Connection c;
+    QString error;
+    QVERIFY2(c.connectServer(m_server.readLogin(), &error), qPrintable(error));
+    for (const QString& table : {QStringLiteral("\"Statistics\""), QStringLiteral("\"Answers\""),
+                                 QStringLiteral("lab.questions"), QStringLiteral("lab.refusals")}) {
+        QSqlQuery q(c.database());
+        QVERIFY2(q.exec(QStringLiteral("select * from ") + table), qPrintable(q.lastError().text()));
+    }
+    QSqlQuery q(c.database());
+    QVERIFY(q.exec(QStringLiteral("select key from lab.questions where number = 1")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    for (const QString& sql :
+         {QStringLiteral("insert into lab.questions (number, title, key) values (52, 'x', 1)"),
+          QStringLiteral("update \"Statistics\" set \"Ocenka\" = 5"),
+          QStringLiteral("select * from lab.runs")})
+        QVERIFY2(!q.exec(sql), qPrintable(sql));
+}
+
+void LabServerTest::gradesByTheTestProgramsRule_data()
+{
+    QTest::addColumn<int>("correct");
+    for (int correct : {0, 14, 15, 16, 29, 30, 31, 44, 45, 46, 49, 50})
+        QTest::newRow(qPrintable(QString::number(correct))) << correct;
+}
+
+void LabServerTest::gradesByTheTestProgramsRule()
+{
+    QFETCH(int, correct);
+    const lab::RunStart run = start(QStringLiteral("Граница %1").arg(correct));
+    QCOMPARE(run.titles.size(), 50);
+    QCOMPARE(run.titles.first(), quiz::questionTitle(1));
+    QCOMPARE(run.titles.last(), quiz::questionTitle(50));
+    QCOMPARE(run.secret.size(), 64);
+
+    lab::Client client(m_server.storeLogin());
+    lab::RunGrade grade;
+    lab::CallError error;
+    QVERIFY2(client.submitRun(run.runId, run.secret, choicesFor(correct), &grade, &error),
+             qPrintable(error.message));
+    QCOMPARE(grade.prav, correct);
+    QCOMPARE(grade.neprav, quiz::kQuestionCount - correct);
+    QCOMPARE(grade.ocenka, quiz::gradeFor(correct, 0));
+
+    QSqlQuery q(m_admin.database());
+    QVERIFY(q.exec(
+        QStringLiteral("select \"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\"::date = current_date, "
+                       "\"Late\" from \"Statistics\" where \"RunId\" = '%1'")
+            .arg(run.runId)));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Граница %1").arg(correct));
+    QCOMPARE(q.value(1).toInt(), correct);
+    QCOMPARE(q.value(2).toInt(), 50 - correct);
+    QCOMPARE(q.value(3).toInt(), quiz::gradeFor(correct, 0));
+    QVERIFY(q.value(4).toBool());
+    QVERIFY(!q.value(5).toBool());
+    QCOMPARE(adminCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Key\" = 1").arg(run.runId)),
+             50);
+    QCOMPARE(
+        adminCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Choice\" = 1").arg(run.runId)),
+        correct);
+    QCOMPARE(adminCount(
+                 QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Choice\" is null").arg(run.runId)),
+             (50 - correct + (correct % 2 == 0 ? 1 : 0)) / 2);
+}
+
+void LabServerTest::lateRunIsStoredAndMarked()
+{
+    const lab::RunStart run = start(QStringLiteral("Поздний"));
+    QString error;
+    QVERIFY2(
+        m_server.psql(QStringLiteral("update lab.runs set started_at = now() - interval '3 hours 1 minute' "
+                                     "where run_id = '%1'")
+                          .arg(run.runId),
+                      &error),
+        qPrintable(error));
+    lab::Client client(m_server.storeLogin());
+    lab::RunGrade grade;
+    lab::CallError callError;
+    QVERIFY2(client.submitRun(run.runId, run.secret, choicesFor(40), &grade, &callError),
+             qPrintable(callError.message));
+    QCOMPARE(grade.ocenka, 4);
+    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Late\"").arg(run.runId)),
+             1);
+}
+
+void LabServerTest::runCapRefusesAndRecords()
+{
+    const qint64 recent = adminCount(QStringLiteral("lab.runs where started_at > now() - interval '1 hour'"));
+    QString error;
+    QVERIFY2(
+        m_server.psql(QStringLiteral("update lab.settings set runs_per_hour = %1").arg(recent + 2), &error),
+        qPrintable(error));
+    lab::Client client(m_server.storeLogin());
+    lab::RunStart run;
+    lab::CallError callError;
+    QVERIFY2(client.startRun(QStringLiteral("Первый"), &run, &callError), qPrintable(callError.message));
+    QVERIFY2(client.startRun(QStringLiteral("Второй"), &run, &callError), qPrintable(callError.message));
+    const qint64 runs = adminCount(QStringLiteral("lab.runs"));
+    QVERIFY(!client.startRun(QStringLiteral("Третий"), &run, &callError));
+    QCOMPARE(callError.outcome, lab::Outcome::RunCapReached);
+    QVERIFY2(callError.message.contains(QStringLiteral("слишком много")), qPrintable(callError.message));
+    QCOMPARE(adminCount(QStringLiteral("lab.runs")), runs);
+    QVERIFY2(m_server.psql(QStringLiteral("update lab.settings set runs_per_hour = 100000"), &error),
+             qPrintable(error));
+
+    // The teacher sees the refusal.
+    db::Connection teacher;
+    QVERIFY2(teacher.connectServer(m_server.readLogin(), &error), qPrintable(error));
+    QSqlQuery q(teacher.database());
+    QVERIFY(q.exec(QStringLiteral("select fio, host(client_addr) from lab.refusals")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Третий"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("127.0.0.1"));
+}
+
+void LabServerTest::lockOutAttemptsDoNotStopOtherPCs_data()
+{
+    QTest::addColumn<QString>("attempt");
+    QTest::newRow("password") << QStringLiteral("alter role current_user password 'taken-over'");
+    QTest::newRow("no password") << QStringLiteral("alter role current_user password null");
+    QTest::newRow("read-only") << QStringLiteral(
+        "alter role current_user set default_transaction_read_only = on");
+    QTest::newRow("statement time-out")
+        << QStringLiteral("alter role current_user set statement_timeout = 1");
+    QTest::newRow("lock time-out") << QStringLiteral("alter role current_user set lock_timeout = 1");
+    QTest::newRow("idle time-out") << QStringLiteral("alter role current_user set idle_session_timeout = 1");
+    QTest::newRow("idle in transaction")
+        << QStringLiteral("alter role current_user set idle_in_transaction_session_timeout = 1");
+    QTest::newRow("search path") << QStringLiteral("alter role current_user set search_path = nowhere");
+    QTest::newRow("array nulls") << QStringLiteral("alter role current_user set array_nulls = off");
+    QTest::newRow("encoding") << QStringLiteral("alter role current_user set client_encoding = 'LATIN1'");
+    QTest::newRow("serializable") << QStringLiteral(
+        "alter role current_user set default_transaction_isolation = 'serializable'");
+    QTest::newRow("in this database")
+        << QStringLiteral("do $$ begin execute format('alter role current_user in database %I set "
+                          "default_transaction_read_only = on', current_database()); end $$");
+}
+
+void LabServerTest::lockOutAttemptsDoNotStopOtherPCs()
+{
+    QFETCH(QString, attempt);
+    {
+        // The student's PC: the role's own statement goes through, as the server allows it.
+        lab::Client student(m_server.storeLogin());
+        lab::CallError error;
+        QVERIFY2(student.exec(attempt, {}, nullptr, &error), qPrintable(error.message));
+    }
+    // Another PC, with the lab.conf every PC holds, starts and submits a run.
+    lab::Client other(m_server.storeLogin());
+    lab::RunStart run;
+    lab::RunGrade grade;
+    lab::CallError error;
+    const bool started = other.startRun(QStringLiteral("Другой компьютер"), &run, &error);
+    const bool submitted = started && other.submitRun(run.runId, run.secret, choicesFor(33), &grade, &error);
+    QString cleanup;
+    QVERIFY2(m_server.psql(
+                 QStringLiteral("alter role \"%1\" reset all; alter role \"%1\" in database \"%2\" reset all")
+                     .arg(m_server.storeRole, m_server.database),
+                 &cleanup),
+             qPrintable(cleanup));
+    QVERIFY2(started && submitted, qPrintable(error.message));
+    QCOMPARE(grade.ocenka, 4);
+    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1'").arg(run.runId)), 1);
+}
+
+void LabServerTest::otherSessionsSeeNoValues_data()
+{
+    QTest::addColumn<bool>("submit");
+    QTest::newRow("start_run") << false;
+    QTest::newRow("submit_run") << true;
+}
+
+void LabServerTest::otherSessionsSeeNoValues()
+{
+    QFETCH(bool, submit);
+    const QString fio = QStringLiteral("Тайное Имя");
+    const lab::RunStart run = start(fio);
+    // Hold the runs table so that the call stays in flight while another session looks.
+    db::Connection holder;
+    QString error;
+    QVERIFY2(holder.connectServer(m_server.adminLogin(), &error), qPrintable(error));
+    QSqlDatabase hold = holder.database();
+    QVERIFY(hold.transaction());
+    QSqlQuery lock(hold);
+    QVERIFY(lock.exec(QStringLiteral("lock table lab.runs in exclusive mode")));
+
+    bool ok = false;
+    std::unique_ptr<QThread> caller(QThread::create([&] {
+        lab::Client client(m_server.storeLogin());
+        lab::RunStart started;
+        lab::RunGrade grade;
+        ok = submit ? client.submitRun(run.runId, run.secret, choicesFor(50), &grade)
+                    : client.startRun(fio, &started);
+    }));
+    caller->start();
+
+    // A student's session of the same role looks at what the others send.
+    lab::Client student(m_server.storeLogin());
+    QList<QStringList> rows;
+    lab::CallError callError;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QVERIFY2(
+            student.exec(QStringLiteral("select query from pg_stat_activity where usename = current_user "
+                                        "and pid <> pg_backend_pid() and query like '%lab.%_run%'"),
+                         {}, &rows, &callError),
+            qPrintable(callError.message));
+        if (!rows.isEmpty())
+            break;
+        QThread::msleep(20);
+    }
+    hold.commit();
+    caller->wait();
+    QVERIFY(ok);
+    QCOMPARE(rows.size(), 1);
+    const QString seen = rows.at(0).at(0);
+    QVERIFY2(seen.contains(QLatin1String("$1")), qPrintable(seen));
+    for (const QString& value : {fio, run.runId, run.secret})
+        QVERIFY2(!seen.contains(value), qPrintable(seen));
+}
+
+void LabServerTest::setupAgainKeepsRows()
+{
+    const qint64 results = adminCount(QStringLiteral("\"Statistics\""));
+    const qint64 questions = adminCount(QStringLiteral("lab.questions"));
+    QVERIFY(results > 0);
+    QString error;
+    QVERIFY2(m_server.runSetup(LabServer::setupScript(), &error), qPrintable(error));
+    QCOMPARE(adminCount(QStringLiteral("\"Statistics\"")), results);
+    QCOMPARE(adminCount(QStringLiteral("lab.questions")), questions);
+    // Left out, the cap keeps its value.
+    QCOMPARE(adminCount(QStringLiteral("lab.settings where runs_per_hour = 100000")), 1);
+}
+
+void LabServerTest::upgradeKeepsRowsAndTakesInsertAway()
+{
+    LabServer old;
+    QString error;
+    QVERIFY2(old.create(&error, {}, QStringLiteral(LAB_SETUP_PREVIOUS_SQL)), qPrintable(error));
+    {
+        // As the previous release stored a result.
+        db::Connection store;
+        QVERIFY2(store.connectServer(old.storeLogin(), &error), qPrintable(error));
+        QSqlQuery q(store.database());
+        QVERIFY2(q.exec(QStringLiteral(
+                     "insert into \"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\") "
+                     "values ('Прежний', 20, 30, 3, '6f1c2a34-1111-4a4a-9b9b-0123456789ab')")),
+                 qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(QStringLiteral(
+            "insert into \"Answers\" values ('6f1c2a34-1111-4a4a-9b9b-0123456789ab', 1, 2, 2)")));
+    }
+    QVERIFY2(old.runSetup(LabServer::setupScript(), &error), qPrintable(error));
+    db::Connection admin;
+    QVERIFY2(admin.connectServer(old.adminLogin(), &error), qPrintable(error));
+    QSqlQuery q(admin.database());
+    QVERIFY(q.exec(QStringLiteral("select \"FIO\", \"Prav\", \"Late\" from \"Statistics\"")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Прежний"));
+    QCOMPARE(q.value(1).toInt(), 20);
+    QVERIFY(!q.value(2).toBool());
+    QVERIFY(!q.next());
+    QVERIFY(q.exec(QStringLiteral("select count(*) from \"Answers\"")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+
+    lab::Client store(old.storeLogin());
+    lab::CallError callError;
+    QVERIFY(!store.exec(
+        QStringLiteral(
+            "insert into public.\"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\") "
+            "values ('x', 50, 0, 5, gen_random_uuid())"),
+        {}, nullptr, &callError));
+    QVERIFY2(callError.message.contains(QLatin1String("permission denied")), qPrintable(callError.message));
+    // And the upgraded server takes runs.
+    QVERIFY2(old.loadKeys({2, 3}, &error), qPrintable(error));
+    lab::RunStart run;
+    lab::RunGrade grade;
+    QVERIFY2(store.startRun(QStringLiteral("Новый"), &run, &callError), qPrintable(callError.message));
+    QVERIFY2(store.submitRun(run.runId, run.secret, {2, 0}, &grade, &callError),
+             qPrintable(callError.message));
+    QCOMPARE(grade.prav, 1);
+    QCOMPARE(grade.ocenka, 2);
+}
+
+QTEST_GUILESS_MAIN(LabServerTest)
+#include "tst_labserver.moc"
