@@ -1,4 +1,5 @@
 #include "labserver.h"
+#include "messages.h"
 #include "resultstore.h"
 #include "schema.h"
 
@@ -362,18 +363,16 @@ void LabStoreTest::refusedResultDoesNotHoldUpTheOthers()
 void LabStoreTest::errorsNameTheServer_data()
 {
     QTest::addColumn<QString>("what");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("wrong password") << "password" << QStringLiteral("не принял пароль");
-    QTest::newRow("unknown role") << "role" << QStringLiteral("не принял пароль");
-    QTest::newRow("unreachable") << "port" << QStringLiteral("недоступен");
-    QTest::newRow("no such database") << "database" << QStringLiteral("нет базы данных");
-    QTest::newRow("no table") << "table" << QStringLiteral("нет таблицы «Statistics»");
+    QTest::newRow("wrong password") << "password";
+    QTest::newRow("unknown role") << "role";
+    QTest::newRow("unreachable") << "port";
+    QTest::newRow("no such database") << "database";
+    QTest::newRow("no table") << "table";
 }
 
 void LabStoreTest::errorsNameTheServer()
 {
     QFETCH(QString, what);
-    QFETCH(QString, expected);
     db::ServerLogin login = m_server.storeLogin();
     QString error;
     if (what == QLatin1String("password"))
@@ -393,7 +392,14 @@ void LabStoreTest::errorsNameTheServer()
         ok = c.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), &error);
     }
     QVERIFY(!ok);
-    QVERIFY2(error.contains(expected), qPrintable(error));
+    // A login the server turns away gives no SQLSTATE: all of them read as a connection not made.
+    const QString expected =
+        what == QLatin1String("table")
+            ? msg::text(msg::Id::ServerTableNotFound)
+                  .arg(login.serverName(), m_server.database + QStringLiteral("_empty"), QStringLiteral("Statistics"),
+                       m_server.adminLogin().role)
+            : msg::text(msg::Id::ServerCannotConnect).arg(login.serverName(), login.database, login.role);
+    QVERIFY2(error.startsWith(expected), qPrintable(error));
     QVERIFY2(error.contains(login.serverName()), qPrintable(error));
     // The password is never part of a message.
     QVERIFY(!error.contains(login.password));
