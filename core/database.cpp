@@ -202,6 +202,11 @@ QString serverErrorText(const QSqlError& error, const ServerLogin& login)
     return msg::withDetails(message, details);
 }
 
+QString statementError(const Connection& connection, const QSqlError& error)
+{
+    return connection.isServer() ? serverErrorText(error, connection.serverLogin()) : sqlErrorMessage(error);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 Connection::Connection()

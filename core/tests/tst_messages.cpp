@@ -47,7 +47,7 @@ void TestMessages::noTextIsEnglish()
 
 void TestMessages::placeholdersAreNumberedFromOne()
 {
-    static const QRegularExpression placeholder(QStringLiteral("%(\\d+)"));
+    static const QRegularExpression placeholder(QStringLiteral("%L?(\\d+)"));
     for (const QString& text : msg::all()) {
         QSet<int> numbers;
         for (const QRegularExpressionMatch& m : placeholder.globalMatch(text))
