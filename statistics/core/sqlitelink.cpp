@@ -87,7 +87,7 @@ bool prepareResultsHandle(sqlite3* handle, QString* error)
 {
     if (sqlite3_create_function_v2(handle, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    unicodeLower, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        setError(error, QString::fromUtf8(sqlite3_errmsg(handle)));
+        setError(error, sqliteError(handle));
         return false;
     }
     return true;
@@ -106,6 +106,12 @@ bool bindValues(sqlite3_stmt* statement, const QVariantList& values)
             return false;
     }
     return true;
+}
+
+QString sqliteError(sqlite3* handle)
+{
+    return sqlErrorMessage(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError,
+                                     QString::number(sqlite3_extended_errcode(handle))));
 }
 
 } // namespace cb

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "errortext.h"
+#include "messages.h"
 #include "schema.h"
 #include "sqlitelink.h"
 #include "storeddate.h"
@@ -17,9 +18,9 @@
 namespace cb {
 
 namespace {
-QString queryError(const QSqlQuery& query)
+QString queryError(const db::Connection& connection, const QSqlQuery& query)
 {
-    return sqlErrorText(query.lastError());
+    return db::statementError(connection, query.lastError());
 }
 } // namespace
 
@@ -144,7 +145,7 @@ bool StatisticsModel::fetchPage(QString* error)
         return true;
     if (!m_connection->isConnected()) {
         if (error)
-            *error = QStringLiteral("Operation is not allowed when the connection is closed.");
+            *error = msg::text(msg::Id::ConnectionClosed);
         return false;
     }
     QVector<Row> page;
@@ -186,7 +187,7 @@ bool StatisticsModel::fetchPage(QString* error)
         }
         if (!ok) {
             if (error)
-                *error = queryError(query);
+                *error = queryError(*m_connection, query);
             return false;
         }
         const int first = m_byRowid ? 1 : 0;
@@ -203,7 +204,7 @@ bool StatisticsModel::fetchPage(QString* error)
         }
         if (query.lastError().isValid()) {
             if (error)
-                *error = queryError(query);
+                *error = queryError(*m_connection, query);
             return false;
         }
         // Done with the statement: no read stays open until the next fetch.

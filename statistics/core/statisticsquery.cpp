@@ -138,7 +138,7 @@ bool countGrades(const db::Connection& connection, const RunSelection& selection
         query.addBindValue(value);
     ok = ok && query.exec();
     if (!ok) {
-        setError(error, sqlErrorText(query.lastError()));
+        setError(error, db::statementError(connection, query.lastError()));
         return false;
     }
     GradeCounts counts;
@@ -153,7 +153,7 @@ bool countGrades(const db::Connection& connection, const RunSelection& selection
             counts.other += n;
     }
     if (query.lastError().isValid()) {
-        setError(error, sqlErrorText(query.lastError()));
+        setError(error, db::statementError(connection, query.lastError()));
         return false;
     }
     *out = counts;

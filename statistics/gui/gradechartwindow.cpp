@@ -1,5 +1,6 @@
 #include "gradechartwindow.h"
 
+#include "messages.h"
 #include "errorbox.h"
 
 #include <QBarCategoryAxis>
@@ -117,8 +118,7 @@ bool GradeChartWindow::savePng(const QString& path, QString* error)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
         if (error) {
-            *error = QStringLiteral("Не удалось сохранить диаграмму в файл «%1»: %2")
-                         .arg(path, file.errorString());
+            *error = msg::withDetails(msg::text(msg::Id::StatsChartCannotSave).arg(path), file.errorString());
         }
         return false;
     }

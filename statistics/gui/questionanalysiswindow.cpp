@@ -1,5 +1,6 @@
 #include "questionanalysiswindow.h"
 
+#include "messages.h"
 #include "database.h"
 #include "errorbox.h"
 #include "questionanalysismodel.h"
@@ -191,7 +192,7 @@ void QuestionAnalysisWindow::showPicture(int row)
     const QString path = picturePath(question);
     const QPixmap picture(path);
     if (picture.isNull()) {
-        showError(this, QStringLiteral("Рисунок вопроса %1 не найден или не читается: %2")
+        showError(this, msg::text(msg::Id::StatsPictureMissing)
                             .arg(question)
                             .arg(QDir::toNativeSeparators(path)));
         return;
@@ -234,9 +235,7 @@ void QuestionAnalysisWindow::exportAnalysis()
     const QUrl url = QUrl::fromLocalFile(path);
     const bool opened = m_opener ? m_opener(url) : StatisticsWindow::openInDesktop(url);
     if (!opened) {
-        showNotice(this, QStringLiteral("Не удалось открыть книгу в программе электронных таблиц.\n"
-                                        "Книга сохранена в файле:\n%1")
-                             .arg(QDir::toNativeSeparators(path)));
+        showNotice(this, msg::text(msg::Id::StatsWorkbookNotOpened).arg(QDir::toNativeSeparators(path)));
     }
 }
 
