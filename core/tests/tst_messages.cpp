@@ -12,7 +12,8 @@ namespace {
 const QStringList kAllowed = {
     QStringLiteral("libqt6sql6-psql"), QStringLiteral("PostgreSQL"), QStringLiteral("QPSQL"),
     QStringLiteral("pas.log"),         QStringLiteral("Users.log"),  QStringLiteral("Base.mdb"),
-    QStringLiteral("test.txt"),        QStringLiteral("lab.conf"),
+    QStringLiteral("test.txt"),        QStringLiteral("lab.conf"),   QStringLiteral("Windows-1251"),
+    QStringLiteral("UTF-8"),           QStringLiteral("«Answers»"),  QStringLiteral("«Statistics»"),
 };
 } // namespace
 
