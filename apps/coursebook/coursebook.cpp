@@ -9,6 +9,7 @@
 #include "hubwindow.h"
 #include "independentworkviewer.h"
 #include "mainmenuwindow.h"
+#include "messages.h"
 #include "programstart.h"
 #include "registrationwindow.h"
 #include "searchpanel.h"
@@ -161,8 +162,8 @@ void Coursebook::openQuestionFile()
 {
     m_questionFile.setFileName(m_anchors.questionFile());
     if (!m_questionFile.open(QIODevice::ReadOnly))
-        showError(nullptr, QStringLiteral("Cannot open file \"%1\". %2")
-                               .arg(m_anchors.questionFile(), m_questionFile.errorString()));
+        showError(nullptr, msg::withDetails(msg::text(msg::Id::FileCannotOpen).arg(m_anchors.questionFile()),
+                                            m_questionFile.errorString()));
 }
 
 } // namespace cb
