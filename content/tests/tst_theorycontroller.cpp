@@ -272,7 +272,7 @@ void TheoryControllerTest::tableWithoutPageColumnFails()
     QSignalSpy requested(&controller, &TheoryController::pageRequested);
     QString error;
     QVERIFY(!controller.browse(PageKind::Lectures, true, &error));
-    QCOMPARE(error, QStringLiteral("Field 'put' not found."));
+    QCOMPARE(error, cb::msg::text(cb::msg::Id::FieldNotFound).arg(QStringLiteral("put")));
     QCOMPARE(requested.count(), 0);
     // The tree shows the table all the same; the mode stays.
     QCOMPARE(m_tree->rowCount(), 1);
@@ -291,3 +291,4 @@ void TheoryControllerTest::sectionNameOfBrowsedQuery()
 
 QTEST_GUILESS_MAIN(TheoryControllerTest)
 #include "tst_theorycontroller.moc"
+#include "messages.h"
