@@ -1,6 +1,7 @@
 #include "anchors.h"
 #include "contentfixture.h"
 #include "database.h"
+#include "messages.h"
 #include "schema.h"
 #include "sectiontreemodel.h"
 #include "theorycontroller.h"
@@ -291,4 +292,3 @@ void TheoryControllerTest::sectionNameOfBrowsedQuery()
 
 QTEST_GUILESS_MAIN(TheoryControllerTest)
 #include "tst_theorycontroller.moc"
-#include "messages.h"
