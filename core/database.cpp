@@ -131,8 +131,8 @@ QString failure(const QSqlDatabase& database, const QSqlError& error)
 {
     if (!onServer(database))
         return sqlErrorMessage(error);
-    return serverErrorText(error, {database.hostName(), database.port(), database.databaseName(),
-                                   database.userName(), {}});
+    return serverErrorText(
+        error, {database.hostName(), database.port(), database.databaseName(), database.userName(), {}});
 }
 } // namespace
 

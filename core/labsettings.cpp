@@ -24,9 +24,11 @@ bool Settings::usableFor(Role role, QString* error) const
 {
     QString reason = this->error;
     if (reason.isEmpty() && role == Role::Store && storeRole.isEmpty())
-        reason = keyError(file, QStringLiteral("server/store_role"), msg::text(msg::Id::LabSettingsKeyMissing));
+        reason =
+            keyError(file, QStringLiteral("server/store_role"), msg::text(msg::Id::LabSettingsKeyMissing));
     if (reason.isEmpty() && role == Role::Read && readRole.isEmpty())
-        reason = keyError(file, QStringLiteral("server/read_role"), msg::text(msg::Id::LabSettingsKeyMissing));
+        reason =
+            keyError(file, QStringLiteral("server/read_role"), msg::text(msg::Id::LabSettingsKeyMissing));
     if (reason.isEmpty())
         return true;
     if (error)
@@ -61,7 +63,8 @@ Settings readSettings(const QString& file)
     if (s.host.isEmpty()) {
         s.error = keyError(file, QStringLiteral("server/host"), msg::text(msg::Id::LabSettingsKeyMissing));
     } else if (s.database.isEmpty()) {
-        s.error = keyError(file, QStringLiteral("server/database"), msg::text(msg::Id::LabSettingsKeyMissing));
+        s.error =
+            keyError(file, QStringLiteral("server/database"), msg::text(msg::Id::LabSettingsKeyMissing));
     } else if (!port.isEmpty()) {
         bool ok = false;
         s.port = port.toInt(&ok);

@@ -117,7 +117,8 @@ bool ensure(const QString& path, const QStringList& ddl, QString* error)
         if (!db.open()) {
             ok = false;
             if (error)
-                *error = msg::withDetails(msg::text(msg::Id::DatabaseCannotOpen).arg(path), db.lastError().text());
+                *error =
+                    msg::withDetails(msg::text(msg::Id::DatabaseCannotOpen).arg(path), db.lastError().text());
         } else {
             QSqlQuery q(db);
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -125,7 +126,8 @@ bool ensure(const QString& path, const QStringList& ddl, QString* error)
                 if (!q.exec(statement)) {
                     ok = false;
                     if (error)
-                        *error = msg::withDetails(msg::text(msg::Id::DatabaseCannotPrepare).arg(path), q.lastError().text());
+                        *error = msg::withDetails(msg::text(msg::Id::DatabaseCannotPrepare).arg(path),
+                                                  q.lastError().text());
                     break;
                 }
             }

@@ -306,22 +306,24 @@ void TestDatabase::serverErrorsByState_data()
                                     << msg::Id::ServerPasswordRefused;
     QTest::newRow("wrong password, Russian server")
         << "28P01" << QSqlError::ConnectionError
-        << "пользователь \"lab\" не прошёл проверку подлинности (по паролю)" << msg::Id::ServerPasswordRefused;
+        << "пользователь \"lab\" не прошёл проверку подлинности (по паролю)"
+        << msg::Id::ServerPasswordRefused;
     QTest::newRow("no such role") << "28000" << QSqlError::ConnectionError << "role \"x\" does not exist"
                                   << msg::Id::ServerPasswordRefused;
-    QTest::newRow("no database") << "3D000" << QSqlError::ConnectionError << "база данных \"lab\" не существует"
-                                 << msg::Id::ServerNoDatabase;
+    QTest::newRow("no database") << "3D000" << QSqlError::ConnectionError
+                                 << "база данных \"lab\" не существует" << msg::Id::ServerNoDatabase;
     QTest::newRow("missing table") << "42P01" << statement << "отношение \"Statistics\" не существует"
                                    << msg::Id::ServerMissingTable;
     QTest::newRow("permission") << "42501" << statement << "нет доступа к таблице Statistics"
                                 << msg::Id::ServerPermission;
-    QTest::newRow("statement timeout") << "57014" << statement << "выполнение оператора отменено по тайм-ауту"
-                                       << msg::Id::ServerTimeout;
-    QTest::newRow("connection failure") << "08006" << statement << "connection failure"
-                                        << msg::Id::ServerUnreachable;
-    QTest::newRow("server shut down") << "57P01" << statement << "terminating connection"
-                                      << msg::Id::ServerUnreachable;
-    QTest::newRow("duplicate key") << "23505" << statement << "duplicate key value" << msg::Id::ServerConstraint;
+    QTest::newRow("statement timeout")
+        << "57014" << statement << "выполнение оператора отменено по тайм-ауту" << msg::Id::ServerTimeout;
+    QTest::newRow("connection failure")
+        << "08006" << statement << "connection failure" << msg::Id::ServerUnreachable;
+    QTest::newRow("server shut down")
+        << "57P01" << statement << "terminating connection" << msg::Id::ServerUnreachable;
+    QTest::newRow("duplicate key") << "23505" << statement << "duplicate key value"
+                                   << msg::Id::ServerConstraint;
     QTest::newRow("English words of another case count for nothing")
         << "22P02" << statement << "password authentication failed; connection refused"
         << msg::Id::ServerFailed;
@@ -330,7 +332,8 @@ void TestDatabase::serverErrorsByState_data()
                                             "Is the server running on that host?"
                                          << msg::Id::ServerCannotConnect;
     QTest::newRow("connection lost under a statement")
-        << QString() << statement << "server closed the connection unexpectedly" << msg::Id::ServerUnreachable;
+        << QString() << statement << "server closed the connection unexpectedly"
+        << msg::Id::ServerUnreachable;
 }
 
 void TestDatabase::serverErrorsByState()
@@ -341,9 +344,8 @@ void TestDatabase::serverErrorsByState()
     QFETCH(msg::Id, expected);
     const db::ServerLogin login{QStringLiteral("lab.example"), 5433, QStringLiteral("results"),
                                 QStringLiteral("lab_store"), QStringLiteral("secret")};
-    const QString text = db::serverErrorText(QSqlError(QStringLiteral("QPSQL: Unable to connect"), serverText,
-                                                       type, state),
-                                             login);
+    const QString text = db::serverErrorText(
+        QSqlError(QStringLiteral("QPSQL: Unable to connect"), serverText, type, state), login);
     const QStringList lines = text.split(QLatin1Char('\n'));
     QVERIFY2(lines.size() >= 2, qPrintable(text));
     QCOMPARE(msg::withDetails(lines.first(), serverText), text);
