@@ -143,10 +143,8 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
 
     case ValueKind::Text:
         if (rule.width > 0 && text.size() > rule.width) {
-            setError(error, msg::text(msg::Id::EditorValueTooLong)
-                                .arg(rule.name)
-                                .arg(text.size())
-                                .arg(rule.width));
+            setError(error,
+                     msg::text(msg::Id::EditorValueTooLong).arg(rule.name).arg(text.size()).arg(rule.width));
             return false;
         }
         *stored = text;
@@ -214,11 +212,13 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
             return true;
         }
         const QString lower = trimmed.toLower();
-        if (lower == QLatin1String("true") || lower == QLatin1String("yes") || lower == QStringLiteral("да")) {
+        if (lower == QLatin1String("true") || lower == QLatin1String("yes") ||
+            lower == QStringLiteral("да")) {
             *stored = 1;
             return true;
         }
-        if (lower == QLatin1String("false") || lower == QLatin1String("no") || lower == QStringLiteral("нет")) {
+        if (lower == QLatin1String("false") || lower == QLatin1String("no") ||
+            lower == QStringLiteral("нет")) {
             *stored = 0;
             return true;
         }

@@ -478,8 +478,9 @@ bool TableEditor::readRest(QString* error)
         m_readError.clear();
         return true;
     }
-    m_readError = msg::withDetails(
-        msg::text(msg::Id::EditorTableReadPartly).arg(m_table).arg(m_model->rowCount()), sqlErrorText(failure));
+    m_readError =
+        msg::withDetails(msg::text(msg::Id::EditorTableReadPartly).arg(m_table).arg(m_model->rowCount()),
+                         sqlErrorText(failure));
     setError(error, m_readError);
     return false;
 }

@@ -9,8 +9,8 @@ namespace cb::editor {
 
 bool confirmDelete(QWidget* parent)
 {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), msg::text(msg::Id::EditorDeleteRecord),
-                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                    msg::text(msg::Id::EditorDeleteRecord), QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setObjectName(QStringLiteral("DeleteConfirmBox"));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);

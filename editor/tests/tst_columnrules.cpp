@@ -54,12 +54,12 @@ void TestColumnRules::check_data()
     QTest::newRow("negative integer") << "INTEGER" << QVariant("-7") << true << QVariant(qint64(-7)) << "";
     QTest::newRow("text in integer") << "INTEGER" << QVariant("abc") << false << QVariant()
                                      << msg::text(msg::Id::EditorNotInteger).arg("abc", "F");
-    QTest::newRow("fraction in integer")
-        << "INTEGER" << QVariant("1.5") << false << QVariant()
-        << msg::text(msg::Id::EditorNotInteger).arg("1.5", "F");
+    QTest::newRow("fraction in integer") << "INTEGER" << QVariant("1.5") << false << QVariant()
+                                         << msg::text(msg::Id::EditorNotInteger).arg("1.5", "F");
     QTest::newRow("empty integer is null") << "INTEGER" << QVariant("") << true << QVariant() << "";
-    QTest::newRow("smallint range") << "SMALLINT" << QVariant("40000") << false << QVariant()
-                                    << msg::text(msg::Id::EditorOutOfRange).arg("40000", "F").arg(-32768).arg(32767);
+    QTest::newRow("smallint range")
+        << "SMALLINT" << QVariant("40000") << false << QVariant()
+        << msg::text(msg::Id::EditorOutOfRange).arg("40000", "F").arg(-32768).arg(32767);
     QTest::newRow("smallint edge") << "SMALLINT" << QVariant("32767") << true << QVariant(qint64(32767))
                                    << "";
     QTest::newRow("text within width")

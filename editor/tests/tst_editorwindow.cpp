@@ -469,8 +469,9 @@ void TestEditorWindow::damagedTableIsReadOnly()
 
     // Opening says so, once, and shows what could be read.
     QCOMPARE(watcher.texts().size(), 1);
-    QVERIFY2(watcher.texts().constFirst().startsWith(
-                 cb::msg::text(cb::msg::Id::EditorTableReadPartly).arg(QStringLiteral("Lekci")).arg(table->rowCount())),
+    QVERIFY2(watcher.texts().constFirst().startsWith(cb::msg::text(cb::msg::Id::EditorTableReadPartly)
+                                                         .arg(QStringLiteral("Lekci"))
+                                                         .arg(table->rowCount())),
              qPrintable(watcher.texts().constFirst()));
     QVERIFY(table->isReadOnly());
     QVERIFY(grid->model()->rowCount() > 0 && grid->model()->rowCount() < stored);
@@ -515,9 +516,10 @@ void TestEditorWindow::textTypedIntoKey()
     // Post takes the text still in the cell editor.
     bar->button(TableEditor::Post)->click();
     QCOMPARE(watcher.texts().size(), 1);
-    QVERIFY2(watcher.texts().constFirst().contains(
-                 cb::msg::text(cb::msg::Id::EditorNotInteger).arg(QStringLiteral("abc"), QStringLiteral("Key"))),
-             qPrintable(watcher.texts().constFirst()));
+    QVERIFY2(
+        watcher.texts().constFirst().contains(
+            cb::msg::text(cb::msg::Id::EditorNotInteger).arg(QStringLiteral("abc"), QStringLiteral("Key"))),
+        qPrintable(watcher.texts().constFirst()));
     QCOMPARE(table->state(), State::Edit);
     QCOMPARE(grid->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("I"));
     QCOMPARE(grid->model()->index(1, 0).data().toString(), QStringLiteral("abc"));

@@ -195,16 +195,16 @@ void TestTableEditor::wrongValueKeepsRowInEditing_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("errorPart");
     QTest::newRow("text in Key") << "Key"
-                                 << "два"
-                                 << cb::msg::text(cb::msg::Id::EditorNotInteger).arg("два", "Key");
-    QTest::newRow("fraction in Parent") << "Parent"
-                                        << "1.5"
-                                        << cb::msg::text(cb::msg::Id::EditorNotInteger).arg("1.5", "Parent");
-    QTest::newRow("Name too long") << "Name" << QString(256, QLatin1Char('x'))
-                                   << cb::msg::text(cb::msg::Id::EditorValueTooLong).arg("Name").arg(256).arg(255);
-    QTest::newRow("HasChildren not yes/no") << "HasChildren"
-                                            << "может быть"
-                                            << cb::msg::text(cb::msg::Id::EditorNotYesNo).arg("может быть", "HasChildren");
+                                 << "два" << cb::msg::text(cb::msg::Id::EditorNotInteger).arg("два", "Key");
+    QTest::newRow("fraction in Parent")
+        << "Parent"
+        << "1.5" << cb::msg::text(cb::msg::Id::EditorNotInteger).arg("1.5", "Parent");
+    QTest::newRow("Name too long")
+        << "Name" << QString(256, QLatin1Char('x'))
+        << cb::msg::text(cb::msg::Id::EditorValueTooLong).arg("Name").arg(256).arg(255);
+    QTest::newRow("HasChildren not yes/no")
+        << "HasChildren"
+        << "может быть" << cb::msg::text(cb::msg::Id::EditorNotYesNo).arg("может быть", "HasChildren");
 }
 
 void TestTableEditor::wrongValueKeepsRowInEditing()
@@ -243,7 +243,8 @@ void TestTableEditor::duplicateKeyKeepsNewRow()
     set(QStringLiteral("Key"), QStringLiteral("2"));
     set(QStringLiteral("Name"), QStringLiteral("Новая"));
     QVERIFY(!m_table->post(&error));
-    QVERIFY2(error.startsWith(cb::msg::text(cb::msg::Id::SqlConstraint) + QLatin1Char('\n')), qPrintable(error));
+    QVERIFY2(error.startsWith(cb::msg::text(cb::msg::Id::SqlConstraint) + QLatin1Char('\n')),
+             qPrintable(error));
     QVERIFY2(error.contains(QLatin1String("UNIQUE")), qPrintable(error));
     QCOMPARE(m_table->state(), State::Insert);
     QCOMPARE(m_table->rowCount(), 4);
