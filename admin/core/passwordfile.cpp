@@ -95,8 +95,7 @@ StoredPassword::Load StoredPassword::load(const QString& path, QString* error)
     };
     QFile file(path);
     if (!file.exists() && !QFileInfo(path).isSymLink())
-        return refuse(Load::Missing,
-                      msg::text(msg::Id::FileNotFound).arg(path));
+        return refuse(Load::Missing, msg::text(msg::Id::FileNotFound).arg(path));
     if (!file.open(QIODevice::ReadOnly))
         return refuse(Load::Unreadable,
                       msg::withDetails(msg::text(msg::Id::FileCannotOpen).arg(path), file.errorString()));
@@ -111,13 +110,12 @@ StoredPassword::Load StoredPassword::load(const QString& path, QString* error)
         if (!parseHash(hash, &cost))
             return refuse(Load::Unreadable, noSignIn(path, msg::text(msg::Id::AdminPasswordFileDamaged)));
         if (cost.memoryKiB > kMaxMemoryKiB || cost.passes > kMaxPasses || cost.lanes != 1)
-            return refuse(Load::Unreadable,
-                          noSignIn(path, msg::text(msg::Id::AdminPasswordFileTooCostly)
-                                             .arg(cost.memoryKiB)
-                                             .arg(cost.passes)
-                                             .arg(cost.lanes)
-                                             .arg(kMaxMemoryKiB)
-                                             .arg(kMaxPasses)));
+            return refuse(Load::Unreadable, noSignIn(path, msg::text(msg::Id::AdminPasswordFileTooCostly)
+                                                               .arg(cost.memoryKiB)
+                                                               .arg(cost.passes)
+                                                               .arg(cost.lanes)
+                                                               .arg(kMaxMemoryKiB)
+                                                               .arg(kMaxPasses)));
         m_loaded = true;
         m_hashed = true;
         m_hash = hash;

@@ -196,7 +196,8 @@ void TestUserFiles::course_data()
     QTest::newRow("digit") << QStringLiteral("7") << true << 7 << QString();
     QTest::newRow("zero") << QStringLiteral("0") << true << 0 << QString();
     QTest::newRow("low byte kept") << QStringLiteral("300") << true << 44 << QString();
-    QTest::newRow("empty") << QString() << false << 0 << cb::msg::text(cb::msg::Id::NotAnInteger).arg(QString());
+    QTest::newRow("empty") << QString() << false << 0
+                           << cb::msg::text(cb::msg::Id::NotAnInteger).arg(QString());
     QTest::newRow("not a number") << QStringLiteral("x") << false << 0
                                   << cb::msg::text(cb::msg::Id::NotAnInteger).arg(QStringLiteral("x"));
 }
