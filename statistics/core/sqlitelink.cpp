@@ -110,7 +110,8 @@ bool bindValues(sqlite3_stmt* statement, const QVariantList& values)
 
 QString sqliteError(sqlite3* handle)
 {
-    return sqlErrorMessage(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError,
+    return sqlErrorMessage(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)),
+                                     QSqlError::StatementError,
                                      QString::number(sqlite3_extended_errcode(handle))));
 }
 

@@ -525,15 +525,16 @@ bool placeWorkbook(const QString& from, const QString& to, QString* error)
 #ifdef Q_OS_LINUX
     }
 #endif
-    setError(error, code == EEXIST
-                        ? msg::text(msg::Id::StatsWorkbookNameTaken).arg(to)
-                        : msg::withDetails(msg::text(msg::Id::StatsWorkbookCannotWrite).arg(to), systemError(code)));
+    setError(error, code == EEXIST ? msg::text(msg::Id::StatsWorkbookNameTaken).arg(to)
+                                   : msg::withDetails(msg::text(msg::Id::StatsWorkbookCannotWrite).arg(to),
+                                                      systemError(code)));
     return false;
 #else
     // A plain rename, which never replaces a file.
     QFile written(from);
     if (!written.rename(to)) {
-        setError(error, msg::withDetails(msg::text(msg::Id::StatsWorkbookCannotWrite).arg(to), written.errorString()));
+        setError(error, msg::withDetails(msg::text(msg::Id::StatsWorkbookCannotWrite).arg(to),
+                                         written.errorString()));
         return false;
     }
     return true;
@@ -552,8 +553,9 @@ public:
         m_file = std::make_unique<QTemporaryFile>(
             target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName())));
         if (!m_file->open()) {
-            setError(error, msg::withDetails(msg::text(msg::Id::StatsCannotCreateFileIn).arg(target.absolutePath()),
-                                             m_file->errorString()));
+            setError(error,
+                     msg::withDetails(msg::text(msg::Id::StatsCannotCreateFileIn).arg(target.absolutePath()),
+                                      m_file->errorString()));
             return false;
         }
         m_file->close();
@@ -574,7 +576,8 @@ public:
     {
         const lxw_error closed = workbook_close(m_workbook.release());
         if (closed != LXW_NO_ERROR) {
-            setError(error, msg::withDetails(msg::text(msg::Id::StatsWorkbookCannotWrite).arg(m_target), lxwText(closed)));
+            setError(error, msg::withDetails(msg::text(msg::Id::StatsWorkbookCannotWrite).arg(m_target),
+                                             lxwText(closed)));
             return false;
         }
         if (!placeWorkbook(m_file->fileName(), m_target, error))
@@ -600,7 +603,8 @@ bool StatisticsExport::privateFolder(const QString& givenBase, QString* folder, 
     const QString path = QDir(base).filePath(QStringLiteral("coursebook-statistics-%1").arg(::getuid()));
     const QByteArray name = QFile::encodeName(path);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-        setError(error, msg::withDetails(msg::text(msg::Id::StatsFolderCannotCreate).arg(path), systemError(errno)));
+        setError(error,
+                 msg::withDetails(msg::text(msg::Id::StatsFolderCannotCreate).arg(path), systemError(errno)));
         return false;
     }
     // Opened without following a link, and looked at through that handle, so what is checked is
@@ -610,7 +614,8 @@ bool StatisticsExport::privateFolder(const QString& givenBase, QString* folder, 
         const int code = errno;
         setError(error, code == ELOOP || code == ENOTDIR
                             ? msg::text(msg::Id::StatsFolderNotAFolder).arg(path)
-                            : msg::withDetails(msg::text(msg::Id::StatsFolderCannotOpen).arg(path), systemError(code)));
+                            : msg::withDetails(msg::text(msg::Id::StatsFolderCannotOpen).arg(path),
+                                               systemError(code)));
         return false;
     }
     struct stat st
@@ -618,13 +623,15 @@ bool StatisticsExport::privateFolder(const QString& givenBase, QString* folder, 
     };
     bool ok = ::fstat(fd, &st) == 0;
     if (!ok) {
-        setError(error, msg::withDetails(msg::text(msg::Id::StatsFolderCannotOpen).arg(path), systemError(errno)));
+        setError(error,
+                 msg::withDetails(msg::text(msg::Id::StatsFolderCannotOpen).arg(path), systemError(errno)));
     } else if (st.st_uid != ::getuid()) {
         ok = false;
         setError(error, msg::text(msg::Id::StatsFolderForeign).arg(path));
     } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
         ok = false;
-        setError(error, msg::withDetails(msg::text(msg::Id::StatsFolderCannotMakePrivate).arg(path), systemError(errno)));
+        setError(error, msg::withDetails(msg::text(msg::Id::StatsFolderCannotMakePrivate).arg(path),
+                                         systemError(errno)));
     }
     ::close(fd);
     if (ok)
@@ -708,7 +715,8 @@ bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, Q
     lxw_format* dateFormat = workbook_add_format(workbook);
     lxw_format* dateTimeFormat = workbook_add_format(workbook);
     if (!sheet || !cellFormat || !dateFormat || !dateTimeFormat) {
-        setError(error, msg::withDetails(msg::text(msg::Id::StatsNoMemory), lxwText(LXW_ERROR_MEMORY_MALLOC_FAILED)));
+        setError(error, msg::withDetails(msg::text(msg::Id::StatsNoMemory),
+                                         lxwText(LXW_ERROR_MEMORY_MALLOC_FAILED)));
         return false;
     }
     for (lxw_format* f : {cellFormat, dateFormat, dateTimeFormat}) {
@@ -792,7 +800,8 @@ bool StatisticsExport::writeAnalysis(const QuestionAnalysis& analysis, const QSt
     lxw_format* share = workbook_add_format(workbook);
     lxw_format* index = workbook_add_format(workbook);
     if (!sheet || !title || !whole || !share || !index) {
-        setError(error, msg::withDetails(msg::text(msg::Id::StatsNoMemory), lxwText(LXW_ERROR_MEMORY_MALLOC_FAILED)));
+        setError(error, msg::withDetails(msg::text(msg::Id::StatsNoMemory),
+                                         lxwText(LXW_ERROR_MEMORY_MALLOC_FAILED)));
         return false;
     }
     for (lxw_format* f : {title, whole, share, index}) {
@@ -824,7 +833,8 @@ bool StatisticsExport::writeAnalysis(const QuestionAnalysis& analysis, const QSt
         ++row;
     }
     if (result != LXW_NO_ERROR) {
-        setError(error, msg::withDetails(msg::text(msg::Id::StatsWorkbookCannotWrite).arg(workbookPath), lxwText(result)));
+        setError(error, msg::withDetails(msg::text(msg::Id::StatsWorkbookCannotWrite).arg(workbookPath),
+                                         lxwText(result)));
         return false;
     }
     worksheet_freeze_panes(sheet, 1, 0);

@@ -1,7 +1,7 @@
 #include "gradechartwindow.h"
 
-#include "messages.h"
 #include "errorbox.h"
+#include "messages.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

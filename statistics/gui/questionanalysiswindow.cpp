@@ -1,8 +1,8 @@
 #include "questionanalysiswindow.h"
 
-#include "messages.h"
 #include "database.h"
 #include "errorbox.h"
+#include "messages.h"
 #include "questionanalysismodel.h"
 #include "statisticsexport.h"
 #include "statisticswindow.h"
@@ -192,9 +192,8 @@ void QuestionAnalysisWindow::showPicture(int row)
     const QString path = picturePath(question);
     const QPixmap picture(path);
     if (picture.isNull()) {
-        showError(this, msg::text(msg::Id::StatsPictureMissing)
-                            .arg(question)
-                            .arg(QDir::toNativeSeparators(path)));
+        showError(this,
+                  msg::text(msg::Id::StatsPictureMissing).arg(question).arg(QDir::toNativeSeparators(path)));
         return;
     }
     if (!m_pictureWindow) {

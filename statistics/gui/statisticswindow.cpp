@@ -1,9 +1,9 @@
 #include "statisticswindow.h"
 
-#include "messages.h"
 #include "errorbox.h"
 #include "gradechartwindow.h"
 #include "labsettings.h"
+#include "messages.h"
 #include "questionanalysiswindow.h"
 #include "statisticsexport.h"
 #include "statisticsmodel.h"
@@ -425,9 +425,7 @@ void StatisticsWindow::showExportResult(const QString& path, const StatisticsExp
     // One notice says everything the user should know about this export.
     QStringList notes;
     if (summary.cutCells > 0) {
-        notes << msg::text(msg::Id::StatsCellsCut)
-                     .arg(StatisticsExport::maxCellText)
-                     .arg(summary.cutCells);
+        notes << msg::text(msg::Id::StatsCellsCut).arg(StatisticsExport::maxCellText).arg(summary.cutCells);
     }
     if (!opened) {
         notes << msg::text(msg::Id::StatsWorkbookNotOpened).arg(QDir::toNativeSeparators(path));

@@ -247,9 +247,11 @@ void StatisticsExportTest::failures_data()
 
     // The texts with the database's path still to be filled in.
     QTest::newRow("missing file") << QStringLiteral("missing") << cb::msg::text(cb::msg::Id::FileNotFound);
-    QTest::newRow("not a database") << QStringLiteral("text") << cb::msg::text(cb::msg::Id::DatabaseNotADatabase);
+    QTest::newRow("not a database") << QStringLiteral("text")
+                                    << cb::msg::text(cb::msg::Id::DatabaseNotADatabase);
     QTest::newRow("no Statistics table")
-        << QStringLiteral("notable") << cb::msg::text(cb::msg::Id::TableNotFound).arg(QStringLiteral("Statistics"));
+        << QStringLiteral("notable")
+        << cb::msg::text(cb::msg::Id::TableNotFound).arg(QStringLiteral("Statistics"));
     QTest::newRow("field missing") << QStringLiteral("nofield")
                                    << cb::msg::text(cb::msg::Id::TableFieldNotFound)
                                           .arg(QStringLiteral("Statistics"), QStringLiteral("Data"));
