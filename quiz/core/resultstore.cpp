@@ -53,8 +53,8 @@ bool ResultsDatabase::ensureAnswersTable(QString* error)
     if (!m_connection.hasTable(table)) {
         QSqlQuery q(m_connection.database());
         if (!q.exec(schema::answersTableDdl())) {
-            setError(error,
-                     msg::withDetails(msg::text(msg::Id::QuizAnswersTableNotMade), sqlErrorText(q.lastError())));
+            setError(error, msg::withDetails(msg::text(msg::Id::QuizAnswersTableNotMade),
+                                             sqlErrorText(q.lastError())));
             return false;
         }
     }
@@ -189,9 +189,7 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
     }
     if (row.correctCount < 0 || row.correctCount > kQuestionCount) {
         if (error)
-            *error = msg::text(msg::Id::QuizCountInvalid)
-                         .arg(row.correctCount)
-                         .arg(kQuestionCount);
+            *error = msg::text(msg::Id::QuizCountInvalid).arg(row.correctCount).arg(kQuestionCount);
         return false;
     }
     // The database would keep a longer text whole; the column holds 50 characters, as the

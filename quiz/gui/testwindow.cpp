@@ -128,8 +128,7 @@ QString TestWindow::faultNotice(const QuestionFileFaults& faults, const QString&
         QStringList numbers;
         for (int block : faults.badKeys)
             numbers << QString::number(block);
-        parts << msg::text(msg::Id::QuizBadKeys)
-                     .arg(name, numbers.join(QStringLiteral(", ")));
+        parts << msg::text(msg::Id::QuizBadKeys).arg(name, numbers.join(QStringLiteral(", ")));
     }
     return parts.join(QStringLiteral("\n\n"));
 }
