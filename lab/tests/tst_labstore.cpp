@@ -396,8 +396,8 @@ void LabStoreTest::errorsNameTheServer()
     const QString expected =
         what == QLatin1String("table")
             ? msg::text(msg::Id::ServerTableNotFound)
-                  .arg(login.serverName(), m_server.database + QStringLiteral("_empty"), QStringLiteral("Statistics"),
-                       m_server.adminLogin().role)
+                  .arg(login.serverName(), m_server.database + QStringLiteral("_empty"),
+                       QStringLiteral("Statistics"), m_server.adminLogin().role)
             : msg::text(msg::Id::ServerCannotConnect).arg(login.serverName(), login.database, login.role);
     QVERIFY2(error.startsWith(expected), qPrintable(error));
     QVERIFY2(error.contains(login.serverName()), qPrintable(error));
