@@ -258,8 +258,9 @@ void TestEditions::earlyStartNeedsTheLabTable()
     QCOMPARE(app.start(), !early);
     if (early) {
         QCOMPARE(boxes.texts().size(), 1);
-        QVERIFY2(boxes.texts().first().startsWith(cb::msg::text(cb::msg::Id::TableNotFound)
-                                                      .arg(QStringLiteral("Lab"), dir.filePath(QStringLiteral("MDB.mdb")))),
+        QVERIFY2(boxes.texts().first().startsWith(
+                     cb::msg::text(cb::msg::Id::TableNotFound)
+                         .arg(QStringLiteral("Lab"), dir.filePath(QStringLiteral("MDB.mdb")))),
                  qPrintable(boxes.texts().first()));
     } else {
         QVERIFY(boxes.texts().isEmpty());
