@@ -283,7 +283,7 @@ void StatisticsExportTest::failures()
     const QString path = m_output + QStringLiteral("/failed.xlsx");
     QString error;
     QVERIFY(!StatisticsExport::write(database, path, &error));
-    if (message.contains(QLatin1String("%1")))
+    if (message.contains(QLatin1Char('%')))
         message = message.arg(database);
     QVERIFY2(error.startsWith(message), qPrintable(error));
     QVERIFY(filesInOutput().isEmpty());
@@ -357,7 +357,7 @@ void StatisticsExportTest::nameTakenDuringTheExport()
     QVERIFY(!StatisticsExport::write(m_database, path, &error, nullptr, takeTheName));
     QVERIFY(taken);
     QVERIFY(tookIt);
-    QVERIFY2(error.contains(QStringLiteral("taken")), qPrintable(error));
+    QCOMPARE(error, cb::msg::text(cb::msg::Id::StatsWorkbookNameTaken).arg(path));
     QCOMPARE(filesInOutput(), QStringList{QStringLiteral("book.xlsx")});
     if (link) {
         QVERIFY(!QFileInfo::exists(target));
