@@ -1,4 +1,5 @@
 #include "messageboxwatcher.h"
+#include "messages.h"
 #include "quizfixture.h"
 #include "quizprogram.h"
 
@@ -404,7 +405,7 @@ private slots:
         QWidget* test = program.testWindow();
         button(test, QStringLiteral("Button1"))->click();
         QCOMPARE(boxes.texts().size(), 1);
-        QVERIFY(boxes.texts().first().contains(QStringLiteral("not open")));
+        QCOMPARE(boxes.texts().first(), cb::msg::text(cb::msg::Id::QuizFileNotOpen).arg(inst.anchors().questionFile()));
         QVERIFY(label(test, QStringLiteral("Label1"))->text().isEmpty());
         QVERIFY(!program.resultsWindow()->isVisible());
 
