@@ -368,6 +368,7 @@ void LabStoreTest::errorsNameTheServer_data()
     QTest::newRow("unreachable") << "port";
     QTest::newRow("no such database") << "database";
     QTest::newRow("no table") << "table";
+    QTest::newRow("reading as the storing role") << "permission";
 }
 
 void LabStoreTest::errorsNameTheServer()
@@ -390,11 +391,20 @@ void LabStoreTest::errorsNameTheServer()
         QVERIFY2(m_server.createEmptyDatabase(empty, &error), qPrintable(error));
         QVERIFY2(c.connectServer(m_server.adminLogin(empty), &error), qPrintable(error));
         ok = c.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), &error);
+    } else if (what == QLatin1String("permission")) {
+        // A statement the server refuses comes with its SQLSTATE, whatever the server's language.
+        QVERIFY2(ok, qPrintable(error));
+        QSqlQuery q(c.database());
+        ok = q.exec(QStringLiteral("select \"FIO\" from \"Statistics\""));
+        if (!ok)
+            error = db::statementError(c, q.lastError());
     }
     QVERIFY(!ok);
     // A login the server turns away gives no SQLSTATE: all of them read as a connection not made.
     const QString expected =
-        what == QLatin1String("table")
+        what == QLatin1String("permission")
+            ? msg::text(msg::Id::ServerPermission).arg(login.serverName(), login.role)
+        : what == QLatin1String("table")
             ? msg::text(msg::Id::ServerTableNotFound)
                   .arg(login.serverName(), m_server.database + QStringLiteral("_empty"),
                        QStringLiteral("Statistics"), m_server.adminLogin().role)
