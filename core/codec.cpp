@@ -1,5 +1,6 @@
 #include "codec.h"
 
+#include "messages.h"
 #include "wholefile.h"
 
 #include <QFile>
@@ -72,13 +73,13 @@ bool readTextFile(const QString& path, QString* text, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString());
+            *error = msg::withDetails(msg::text(msg::Id::FileCannotOpen).arg(path), file.errorString());
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error)
-            *error = QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString());
+            *error = msg::withDetails(msg::text(msg::Id::FileCannotRead).arg(path), file.errorString());
         return false;
     }
     *text = decode(bytes);
@@ -90,7 +91,7 @@ bool writeTextFile(const QString& path, const QString& text, QString* error)
     QByteArray bytes;
     if (!encode(text, &bytes)) {
         if (error)
-            *error = QStringLiteral("The text cannot be stored in code page 1251: \"%1\"").arg(text);
+            *error = msg::text(msg::Id::TextNotInCodePage).arg(text);
         return false;
     }
     return files::writeWholeFile(path, bytes, error);

@@ -51,13 +51,13 @@ QString kindName(FieldKind kind)
 {
     switch (kind) {
     case FieldKind::Text:
-        return QStringLiteral("text");
+        return msg::text(msg::Id::KindText);
     case FieldKind::Integer:
-        return QStringLiteral("whole number");
+        return msg::text(msg::Id::KindInteger);
     case FieldKind::DateTime:
-        return QStringLiteral("date and time");
+        return msg::text(msg::Id::KindDateTime);
     case FieldKind::Boolean:
-        return QStringLiteral("yes/no");
+        return msg::text(msg::Id::KindBoolean);
     }
     return {};
 }
@@ -153,6 +153,15 @@ bool onServer(const QSqlDatabase& database)
 {
     return database.driverName() == QLatin1String("QPSQL");
 }
+
+// A failed statement's error for a window, in the words of the database's kind.
+QString failure(const QSqlDatabase& database, const QSqlError& error)
+{
+    if (!onServer(database))
+        return sqlErrorMessage(error);
+    return serverErrorText(
+        error, {database.hostName(), database.port(), database.databaseName(), database.userName(), {}});
+}
 } // namespace
 
 bool declaredColumns(const QSqlDatabase& database, const QString& table, QList<DeclaredColumn>* columns,
@@ -172,7 +181,7 @@ bool declaredColumns(const QSqlDatabase& database, const QString& table, QList<D
         ok = info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
     }
     if (!ok) {
-        setError(error, sqlErrorText(info.lastError()));
+        setError(error, failure(database, info.lastError()));
         return false;
     }
     const int nameColumn = onServer(database) ? 0 : 1;
@@ -190,43 +199,40 @@ QString ServerLogin::serverName() const
 
 QString serverErrorText(const QSqlError& error, const ServerLogin& login)
 {
-    const QString text = sqlErrorText(error);
-    const QString lower = text.toLower();
+    const QString details = sqlErrorText(error);
     const QString server = login.serverName();
-    if (lower.contains(QLatin1String("password authentication failed")) ||
-        lower.contains(QLatin1String("no password supplied")) ||
-        lower.contains(QLatin1String("authentication failed")))
-        return QStringLiteral("Сервер результатов «%1» не принял пароль роли «%2»: неверный пароль или "
-                              "роль. Проверьте пароль и имя роли.")
-            .arg(server, login.role);
-    if (lower.contains(QLatin1String("relation")) && lower.contains(QLatin1String("does not exist")))
-        return QStringLiteral(
-                   "На сервере результатов «%1» в базе «%2» нет нужной таблицы: выполните на сервере "
-                   "сценарий настройки лаборатории. (%3)")
-            .arg(server, login.database, text);
-    if (lower.contains(QLatin1String("permission denied")))
-        return QStringLiteral("Сервер результатов «%1» не дал роли «%2» сделать это: %3")
-            .arg(server, login.role, text);
-    if (lower.contains(QLatin1String("does not exist")) && lower.contains(QLatin1String("database")))
-        return QStringLiteral("На сервере результатов «%1» нет базы данных «%2».")
-            .arg(server, login.database);
-    if (lower.contains(QLatin1String("statement timeout")))
-        return QStringLiteral("Сервер результатов «%1» не ответил за %2 с; попробуйте ещё раз.")
-            .arg(server)
-            .arg(kServerStatementTimeout);
-    if (lower.contains(QLatin1String("could not connect")) ||
-        lower.contains(QLatin1String("connection refused")) ||
-        lower.contains(QLatin1String("timeout expired")) ||
-        lower.contains(QLatin1String("could not translate")) || lower.contains(QLatin1String("no route")) ||
-        lower.contains(QLatin1String("network is unreachable")) ||
-        lower.contains(QLatin1String("server closed the connection")) ||
-        lower.contains(QLatin1String("connection to server")) ||
-        lower.contains(QLatin1String("terminating")) ||
-        lower.contains(QLatin1String("no connection to the server")))
-        return QStringLiteral("Сервер результатов «%1» недоступен: проверьте, что он запущен и что сеть "
-                              "работает. (%2)")
-            .arg(server, text);
-    return QStringLiteral("Сервер результатов «%1»: %2").arg(server, text);
+    const QString code = error.nativeErrorCode();
+    QString message;
+    if (code.isEmpty()) {
+        // The driver gives no SQLSTATE when the connection could not be made (the server was not
+        // reached, or it turned the login away) or was lost under a statement.
+        message = error.type() == QSqlError::ConnectionError
+                      ? msg::text(msg::Id::ServerCannotConnect).arg(server, login.database, login.role)
+                      : msg::text(msg::Id::ServerUnreachable).arg(server);
+    } else if (code == QLatin1String("28P01") || code == QLatin1String("28000")) {
+        message = msg::text(msg::Id::ServerPasswordRefused).arg(server, login.role);
+    } else if (code == QLatin1String("3D000")) {
+        message = msg::text(msg::Id::ServerNoDatabase).arg(server, login.database);
+    } else if (code == QLatin1String("42P01")) {
+        message = msg::text(msg::Id::ServerMissingTable).arg(server, login.database);
+    } else if (code == QLatin1String("42501")) {
+        message = msg::text(msg::Id::ServerPermission).arg(server, login.role);
+    } else if (code == QLatin1String("57014")) {
+        message = msg::text(msg::Id::ServerTimeout).arg(server).arg(kServerStatementTimeout);
+    } else if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") ||
+               code == QLatin1String("57P02") || code == QLatin1String("57P03")) {
+        message = msg::text(msg::Id::ServerUnreachable).arg(server);
+    } else if (code.startsWith(QLatin1String("23"))) {
+        message = msg::text(msg::Id::ServerConstraint).arg(server);
+    } else {
+        message = msg::text(msg::Id::ServerFailed).arg(server);
+    }
+    return msg::withDetails(message, details);
+}
+
+QString statementError(const Connection& connection, const QSqlError& error)
+{
+    return connection.isServer() ? serverErrorText(error, connection.serverLogin()) : sqlErrorMessage(error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -248,15 +254,15 @@ bool Connection::connect(const QString& path, QString* error)
 
     const QFileInfo info(path);
     if (!info.exists()) {
-        setError(error, QStringLiteral("Could not find file '%1'.").arg(path));
+        setError(error, msg::text(msg::Id::FileNotFound).arg(path));
         return false;
     }
     if (!info.isFile()) {
-        setError(error, QStringLiteral("'%1' is not a database file: it is a folder.").arg(path));
+        setError(error, msg::text(msg::Id::DatabaseIsFolder).arg(path));
         return false;
     }
     if (info.size() == 0) {
-        setError(error, QStringLiteral("'%1' is not a database file: the file is empty.").arg(path));
+        setError(error, msg::text(msg::Id::DatabaseIsEmpty).arg(path));
         return false;
     }
 
@@ -273,8 +279,8 @@ bool Connection::connect(const QString& path, QString* error)
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         }
         if (!db.open()) {
-            setError(error,
-                     QStringLiteral("Cannot open database '%1'. %2").arg(path, sqlErrorText(db.lastError())));
+            setError(error, msg::withDetails(msg::text(msg::Id::DatabaseCannotOpen).arg(path),
+                                             sqlErrorText(db.lastError())));
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
             return false;
@@ -282,9 +288,8 @@ bool Connection::connect(const QString& path, QString* error)
         // Reading the catalogue makes SQLite look at the file's header.
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-            setError(
-                error,
-                QStringLiteral("'%1' is not a database file. %2").arg(path, sqlErrorText(probe.lastError())));
+            setError(error, msg::withDetails(msg::text(msg::Id::DatabaseNotADatabase).arg(path),
+                                             sqlErrorText(probe.lastError())));
             probe = QSqlQuery();
             db.close();
             db = QSqlDatabase();
@@ -322,9 +327,7 @@ bool Connection::connectServer(const ServerLogin& login, QString* error)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         if (!db.isValid()) {
-            setError(error, QStringLiteral("Нет драйвера PostgreSQL (QPSQL) для связи с сервером результатов "
-                                           "«%1»: установите пакет libqt6sql6-psql.")
-                                .arg(login.serverName()));
+            setError(error, msg::text(msg::Id::ServerNoDriver).arg(login.serverName()));
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
             return false;
@@ -398,7 +401,7 @@ bool Connection::checkTable(const QString& table, const QList<FieldDecl>& fields
     if (!isConnected()) {
         // A server connection that the driver closed after a failure.
         setError(error, m_server ? msg::text(msg::Id::ServerConnectionLost).arg(m_login.serverName())
-                                 : QStringLiteral("Operation is not allowed when the connection is closed."));
+                                 : msg::text(msg::Id::ConnectionClosed));
         return false;
     }
     if (!hasTable(table)) {
@@ -415,13 +418,10 @@ bool Connection::checkTable(const QString& table, const QList<FieldDecl>& fields
             }
         }
         if (m_server)
-            setError(error,
-                     QStringLiteral("На сервере результатов «%1» в базе «%2» нет таблицы «%3» (или у роли "
-                                    "«%4» нет прав на неё): выполните на сервере сценарий настройки "
-                                    "лаборатории.")
-                         .arg(m_login.serverName(), m_login.database, table, m_login.role));
+            setError(error, msg::text(msg::Id::ServerTableNotFound)
+                                .arg(m_login.serverName(), m_login.database, table, m_login.role));
         else
-            setError(error, QStringLiteral("Table '%1' not found in '%2'.").arg(table, m_path));
+            setError(error, msg::text(msg::Id::TableNotFound).arg(table, m_path));
         return false;
     }
     QList<DeclaredColumn> columns;
@@ -433,12 +433,12 @@ bool Connection::checkTable(const QString& table, const QList<FieldDecl>& fields
     for (const FieldDecl& decl : fields) {
         const auto it = types.constFind(decl.name.toLower());
         if (it == types.constEnd()) {
-            setError(error, QStringLiteral("Table '%1': field '%2' not found.").arg(table, decl.name));
+            setError(error, msg::text(msg::Id::TableFieldNotFound).arg(table, decl.name));
             return false;
         }
         FieldKind stored;
         if (!kindOfDeclaredType(it.value(), &stored) || !compatible(decl.kind, stored)) {
-            setError(error, QStringLiteral("Table '%1': field '%2' is of type '%3', expected %4.")
+            setError(error, msg::text(msg::Id::TableFieldWrongType)
                                 .arg(table, decl.name, it.value(), kindName(decl.kind)));
             return false;
         }
@@ -450,7 +450,7 @@ bool Connection::insertRow(const QString& table, const QStringList& fields, cons
                            QString* error)
 {
     if (!isConnected()) {
-        setError(error, QStringLiteral("Operation is not allowed when the connection is closed."));
+        setError(error, msg::text(msg::Id::ConnectionClosed));
         return false;
     }
     QStringList names;
@@ -462,17 +462,17 @@ bool Connection::insertRow(const QString& table, const QStringList& fields, cons
     QSqlQuery q(database());
     if (!q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
                        .arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))))) {
-        setError(error, sqlErrorText(q.lastError()));
+        setError(error, failure(database(), q.lastError()));
         return false;
     }
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec()) {
-        setError(error, sqlErrorText(q.lastError()));
+        setError(error, failure(database(), q.lastError()));
         return false;
     }
     if (q.numRowsAffected() != 1) {
-        setError(error, QStringLiteral("The row was not stored in '%1'.").arg(table));
+        setError(error, msg::text(msg::Id::RowNotStored).arg(table));
         return false;
     }
     return true;
@@ -502,7 +502,7 @@ bool Dataset::open(QString* error)
     if (m_open)
         return true;
     if (!m_connection || !m_connection->isConnected()) {
-        setError(error, QStringLiteral("Operation is not allowed when the connection is closed."));
+        setError(error, msg::text(msg::Id::ConnectionClosed));
         return false;
     }
     if (!m_connection->checkTable(m_table, m_declared, error))
@@ -511,7 +511,7 @@ bool Dataset::open(QString* error)
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     if (!q.exec(statement())) {
-        setError(error, sqlErrorText(q.lastError()));
+        setError(error, failure(m_connection->database(), q.lastError()));
         return false;
     }
     const QSqlRecord record = q.record();
@@ -540,7 +540,7 @@ bool Dataset::open(QString* error)
         rows.push_back(std::move(row));
     }
     if (q.lastError().isValid()) {
-        setError(error, sqlErrorText(q.lastError()));
+        setError(error, failure(m_connection->database(), q.lastError()));
         return false;
     }
     m_fields = fields;
@@ -583,7 +583,7 @@ QVariant Dataset::value(int row, int field) const
 bool Dataset::first(QString* error)
 {
     if (!m_open) {
-        setError(error, QStringLiteral("Operation is not allowed when the object is closed."));
+        setError(error, msg::text(msg::Id::DatasetClosed));
         return false;
     }
     moveTo(0);
@@ -593,7 +593,7 @@ bool Dataset::first(QString* error)
 bool Dataset::next(QString* error)
 {
     if (!m_open) {
-        setError(error, QStringLiteral("Operation is not allowed when the object is closed."));
+        setError(error, msg::text(msg::Id::DatasetClosed));
         return false;
     }
     if (m_current < m_rows.size())
@@ -612,12 +612,12 @@ bool Dataset::setCurrentRow(int row)
 QVariant Dataset::field(const QString& name, QString* error) const
 {
     if (!m_open) {
-        setError(error, QStringLiteral("Operation is not allowed when the object is closed."));
+        setError(error, msg::text(msg::Id::DatasetClosed));
         return {};
     }
     const int index = fieldIndex(name);
     if (index < 0) {
-        setError(error, QStringLiteral("Field '%1' not found.").arg(name));
+        setError(error, msg::text(msg::Id::FieldNotFound).arg(name));
         return {};
     }
     return value(m_current, index);

@@ -43,6 +43,11 @@ constexpr int kServerStatementTimeout = 15;
 // time-out), naming the server; anything else keeps the server's own text after the name.
 QString serverErrorText(const QSqlError& error, const ServerLogin& login);
 
+class Connection;
+// A failed statement's error for a window, in the words of the connection's kind of database:
+// serverErrorText() for a server, sqlErrorMessage() for a file.
+QString statementError(const Connection& connection, const QSqlError& error);
+
 // One connection to a database file, or to a results server. The file must exist and be a
 // database; it is never created here. WAL journal and a busy timeout let several programs hold
 // one file.

@@ -15,4 +15,8 @@ inline void setError(QString* error, const QString& text)
 // What the database itself said, or Qt's text when the driver gave none.
 QString sqlErrorText(const QSqlError& error);
 
+// A database file's failure for a window: a sentence chosen by the driver's error code, and the
+// database's own words on a second line.
+QString sqlErrorMessage(const QSqlError& error);
+
 } // namespace cb

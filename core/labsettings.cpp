@@ -1,6 +1,7 @@
 #include "labsettings.h"
 
 #include "database.h"
+#include "messages.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -10,7 +11,7 @@ namespace cb::lab {
 namespace {
 QString keyError(const QString& file, const QString& key, const QString& what)
 {
-    return QStringLiteral("Файл настроек лаборатории «%1», ключ «%2»: %3.").arg(file, key, what);
+    return msg::text(msg::Id::LabSettingsKey).arg(file, key, what);
 }
 } // namespace
 
@@ -23,9 +24,11 @@ bool Settings::usableFor(Role role, QString* error) const
 {
     QString reason = this->error;
     if (reason.isEmpty() && role == Role::Store && storeRole.isEmpty())
-        reason = keyError(file, QStringLiteral("server/store_role"), QStringLiteral("не задан"));
+        reason =
+            keyError(file, QStringLiteral("server/store_role"), msg::text(msg::Id::LabSettingsKeyMissing));
     if (reason.isEmpty() && role == Role::Read && readRole.isEmpty())
-        reason = keyError(file, QStringLiteral("server/read_role"), QStringLiteral("не задан"));
+        reason =
+            keyError(file, QStringLiteral("server/read_role"), msg::text(msg::Id::LabSettingsKeyMissing));
     if (reason.isEmpty())
         return true;
     if (error)
@@ -42,12 +45,12 @@ Settings readSettings(const QString& file)
         return s;
     s.present = true;
     if (!info.isFile() || !info.isReadable()) {
-        s.error = QStringLiteral("Файл настроек лаборатории «%1» не читается.").arg(file);
+        s.error = msg::text(msg::Id::LabSettingsUnreadable).arg(file);
         return s;
     }
     QSettings ini(file, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) {
-        s.error = QStringLiteral("Файл настроек лаборатории «%1» повреждён: это не файл INI.").arg(file);
+        s.error = msg::text(msg::Id::LabSettingsDamaged).arg(file);
         return s;
     }
     const auto text = [&](const char* key) { return ini.value(QLatin1String(key)).toString().trimmed(); };
@@ -58,20 +61,20 @@ Settings readSettings(const QString& file)
     s.readRole = text("server/read_role");
     const QString port = text("server/port");
     if (s.host.isEmpty()) {
-        s.error = keyError(file, QStringLiteral("server/host"), QStringLiteral("не задан"));
+        s.error = keyError(file, QStringLiteral("server/host"), msg::text(msg::Id::LabSettingsKeyMissing));
     } else if (s.database.isEmpty()) {
-        s.error = keyError(file, QStringLiteral("server/database"), QStringLiteral("не задан"));
+        s.error =
+            keyError(file, QStringLiteral("server/database"), msg::text(msg::Id::LabSettingsKeyMissing));
     } else if (!port.isEmpty()) {
         bool ok = false;
         s.port = port.toInt(&ok);
         if (!ok || s.port < 1 || s.port > 65535)
             s.error = keyError(file, QStringLiteral("server/port"),
-                               QStringLiteral("«%1» — не номер порта (1–65535)").arg(port));
+                               msg::text(msg::Id::LabSettingsBadPort).arg(port));
     }
     if (ini.contains(QStringLiteral("server/read_password")))
         s.error = keyError(file, QStringLiteral("server/read_password"),
-                           QStringLiteral("пароль читающей роли не хранится на компьютерах лаборатории; "
-                                          "удалите этот ключ"));
+                           msg::text(msg::Id::LabSettingsReadPassword));
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "messages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,7 +105,7 @@ bool ensure(const QString& path, const QStringList& ddl, QString* error)
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
         if (error)
-            *error = QStringLiteral("'%1' is not a database file: it is a folder.").arg(path);
+            *error = msg::text(msg::Id::DatabaseIsFolder).arg(path);
         return false;
     }
     QDir().mkpath(info.absolutePath());
@@ -115,7 +117,8 @@ bool ensure(const QString& path, const QStringList& ddl, QString* error)
         if (!db.open()) {
             ok = false;
             if (error)
-                *error = db.lastError().text();
+                *error =
+                    msg::withDetails(msg::text(msg::Id::DatabaseCannotOpen).arg(path), db.lastError().text());
         } else {
             QSqlQuery q(db);
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -123,7 +126,8 @@ bool ensure(const QString& path, const QStringList& ddl, QString* error)
                 if (!q.exec(statement)) {
                     ok = false;
                     if (error)
-                        *error = QStringLiteral("%1: %2").arg(path, q.lastError().text());
+                        *error = msg::withDetails(msg::text(msg::Id::DatabaseCannotPrepare).arg(path),
+                                                  q.lastError().text());
                     break;
                 }
             }

@@ -89,9 +89,7 @@ bool ServerDeadline::expired() const
 
 QString ServerDeadline::errorText(const QSqlError& error) const
 {
-    if (!expired() && !m_connection.isServer())
-        return sqlErrorText(error);
-    return errorText(serverErrorText(error, m_connection.serverLogin()));
+    return errorText(statementError(m_connection, error));
 }
 
 QString ServerDeadline::errorText(const QString& text) const

@@ -1,5 +1,7 @@
 #include "wholefile.h"
 
+#include "messages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,14 +55,14 @@ QString temporaryName(const QString& path)
     return name + kPart;
 }
 
-bool failed(QString* error, const char* what, const QString& path, const QString& reason)
+bool failed(QString* error, msg::Id what, const QString& path, const QString& reason)
 {
     if (error)
-        *error = QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), path, reason);
+        *error = msg::withDetails(msg::text(what).arg(path), reason);
     return false;
 }
 
-bool failed(QString* error, const char* what, const QString& path, int code)
+bool failed(QString* error, msg::Id what, const QString& path, int code)
 {
     return failed(error, what, path, QString::fromLocal8Bit(std::strerror(code)));
 }
@@ -160,10 +162,10 @@ bool shareWithFolderGroup(const QString& path, QString* error)
     const QByteArray native = QFile::encodeName(path);
     struct stat st = {};
     if (::stat(native.constData(), &st) != 0)
-        return failed(error, "Cannot change the permissions of file", path, errno);
+        return failed(error, msg::Id::FileCannotChangePermissions, path, errno);
     const mode_t mode = sharedMode(path, st.st_mode & 07777);
     if (mode != (st.st_mode & 07777) && ::chmod(native.constData(), mode) != 0)
-        return failed(error, "Cannot change the permissions of file", path, errno);
+        return failed(error, msg::Id::FileCannotChangePermissions, path, errno);
     return true;
 }
 
@@ -185,7 +187,7 @@ bool writeWholeFile(const QString& named, const QByteArray& bytes, QString* erro
         if (fd < 0) {
             if (errno == EEXIST && attempt < kNameAttempts)
                 continue;
-            return failed(error, "Cannot create file", path, errno);
+            return failed(error, msg::Id::FileCannotCreate, path, errno);
         }
         // Locked until it is renamed. A writer cleaning up leftovers that got to it between the
         // open and the lock has removed it: take another name.
@@ -195,12 +197,12 @@ bool writeWholeFile(const QString& named, const QByteArray& bytes, QString* erro
             ::close(fd);
             fd = -1;
             if (attempt >= kNameAttempts)
-                return failed(error, "Cannot create file", path, EEXIST);
+                return failed(error, msg::Id::FileCannotCreate, path, EEXIST);
         }
     }
 
     // Discards the temporary file; code is the errno of the failed call.
-    const auto discard = [&](const char* what, int code) {
+    const auto discard = [&](msg::Id what, int code) {
         if (fd >= 0)
             ::close(fd);
         ::unlink(temp.constData());
@@ -208,10 +210,10 @@ bool writeWholeFile(const QString& named, const QByteArray& bytes, QString* erro
     };
     struct stat made = {};
     if (::fstat(fd, &made) != 0)
-        return discard("Cannot create file", errno);
+        return discard(msg::Id::FileCannotCreate, errno);
     const mode_t mode = sharedMode(path, keepMode ? old.st_mode & 07777 : made.st_mode & 07777);
     if (mode != (made.st_mode & 07777) && ::fchmod(fd, mode) != 0)
-        return discard("Cannot create file", errno);
+        return discard(msg::Id::FileCannotCreate, errno);
     const char* data = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
@@ -219,20 +221,20 @@ bool writeWholeFile(const QString& named, const QByteArray& bytes, QString* erro
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
-            return discard("Cannot write file", errno);
+            return discard(msg::Id::FileCannotWrite, errno);
         if (written == 0)
-            return discard("Cannot write file", EIO);
+            return discard(msg::Id::FileCannotWrite, EIO);
         data += written;
         left -= written;
     }
     if (::fsync(fd) != 0)
-        return discard("Cannot write file", errno);
+        return discard(msg::Id::FileCannotWrite, errno);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0)
-        return discard("Cannot write file", errno);
+        return discard(msg::Id::FileCannotWrite, errno);
     if (::rename(temp.constData(), target.constData()) != 0)
-        return discard("Cannot write file", errno);
+        return discard(msg::Id::FileCannotWrite, errno);
     syncFolder(path);
     return true;
 }
@@ -270,13 +272,13 @@ bool writeWholeFile(const QString& named, const QByteArray& bytes, QString* erro
         fd = ::_wopen(reinterpret_cast<const wchar_t*>(temp.utf16()),
                       _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
         if (fd < 0 && !(errno == EEXIST && attempt < kNameAttempts))
-            return failed(error, "Cannot create file", path, errno);
+            return failed(error, msg::Id::FileCannotCreate, path, errno);
     }
     const auto discard = [&](const QString& reason) {
         if (fd >= 0)
             ::_close(fd);
         ::DeleteFileW(reinterpret_cast<const wchar_t*>(temp.utf16()));
-        return failed(error, "Cannot write file", path, reason);
+        return failed(error, msg::Id::FileCannotWrite, path, reason);
     };
     const char* data = bytes.constData();
     qint64 left = bytes.size();

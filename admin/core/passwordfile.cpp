@@ -2,6 +2,7 @@
 
 #include "codec.h"
 #include "linebreaks.h"
+#include "messages.h"
 #include "wholefile.h"
 
 #include <QFile>
@@ -80,9 +81,7 @@ bool parseHash(const QByteArray& hash, HashCost* cost)
 
 QString noSignIn(const QString& path, const QString& what)
 {
-    return QStringLiteral("Файл пароля \"%1\" %2: войти под именем %3 нельзя. Удалите этот файл, чтобы "
-                          "задать пароль заново.")
-        .arg(path, what, kAdministratorName);
+    return msg::text(msg::Id::AdminPasswordFileNoSignIn).arg(path, what, kAdministratorName);
 }
 } // namespace
 
@@ -96,31 +95,27 @@ StoredPassword::Load StoredPassword::load(const QString& path, QString* error)
     };
     QFile file(path);
     if (!file.exists() && !QFileInfo(path).isSymLink())
-        return refuse(Load::Missing,
-                      QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+        return refuse(Load::Missing, msg::text(msg::Id::FileNotFound).arg(path));
     if (!file.open(QIODevice::ReadOnly))
         return refuse(Load::Unreadable,
-                      QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+                      msg::withDetails(msg::text(msg::Id::FileCannotOpen).arg(path), file.errorString()));
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return refuse(Load::Unreadable,
-                      QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+                      msg::withDetails(msg::text(msg::Id::FileCannotRead).arg(path), file.errorString()));
 
     if (content.startsWith(kHashPrefix)) {
         const QByteArray hash = withoutTrailingBlanks(content);
         HashCost cost;
         if (!parseHash(hash, &cost))
-            return refuse(Load::Unreadable, noSignIn(path, QStringLiteral("повреждён")));
+            return refuse(Load::Unreadable, noSignIn(path, msg::text(msg::Id::AdminPasswordFileDamaged)));
         if (cost.memoryKiB > kMaxMemoryKiB || cost.passes > kMaxPasses || cost.lanes != 1)
-            return refuse(Load::Unreadable,
-                          noSignIn(path, QStringLiteral("требует слишком дорогой проверки пароля "
-                                                        "(m=%1, t=%2, p=%3; допустимо не больше "
-                                                        "m=%4, t=%5, p=1)")
-                                             .arg(cost.memoryKiB)
-                                             .arg(cost.passes)
-                                             .arg(cost.lanes)
-                                             .arg(kMaxMemoryKiB)
-                                             .arg(kMaxPasses)));
+            return refuse(Load::Unreadable, noSignIn(path, msg::text(msg::Id::AdminPasswordFileTooCostly)
+                                                               .arg(cost.memoryKiB)
+                                                               .arg(cost.passes)
+                                                               .arg(cost.lanes)
+                                                               .arg(kMaxMemoryKiB)
+                                                               .arg(kMaxPasses)));
         m_loaded = true;
         m_hashed = true;
         m_hash = hash;
@@ -129,9 +124,9 @@ StoredPassword::Load StoredPassword::load(const QString& path, QString* error)
     // This program only ever writes hashes. An empty file, or the first bytes of a hash, is what
     // a failed write leaves, never an old plain password.
     if (content.isEmpty())
-        return refuse(Load::Unreadable, noSignIn(path, QStringLiteral("пуст")));
+        return refuse(Load::Unreadable, noSignIn(path, msg::text(msg::Id::AdminPasswordFileEmpty)));
     if (kHashPrefix.startsWith(content))
-        return refuse(Load::Unreadable, noSignIn(path, QStringLiteral("повреждён")));
+        return refuse(Load::Unreadable, noSignIn(path, msg::text(msg::Id::AdminPasswordFileDamaged)));
     m_loaded = true;
     m_plain = withCrLf(codec::decode(content));
     return Load::Loaded;
@@ -170,7 +165,7 @@ bool savePassword(const QString& path, const QString& password, QString* error)
         return false;
     }
     if (!sodiumReady()) {
-        *error = QStringLiteral("The password library could not be initialised.");
+        *error = msg::text(msg::Id::AdminPasswordLibrary);
         return false;
     }
     const QByteArray bytes = password.toUtf8();
@@ -178,7 +173,7 @@ bool savePassword(const QString& path, const QString& password, QString* error)
     if (crypto_pwhash_str_alg(hash, bytes.constData(), quint64(bytes.size()),
                               crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
                               crypto_pwhash_ALG_ARGON2ID13) != 0) {
-        *error = QStringLiteral("Cannot hash the password: out of memory.");
+        *error = msg::text(msg::Id::AdminPasswordNoMemory);
         return false;
     }
     return files::writeWholeFile(path, QByteArray(hash), error, files::Access::OwnerOnly);

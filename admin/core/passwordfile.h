@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messages.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,7 +11,7 @@ namespace cb {
 inline const QString kAdministratorName = QStringLiteral("Kepla");
 
 // Refusal of an empty new password, in the first-run set-up and in the password change.
-inline const QString kEmptyPasswordRefused = QStringLiteral("Пароль не может быть пустым.");
+inline const QString kEmptyPasswordRefused = msg::text(msg::Id::AdminPasswordEmpty);
 
 // The password stored in the administrator password file.
 //

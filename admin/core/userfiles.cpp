@@ -1,6 +1,7 @@
 #include "userfiles.h"
 
 #include "codec.h"
+#include "messages.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -81,7 +82,7 @@ public:
     }
     QString failure() const
     {
-        return m_fatal ? m_reason : QStringLiteral("The file is locked by another program.");
+        return m_fatal ? m_reason : msg::text(msg::Id::UsersFileLocked);
     }
 
 private:
@@ -97,7 +98,7 @@ private:
                               MAXDWORD, &whole);
         if (!m_held && ::GetLastError() != ERROR_LOCK_VIOLATION && ::GetLastError() != ERROR_IO_PENDING) {
             m_fatal = true;
-            m_reason = QStringLiteral("The file cannot be locked (error %1).").arg(::GetLastError());
+            m_reason = msg::text(msg::Id::UsersFileCannotLock).arg(::GetLastError());
         }
         return m_held;
     }
@@ -134,9 +135,7 @@ bool putShortString(QByteArray* record, Field f, const QString& text, const char
 {
     QByteArray bytes;
     if (!codec::encode(text.left(f.capacity), &bytes)) {
-        *error = QStringLiteral("Field '%1': the text \"%2\" holds a character that code page "
-                                "1251 cannot store.")
-                     .arg(QLatin1String(field), text);
+        *error = msg::text(msg::Id::UsersFieldNotInCodePage).arg(QLatin1String(field), text);
         return false;
     }
     (*record)[f.offset] = char(bytes.size());
@@ -195,7 +194,7 @@ bool parseCourse(const QString& text, quint8* course, QString* error)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok, 10);
     if (!ok) {
-        *error = QStringLiteral("'%1' is not a valid integer value").arg(text);
+        *error = msg::text(msg::Id::NotAnInteger).arg(text);
         return false;
     }
     *course = quint8(value & 0xFF);
@@ -224,7 +223,7 @@ bool UsersFile::append(const QByteArray& record, QString* error)
 {
     Q_ASSERT(record.size() == UserRecord::kSize);
     const auto failed = [&](const QString& reason) {
-        *error = QStringLiteral("Cannot write file \"%1\". %2").arg(m_file.fileName(), reason);
+        *error = msg::withDetails(msg::text(msg::Id::FileCannotWrite).arg(m_file.fileName()), reason);
         return false;
     };
     // The size is read, and the file cut back after a failure, only while the lock is held, so

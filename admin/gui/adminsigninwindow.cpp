@@ -1,6 +1,7 @@
 #include "adminsigninwindow.h"
 
 #include "errorbox.h"
+#include "messages.h"
 #include "passwordsetupdialog.h"
 #include "windowgeometry.h"
 
@@ -12,8 +13,8 @@
 namespace cb {
 
 namespace {
-const QString kWrongPassword = QStringLiteral("Пароль не верный");
-const QString kPasswordsDiffer = QStringLiteral("Пароль введен не верно");
+const QString kWrongPassword = msg::text(msg::Id::AdminWrongPassword);
+const QString kPasswordsDiffer = msg::text(msg::Id::AdminPasswordsDiffer);
 } // namespace
 
 AdminSignInWindow::AdminSignInWindow(const Anchors& anchors, const Edition&, QWidget* parent)

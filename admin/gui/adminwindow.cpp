@@ -2,6 +2,7 @@
 
 #include "edition.h"
 #include "errorbox.h"
+#include "messages.h"
 #include "passwordfile.h"
 #include "windowgeometry.h"
 
@@ -16,7 +17,7 @@
 namespace cb {
 
 namespace {
-const QString kPasswordsDiffer = QStringLiteral("Пароль введен не верно");
+const QString kPasswordsDiffer = msg::text(msg::Id::AdminPasswordsDiffer);
 } // namespace
 
 AdminWindow::AdminWindow(const Anchors& anchors, const Edition& edition, QWidget* parent)

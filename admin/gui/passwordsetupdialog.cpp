@@ -1,5 +1,7 @@
 #include "passwordsetupdialog.h"
 
+#include "messages.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -12,12 +14,10 @@ PasswordSetupDialog::PasswordSetupDialog(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("PasswordSetup"));
-    setWindowTitle(QStringLiteral("Пароль администратора"));
+    setWindowTitle(msg::text(msg::Id::AdminSetupTitle));
     setModal(true);
 
-    auto* intro = new QLabel(QStringLiteral("Пароль администратора ещё не задан.\n"
-                                            "Введите новый пароль дважды."),
-                             this);
+    auto* intro = new QLabel(msg::text(msg::Id::AdminSetupIntro), this);
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("Edit1"));
     m_password->setEchoMode(QLineEdit::Password);

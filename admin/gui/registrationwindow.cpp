@@ -3,6 +3,7 @@
 #include "codepagevalidator.h"
 #include "edition.h"
 #include "errorbox.h"
+#include "messages.h"
 #include "userfiles.h"
 #include "windowgeometry.h"
 
@@ -15,9 +16,9 @@
 namespace cb {
 
 namespace {
-const QString kQuestion = QStringLiteral("Вы уверены, что хотите зарегистрироваться? ");
-const QString kCannotOpenUsers = QStringLiteral("Ошибка открытия файла БД.");
-const QString kEmptyFirstName = QStringLiteral("Пароль введен не верно");
+const QString kQuestion = msg::text(msg::Id::RegistrationQuestion);
+const QString kCannotOpenUsers = msg::text(msg::Id::RegistrationCannotOpenUsers);
+const QString kEmptyFirstName = msg::text(msg::Id::RegistrationEmptyFirstName);
 } // namespace
 
 RegistrationWindow::RegistrationWindow(const Anchors& anchors, const Edition& edition, QWidget* parent)
@@ -135,10 +136,10 @@ void RegistrationWindow::showAdjusted(QLineEdit* box, const QStringList& replace
 {
     QStringList parts;
     if (!replaced.isEmpty())
-        parts << QStringLiteral("Заменено: %1.").arg(replaced.join(QStringLiteral(", ")));
+        parts << msg::text(msg::Id::RegistrationReplaced).arg(replaced.join(QStringLiteral(", ")));
     if (!refused.isEmpty())
-        parts << QStringLiteral("Нельзя сохранить: «%1».").arg(refused);
-    parts << QStringLiteral("Файлы хранят текст в кодировке Windows-1251.");
+        parts << msg::text(msg::Id::RegistrationRefused).arg(refused);
+    parts << msg::text(msg::Id::RegistrationCodePage);
     m_hint->setText(parts.join(QLatin1Char(' ')));
     m_hintBox = box;
     m_hintResult = result;

@@ -4,6 +4,7 @@
 #include "edition.h"
 #include "files.h"
 #include "messageboxwatcher.h"
+#include "messages.h"
 #include "passwordfile.h"
 #include "programstart.h"
 #include "windowflow.h"
@@ -259,7 +260,7 @@ void TestAdminWindows::noSignIn_data()
     QTest::addColumn<QByteArray>("content"); // null: no pas.log
     QTest::addColumn<QString>("why");
     QTest::newRow("no pas.log outside the root")
-        << false << QByteArray() << QStringLiteral("Cannot open file");
+        << false << QByteArray() << cb::msg::text(cb::msg::Id::FileNotFound);
     QTest::newRow("empty pas.log (a failed write)") << true << QByteArray("") << QStringLiteral("пуст");
     QTest::newRow("empty pas.log outside the root") << false << QByteArray("") << QStringLiteral("пуст");
     QTest::newRow("hash cut short") << true << QByteArray("$argon2id$v=19$m=65536,t=2,p=1$c2Fsd")
@@ -277,6 +278,8 @@ void TestAdminWindows::noSignIn()
     QFETCH(QByteArray, content);
     QFETCH(QString, why);
     Folder f(atRoot);
+    if (why.contains(QLatin1String("%1")))
+        why = why.arg(f.pas());
     if (!content.isNull())
         writeAll(f.pas(), content);
     AdminSignInWindow w(f.anchors, editions::standard());

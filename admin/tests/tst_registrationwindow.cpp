@@ -3,6 +3,7 @@
 #include "edition.h"
 #include "files.h"
 #include "messageboxwatcher.h"
+#include "messages.h"
 #include "registrationwindow.h"
 #include "userfiles.h"
 
@@ -97,7 +98,8 @@ void TestRegistrationWindow::step_data()
         << QStringLiteral("Ерлан Омаров") << QString() << QStringList{kQuestion} << true;
     QTest::newRow("yes with empty course: nothing written")
         << true << true << QStringLiteral("Ерлан") << QStringLiteral("Омаров") << QString() << old
-        << QString() << QStringList{kQuestion, QStringLiteral("'' is not a valid integer value")} << false;
+        << QString() << QStringList{kQuestion, cb::msg::text(cb::msg::Id::NotAnInteger).arg(QString())}
+        << false;
     QTest::newRow("no with empty course")
         << true << false << QStringLiteral("Ерлан") << QStringLiteral("Омаров") << QString()
         << QStringLiteral("Ерлан Омаров") << QString() << QStringList{kQuestion} << true;

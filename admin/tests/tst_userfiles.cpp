@@ -1,4 +1,5 @@
 #include "codec.h"
+#include "messages.h"
 #include "userfiles.h"
 
 #include <QFile>
@@ -195,9 +196,10 @@ void TestUserFiles::course_data()
     QTest::newRow("digit") << QStringLiteral("7") << true << 7 << QString();
     QTest::newRow("zero") << QStringLiteral("0") << true << 0 << QString();
     QTest::newRow("low byte kept") << QStringLiteral("300") << true << 44 << QString();
-    QTest::newRow("empty") << QString() << false << 0 << QStringLiteral("'' is not a valid integer value");
+    QTest::newRow("empty") << QString() << false << 0
+                           << cb::msg::text(cb::msg::Id::NotAnInteger).arg(QString());
     QTest::newRow("not a number") << QStringLiteral("x") << false << 0
-                                  << QStringLiteral("'x' is not a valid integer value");
+                                  << cb::msg::text(cb::msg::Id::NotAnInteger).arg(QStringLiteral("x"));
 }
 
 void TestUserFiles::course()

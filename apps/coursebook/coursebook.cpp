@@ -10,6 +10,7 @@
 #include "independentworkviewer.h"
 #include "labsettings.h"
 #include "mainmenuwindow.h"
+#include "messages.h"
 #include "programstart.h"
 #include "registrationwindow.h"
 #include "searchpanel.h"
@@ -165,8 +166,8 @@ void Coursebook::openQuestionFile()
         return;
     m_questionFile.setFileName(m_anchors.questionFile());
     if (!m_questionFile.open(QIODevice::ReadOnly))
-        showError(nullptr, QStringLiteral("Cannot open file \"%1\". %2")
-                               .arg(m_anchors.questionFile(), m_questionFile.errorString()));
+        showError(nullptr, msg::withDetails(msg::text(msg::Id::FileCannotOpen).arg(m_anchors.questionFile()),
+                                            m_questionFile.errorString()));
 }
 
 } // namespace cb

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "errortext.h"
+#include "messages.h"
 #include "pagenames.h"
 #include "sectiontreemodel.h"
 
@@ -32,7 +33,7 @@ bool TheoryController::browse(PageKind kind, bool openQuery, QString* error)
     case PageKind::LaboratoryWorks: {
         db::Dataset* q = query(kind);
         if (!q || !m_tree) {
-            setError(error, QStringLiteral("The content query is not available."));
+            setError(error, msg::text(msg::Id::ContentQueryMissing));
             return false;
         }
         q->disableControls();

@@ -2,6 +2,7 @@
 
 #include "anchors.h"
 #include "errorbox.h"
+#include "messages.h"
 #include "textfolding.h"
 
 #include <QApplication>
@@ -492,7 +493,7 @@ void PageView::printPreview()
     notBusy();
     m_printing = false;
     if (failed)
-        showError(window(), QStringLiteral("The page could not be printed."));
+        showError(window(), msg::text(msg::Id::PagePrintFailed));
 }
 
 void PageView::print()
@@ -517,7 +518,7 @@ void PageView::print()
     }
     m_printing = false;
     if (!ok)
-        showError(window(), QStringLiteral("The page could not be printed."));
+        showError(window(), msg::text(msg::Id::PagePrintFailed));
 }
 
 } // namespace cb

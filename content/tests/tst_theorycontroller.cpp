@@ -1,6 +1,7 @@
 #include "anchors.h"
 #include "contentfixture.h"
 #include "database.h"
+#include "messages.h"
 #include "schema.h"
 #include "sectiontreemodel.h"
 #include "theorycontroller.h"
@@ -272,7 +273,7 @@ void TheoryControllerTest::tableWithoutPageColumnFails()
     QSignalSpy requested(&controller, &TheoryController::pageRequested);
     QString error;
     QVERIFY(!controller.browse(PageKind::Lectures, true, &error));
-    QCOMPARE(error, QStringLiteral("Field 'put' not found."));
+    QCOMPARE(error, cb::msg::text(cb::msg::Id::FieldNotFound).arg(QStringLiteral("put")));
     QCOMPARE(requested.count(), 0);
     // The tree shows the table all the same; the mode stays.
     QCOMPARE(m_tree->rowCount(), 1);

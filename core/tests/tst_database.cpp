@@ -1,6 +1,8 @@
 #include "anchors.h"
 #include "database.h"
 #include "datamodule.h"
+#include "errortext.h"
+#include "messages.h"
 #include "schema.h"
 
 #include <QDate>
@@ -16,6 +18,9 @@
 #endif
 
 using namespace cb;
+
+Q_DECLARE_METATYPE(cb::msg::Id)
+Q_DECLARE_METATYPE(QSqlError::ErrorType)
 
 namespace {
 void exec(db::Connection& c, const QString& sql)
@@ -76,26 +81,25 @@ private slots:
     void dataModuleOpensLecturesOnly();
     void ensureKeepsExistingRows();
     void readsContentInAFolderItMayNotWrite();
+    void serverErrorsByState_data();
+    void serverErrorsByState();
+    void fileErrorsByCode();
 };
 
 void TestDatabase::refusesWhatIsNotADatabase_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("missing") << "missing"
-                             << "Could not find file";
-    QTest::newRow("empty") << "empty"
-                           << "the file is empty";
-    QTest::newRow("folder") << "folder"
-                            << "it is a folder";
-    QTest::newRow("random bytes") << "random"
-                                  << "is not a database";
+    QTest::addColumn<msg::Id>("expected");
+    QTest::newRow("missing") << "missing" << msg::Id::FileNotFound;
+    QTest::newRow("empty") << "empty" << msg::Id::DatabaseIsEmpty;
+    QTest::newRow("folder") << "folder" << msg::Id::DatabaseIsFolder;
+    QTest::newRow("random bytes") << "random" << msg::Id::DatabaseNotADatabase;
 }
 
 void TestDatabase::refusesWhatIsNotADatabase()
 {
     QFETCH(QString, kind);
-    QFETCH(QString, expected);
+    QFETCH(msg::Id, expected);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("MDB.mdb"));
     if (kind == QLatin1String("empty"))
@@ -111,7 +115,7 @@ void TestDatabase::refusesWhatIsNotADatabase()
     db::Connection c;
     QString error;
     QVERIFY(!c.connect(path, &error));
-    QVERIFY2(error.contains(expected), qPrintable(error));
+    QVERIFY2(error.startsWith(msg::text(expected).arg(path)), qPrintable(error));
     QVERIFY(!c.isConnected());
     if (kind == QLatin1String("missing"))
         QVERIFY(!QFile::exists(path)); // never created
@@ -133,13 +137,15 @@ void TestDatabase::schemaCheckNamesTableAndField_data()
 {
     QTest::addColumn<QString>("ddl");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("table missing") << QString() << "Table 'Lekci' not found";
+    QTest::newRow("table missing") << QString() << msg::text(msg::Id::TableNotFound).arg("Lekci", "%1");
     QTest::newRow("field missing")
         << "CREATE TABLE Lekci (Key INTEGER, Parent INTEGER, Name VARCHAR(255), HasChildren BOOLEAN)"
-        << "Table 'Lekci': field 'put' not found";
-    QTest::newRow("field of another kind") << "CREATE TABLE Lekci (Key INTEGER, Parent VARCHAR(10), Name "
-                                              "VARCHAR(255), HasChildren BOOLEAN, put TEXT)"
-                                           << "Table 'Lekci': field 'Parent' is of type 'VARCHAR(10)'";
+        << msg::text(msg::Id::TableFieldNotFound).arg("Lekci", "put");
+    QTest::newRow("field of another kind")
+        << "CREATE TABLE Lekci (Key INTEGER, Parent VARCHAR(10), Name "
+           "VARCHAR(255), HasChildren BOOLEAN, put TEXT)"
+        << msg::text(msg::Id::TableFieldWrongType)
+               .arg("Lekci", "Parent", "VARCHAR(10)", msg::text(msg::Id::KindInteger));
     QTest::newRow("letter case of stored names") << "CREATE TABLE lekci (KEY INTEGER, PARENT INTEGER, "
                                                     "NAME TEXT, HASCHILDREN BIT, PUT TEXT)"
                                                  << QString();
@@ -151,6 +157,7 @@ void TestDatabase::schemaCheckNamesTableAndField()
     QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
+    expected = expected.arg(path);
     {
         db::Connection maker;
         QVERIFY(schema::ensureResultsDatabase(path)); // a valid database without Lekci
@@ -325,6 +332,98 @@ void TestDatabase::readsContentInAFolderItMayNotWrite()
 #else
     QSKIP("POSIX permissions only");
 #endif
+}
+
+void TestDatabase::serverErrorsByState_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QSqlError::ErrorType>("type");
+    QTest::addColumn<QString>("serverText");
+    QTest::addColumn<msg::Id>("expected");
+    const auto statement = QSqlError::StatementError;
+    QTest::newRow("wrong password") << "28P01" << QSqlError::ConnectionError
+                                    << "password authentication failed for user \"lab\""
+                                    << msg::Id::ServerPasswordRefused;
+    QTest::newRow("wrong password, Russian server")
+        << "28P01" << QSqlError::ConnectionError
+        << "пользователь \"lab\" не прошёл проверку подлинности (по паролю)"
+        << msg::Id::ServerPasswordRefused;
+    QTest::newRow("no such role") << "28000" << QSqlError::ConnectionError << "role \"x\" does not exist"
+                                  << msg::Id::ServerPasswordRefused;
+    QTest::newRow("no database") << "3D000" << QSqlError::ConnectionError
+                                 << "база данных \"lab\" не существует" << msg::Id::ServerNoDatabase;
+    QTest::newRow("missing table") << "42P01" << statement << "отношение \"Statistics\" не существует"
+                                   << msg::Id::ServerMissingTable;
+    QTest::newRow("permission") << "42501" << statement << "нет доступа к таблице Statistics"
+                                << msg::Id::ServerPermission;
+    QTest::newRow("statement timeout")
+        << "57014" << statement << "выполнение оператора отменено по тайм-ауту" << msg::Id::ServerTimeout;
+    QTest::newRow("connection failure")
+        << "08006" << statement << "connection failure" << msg::Id::ServerUnreachable;
+    QTest::newRow("server shut down")
+        << "57P01" << statement << "terminating connection" << msg::Id::ServerUnreachable;
+    QTest::newRow("duplicate key") << "23505" << statement << "duplicate key value"
+                                   << msg::Id::ServerConstraint;
+    QTest::newRow("English words of another case count for nothing")
+        << "22P02" << statement << "password authentication failed; connection refused"
+        << msg::Id::ServerFailed;
+    QTest::newRow("connection not made") << QString() << QSqlError::ConnectionError
+                                         << "connection to server at \"h\" failed: Connection refused\n"
+                                            "Is the server running on that host?"
+                                         << msg::Id::ServerCannotConnect;
+    QTest::newRow("connection lost under a statement")
+        << QString() << statement << "server closed the connection unexpectedly"
+        << msg::Id::ServerUnreachable;
+}
+
+void TestDatabase::serverErrorsByState()
+{
+    QFETCH(QString, state);
+    QFETCH(QSqlError::ErrorType, type);
+    QFETCH(QString, serverText);
+    QFETCH(msg::Id, expected);
+    const db::ServerLogin login{QStringLiteral("lab.example"), 5433, QStringLiteral("results"),
+                                QStringLiteral("lab_store"), QStringLiteral("secret")};
+    const QString text = db::serverErrorText(
+        QSqlError(QStringLiteral("QPSQL: Unable to connect"), serverText, type, state), login);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 2, qPrintable(text));
+    QCOMPARE(msg::withDetails(lines.first(), serverText), text);
+    const QString server = login.serverName();
+    QString sentence = msg::text(expected);
+    switch (expected) {
+    case msg::Id::ServerPasswordRefused:
+    case msg::Id::ServerPermission:
+        sentence = sentence.arg(server, login.role);
+        break;
+    case msg::Id::ServerNoDatabase:
+    case msg::Id::ServerMissingTable:
+        sentence = sentence.arg(server, login.database);
+        break;
+    case msg::Id::ServerTimeout:
+        sentence = sentence.arg(server).arg(db::kServerStatementTimeout);
+        break;
+    case msg::Id::ServerCannotConnect:
+        sentence = sentence.arg(server, login.database, login.role);
+        break;
+    default:
+        sentence = sentence.arg(server);
+    }
+    QCOMPARE(lines.first(), sentence);
+    QVERIFY(!text.contains(login.password));
+}
+
+void TestDatabase::fileErrorsByCode()
+{
+    // SQLite's own words go below a sentence of ours, chosen by the driver's code.
+    DatabaseFile content({"(1, 0, 'Кіріспе', 0, 'intro')"});
+    QString error;
+    QVERIFY(!content.connection.insertRow(QStringLiteral("Lekci"), {QStringLiteral("Key")}, {1}, &error));
+    QVERIFY2(error.startsWith(msg::text(msg::Id::SqlConstraint) + QLatin1Char('\n')), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("Lekci.Key")), qPrintable(error));
+    QSqlQuery q(content.connection.database());
+    QVERIFY(!q.exec(QStringLiteral("select * from Nowhere")));
+    QVERIFY(sqlErrorMessage(q.lastError()).startsWith(msg::text(msg::Id::SqlFailed) + QLatin1Char('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

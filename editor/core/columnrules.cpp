@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "errortext.h"
+#include "messages.h"
 #include "storeddate.h"
 
 #include <QDate>
@@ -119,7 +120,7 @@ bool readRules(const QSqlDatabase& db, const QString& table, QList<ColumnRule>* 
     for (const db::DeclaredColumn& column : columns)
         result << ruleFor(column.name, column.type);
     if (result.isEmpty()) {
-        setError(error, QStringLiteral("Table '%1' not found.").arg(table));
+        setError(error, msg::text(msg::Id::EditorTableNotFound).arg(table));
         return false;
     }
     *rules = result;
@@ -142,11 +143,8 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
 
     case ValueKind::Text:
         if (rule.width > 0 && text.size() > rule.width) {
-            setError(error, QStringLiteral(
-                                "The value for field '%1' is %2 characters long; the field holds at most %3.")
-                                .arg(rule.name)
-                                .arg(text.size())
-                                .arg(rule.width));
+            setError(error,
+                     msg::text(msg::Id::EditorValueTooLong).arg(rule.name).arg(text.size()).arg(rule.width));
             return false;
         }
         *stored = text;
@@ -160,13 +158,11 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
         bool ok = false;
         const qint64 number = trimmed.toLongLong(&ok);
         if (!ok) {
-            setError(
-                error,
-                QStringLiteral("'%1' is not a valid integer value for field '%2'.").arg(text, rule.name));
+            setError(error, msg::text(msg::Id::EditorNotInteger).arg(text, rule.name));
             return false;
         }
         if (number < rule.minimum || number > rule.maximum) {
-            setError(error, QStringLiteral("'%1' is out of range for field '%2' (from %3 to %4).")
+            setError(error, msg::text(msg::Id::EditorOutOfRange)
                                 .arg(text, rule.name)
                                 .arg(rule.minimum)
                                 .arg(rule.maximum));
@@ -186,8 +182,7 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
         normal.replace(QLatin1Char(','), QLatin1Char('.'));
         const double number = QLocale::c().toDouble(normal, &ok);
         if (!ok) {
-            setError(error,
-                     QStringLiteral("'%1' is not a valid number for field '%2'.").arg(text, rule.name));
+            setError(error, msg::text(msg::Id::EditorNotNumber).arg(text, rule.name));
             return false;
         }
         *stored = number;
@@ -200,7 +195,7 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
             return true;
         }
         if (!parseDate(trimmed, stored)) {
-            setError(error, QStringLiteral("'%1' is not a valid date for field '%2'.").arg(text, rule.name));
+            setError(error, msg::text(msg::Id::EditorNotDate).arg(text, rule.name));
             return false;
         }
         return true;
@@ -217,16 +212,17 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
             return true;
         }
         const QString lower = trimmed.toLower();
-        if (lower == QLatin1String("true") || lower == QLatin1String("yes")) {
+        if (lower == QLatin1String("true") || lower == QLatin1String("yes") ||
+            lower == QStringLiteral("да")) {
             *stored = 1;
             return true;
         }
-        if (lower == QLatin1String("false") || lower == QLatin1String("no")) {
+        if (lower == QLatin1String("false") || lower == QLatin1String("no") ||
+            lower == QStringLiteral("нет")) {
             *stored = 0;
             return true;
         }
-        setError(error,
-                 QStringLiteral("'%1' is not a valid yes/no value for field '%2'.").arg(text, rule.name));
+        setError(error, msg::text(msg::Id::EditorNotYesNo).arg(text, rule.name));
         return false;
     }
     }

@@ -30,8 +30,8 @@ bool readRules(const QSqlDatabase& db, const QString& table, QList<ColumnRule>* 
 
 // Checks a value typed for a column. On success *stored holds what goes into the file: whole
 // numbers as integers, dates as ISO text "yyyy-MM-dd" (with "THH:mm:ss" when a time was given),
-// yes/no as 1 or 0, an empty entry in a non-text column as NULL. On failure *error names the
-// value and the field.
+// yes/no (1/0, true/false, yes/no, да/нет) as 1 or 0, an empty entry in a non-text column as NULL.
+// On failure *error names the value and the field.
 bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored, QString* error = nullptr);
 
 } // namespace cb::editor

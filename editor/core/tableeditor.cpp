@@ -17,21 +17,18 @@ namespace cb::editor {
 namespace {
 QString modelError(const QSqlError& error)
 {
-    QString text = sqlErrorText(error);
-    if (text.trimmed().isEmpty())
-        text = QStringLiteral("The database refused the row.");
-    return text;
+    return sqlErrorMessage(error);
 }
 
 const QString& closedText()
 {
-    static const QString text = QStringLiteral("Operation is not allowed when the object is closed.");
+    static const QString text = msg::text(msg::Id::DatasetClosed);
     return text;
 }
 
 const QString& emptyText()
 {
-    static const QString text = QStringLiteral("Cannot perform this operation on an empty dataset.");
+    static const QString text = msg::text(msg::Id::DatasetEmpty);
     return text;
 }
 
@@ -53,7 +50,7 @@ bool TableEditor::open(const db::Connection& connection, QString* error)
     if (isOpen())
         return true;
     if (!connection.isConnected()) {
-        setError(error, QStringLiteral("Operation is not allowed when the connection is closed."));
+        setError(error, msg::text(msg::Id::ConnectionClosed));
         return false;
     }
     if (!connection.checkTable(m_table, {}, error))
@@ -65,7 +62,8 @@ bool TableEditor::open(const db::Connection& connection, QString* error)
     auto* model = new EditorModel(this, connection.database());
     model->setTable(m_table);
     if (!model->select()) {
-        setError(error, QStringLiteral("Table '%1': %2").arg(m_table, modelError(model->lastError())));
+        setError(error, msg::withDetails(msg::text(msg::Id::EditorTableCannotOpen).arg(m_table),
+                                         sqlErrorText(model->lastError())));
         delete model;
         return false;
     }
@@ -215,7 +213,7 @@ bool TableEditor::moveTo(int row, QString* error)
         return false;
     }
     if (row < 0 || row >= rowCount()) {
-        setError(error, QStringLiteral("Row %1 is out of range.").arg(row + 1));
+        setError(error, msg::text(msg::Id::EditorRowOutOfRange).arg(row + 1));
         return false;
     }
     if (row == m_current)
@@ -485,10 +483,9 @@ bool TableEditor::readRest(QString* error)
         m_readError.clear();
         return true;
     }
-    m_readError = QStringLiteral("Table '%1' could not be read whole: %2. Only %3 rows were read; the "
-                                 "table can be viewed but not changed.")
-                      .arg(m_table, modelError(failure))
-                      .arg(m_model->rowCount());
+    m_readError =
+        msg::withDetails(msg::text(msg::Id::EditorTableReadPartly).arg(m_table).arg(m_model->rowCount()),
+                         sqlErrorText(failure));
     setError(error, m_readError);
     return false;
 }

@@ -54,7 +54,7 @@ private:
 // indicator, cells edited in place, Tab from cell to cell. Moving to another row posts the row
 // in editing; when that fails the error is shown and the grid stays on the row. Insert adds a row,
 // Down on the last row appends one, Escape cancels the row's edit, Ctrl+Delete deletes the row
-// after "Delete record?" (also from an open cell editor, which is closed first). A table that
+// after "Удалить запись?" (also from an open cell editor, which is closed first). A table that
 // could not be read whole is shown without cell editors; changing it shows why it cannot be.
 class DbGrid : public QTableView
 {

@@ -2,6 +2,7 @@
 
 #include "deleteconfirm.h"
 #include "errorbox.h"
+#include "messages.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,34 +15,34 @@ namespace {
 struct ButtonInfo
 {
     const char* name;
-    const char* hint;
+    msg::Id hint;
 };
 
 ButtonInfo infoOf(TableEditor::Action action)
 {
     switch (action) {
     case TableEditor::First:
-        return {"nbFirst", "First record"};
+        return {"nbFirst", msg::Id::EditorHintFirst};
     case TableEditor::Prior:
-        return {"nbPrior", "Prior record"};
+        return {"nbPrior", msg::Id::EditorHintPrior};
     case TableEditor::Next:
-        return {"nbNext", "Next record"};
+        return {"nbNext", msg::Id::EditorHintNext};
     case TableEditor::Last:
-        return {"nbLast", "Last record"};
+        return {"nbLast", msg::Id::EditorHintLast};
     case TableEditor::Insert:
-        return {"nbInsert", "Insert record"};
+        return {"nbInsert", msg::Id::EditorHintInsert};
     case TableEditor::Delete:
-        return {"nbDelete", "Delete record"};
+        return {"nbDelete", msg::Id::EditorHintDelete};
     case TableEditor::Edit:
-        return {"nbEdit", "Edit record"};
+        return {"nbEdit", msg::Id::EditorHintEdit};
     case TableEditor::Post:
-        return {"nbPost", "Post edit"};
+        return {"nbPost", msg::Id::EditorHintPost};
     case TableEditor::Cancel:
-        return {"nbCancel", "Cancel edit"};
+        return {"nbCancel", msg::Id::EditorHintCancel};
     case TableEditor::Refresh:
-        return {"nbRefresh", "Refresh data"};
+        return {"nbRefresh", msg::Id::EditorHintRefresh};
     }
-    return {"", ""};
+    return {"", msg::Id::EditorHintRefresh};
 }
 
 // The button glyphs, drawn so that they look the same whatever fonts the machine has.
@@ -122,7 +123,7 @@ DbNavigator::DbNavigator(QWidget* parent)
         auto* button = new QToolButton(this);
         const ButtonInfo info = infoOf(action);
         button->setObjectName(QLatin1String(info.name));
-        button->setToolTip(QLatin1String(info.hint));
+        button->setToolTip(msg::text(info.hint));
         button->setIcon(glyph(action));
         button->setAutoRaise(false);
         // The grid keeps the focus and its open cell editor while a button is used.

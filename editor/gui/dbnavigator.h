@@ -11,7 +11,7 @@ namespace cb::editor {
 
 // A navigator bar over one table: first, prior, next, last, insert, delete, edit, post, cancel,
 // refresh, in this order, sharing the bar's width. A button is enabled only where its action
-// applies to the table's state; delete asks "Delete record?" first. Failures are shown in the
+// applies to the table's state; delete asks "Удалить запись?" first. Failures are shown in the
 // error box.
 class DbNavigator : public QWidget
 {

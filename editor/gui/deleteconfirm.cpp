@@ -1,5 +1,7 @@
 #include "deleteconfirm.h"
 
+#include "messages.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -7,8 +9,8 @@ namespace cb::editor {
 
 bool confirmDelete(QWidget* parent)
 {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), QStringLiteral("Delete record?"),
-                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                    msg::text(msg::Id::EditorDeleteRecord), QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setObjectName(QStringLiteral("DeleteConfirmBox"));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);

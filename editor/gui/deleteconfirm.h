@@ -4,7 +4,7 @@ class QWidget;
 
 namespace cb::editor {
 
-// "Delete record?" with OK and Cancel; true only for OK.
+// "Удалить запись?" with OK and Cancel; true only for OK.
 bool confirmDelete(QWidget* parent);
 
 } // namespace cb::editor

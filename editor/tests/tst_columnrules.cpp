@@ -1,9 +1,11 @@
 #include "columnrules.h"
+#include "messages.h"
 
 #include <QtTest>
 
 using cb::editor::ColumnRule;
 using cb::editor::ValueKind;
+namespace msg = cb::msg;
 
 class TestColumnRules : public QObject
 {
@@ -51,18 +53,19 @@ void TestColumnRules::check_data()
     QTest::newRow("integer") << "INTEGER" << QVariant(" 42 ") << true << QVariant(qint64(42)) << "";
     QTest::newRow("negative integer") << "INTEGER" << QVariant("-7") << true << QVariant(qint64(-7)) << "";
     QTest::newRow("text in integer") << "INTEGER" << QVariant("abc") << false << QVariant()
-                                     << "'abc' is not a valid integer value for field 'F'";
-    QTest::newRow("fraction in integer")
-        << "INTEGER" << QVariant("1.5") << false << QVariant() << "not a valid integer";
+                                     << msg::text(msg::Id::EditorNotInteger).arg("abc", "F");
+    QTest::newRow("fraction in integer") << "INTEGER" << QVariant("1.5") << false << QVariant()
+                                         << msg::text(msg::Id::EditorNotInteger).arg("1.5", "F");
     QTest::newRow("empty integer is null") << "INTEGER" << QVariant("") << true << QVariant() << "";
-    QTest::newRow("smallint range") << "SMALLINT" << QVariant("40000") << false << QVariant()
-                                    << "out of range";
+    QTest::newRow("smallint range")
+        << "SMALLINT" << QVariant("40000") << false << QVariant()
+        << msg::text(msg::Id::EditorOutOfRange).arg("40000", "F").arg(-32768).arg(32767);
     QTest::newRow("smallint edge") << "SMALLINT" << QVariant("32767") << true << QVariant(qint64(32767))
                                    << "";
     QTest::newRow("text within width")
         << "VARCHAR(5)" << QVariant("абвгд") << true << QVariant("абвгд") << "";
     QTest::newRow("text too long") << "VARCHAR(5)" << QVariant("абвгде") << false << QVariant()
-                                   << "holds at most 5";
+                                   << msg::text(msg::Id::EditorValueTooLong).arg("F").arg(6).arg(5);
     QTest::newRow("text keeps blanks") << "VARCHAR(255)" << QVariant(" a ") << true << QVariant(" a ") << "";
     QTest::newRow("iso date") << "DATETIME" << QVariant("2024-03-01") << true << QVariant("2024-03-01") << "";
     QTest::newRow("dotted date") << "DATETIME" << QVariant("01.03.2024") << true << QVariant("2024-03-01")
@@ -70,16 +73,22 @@ void TestColumnRules::check_data()
     QTest::newRow("date with time") << "DATETIME" << QVariant("2024-03-01 10:20:30") << true
                                     << QVariant("2024-03-01T10:20:30") << "";
     QTest::newRow("impossible date") << "DATETIME" << QVariant("31.02.2024") << false << QVariant()
-                                     << "not a valid date";
+                                     << msg::text(msg::Id::EditorNotDate).arg("31.02.2024", "F");
     QTest::newRow("words as date") << "DATE" << QVariant("tomorrow") << false << QVariant()
-                                   << "not a valid date";
+                                   << msg::text(msg::Id::EditorNotDate).arg("tomorrow", "F");
     QTest::newRow("yes") << "BOOLEAN" << QVariant("Yes") << true << QVariant(1) << "";
     QTest::newRow("false") << "BOOLEAN" << QVariant("false") << true << QVariant(0) << "";
     QTest::newRow("minus one is yes") << "BOOLEAN" << QVariant("-1") << true << QVariant(1) << "";
+    QTest::newRow("да") << "BOOLEAN" << QVariant("да") << true << QVariant(1) << "";
+    QTest::newRow("Нет, with blanks") << "BOOLEAN" << QVariant(" Нет ") << true << QVariant(0) << "";
+    QTest::newRow("ДА in capitals") << "YESNO" << QVariant("ДА") << true << QVariant(1) << "";
     QTest::newRow("not yes/no") << "BOOLEAN" << QVariant("maybe") << false << QVariant()
-                                << "not a valid yes/no value";
+                                << msg::text(msg::Id::EditorNotYesNo).arg("maybe", "F");
+    QTest::newRow("only part of да") << "BOOLEAN" << QVariant("д") << false << QVariant()
+                                     << msg::text(msg::Id::EditorNotYesNo).arg("д", "F");
     QTest::newRow("real comma") << "REAL" << QVariant("2,5") << true << QVariant(2.5) << "";
-    QTest::newRow("real text") << "REAL" << QVariant("x") << false << QVariant() << "not a valid number";
+    QTest::newRow("real text") << "REAL" << QVariant("x") << false << QVariant()
+                               << msg::text(msg::Id::EditorNotNumber).arg("x", "F");
     QTest::newRow("untyped anything") << "" << QVariant("x") << true << QVariant("x") << "";
 }
 

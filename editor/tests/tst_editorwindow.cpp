@@ -4,6 +4,7 @@
 #include "editormodel.h"
 #include "editorwindow.h"
 #include "messageboxwatcher.h"
+#include "messages.h"
 #include "tableeditor.h"
 
 #include <QApplication>
@@ -337,7 +338,7 @@ void TestEditorWindow::deleteAsks()
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
     else
         bar->button(TableEditor::Delete)->click();
-    QCOMPARE(watcher.texts(), QStringList{"Delete record?"});
+    QCOMPARE(watcher.texts(), QStringList{cb::msg::text(cb::msg::Id::EditorDeleteRecord)});
     QCOMPARE(fixture.fileRows(), rowsAfter);
     QCOMPARE(table->rowCount(), rowsAfter.size());
     if (editor) {
@@ -452,7 +453,7 @@ void TestEditorWindow::cancelledInsertReturnsToRow()
     cbtest::MessageBoxWatcher watcher;
     watcher.setAnswer(QMessageBox::Ok);
     bar->button(TableEditor::Delete)->click();
-    QCOMPARE(watcher.texts(), QStringList{"Delete record?"});
+    QCOMPARE(watcher.texts(), QStringList{cb::msg::text(cb::msg::Id::EditorDeleteRecord)});
     QStringList expected = before;
     expected.removeAt(from);
     QCOMPARE(fixture.fileRows(), expected);
@@ -468,7 +469,9 @@ void TestEditorWindow::damagedTableIsReadOnly()
 
     // Opening says so, once, and shows what could be read.
     QCOMPARE(watcher.texts().size(), 1);
-    QVERIFY2(watcher.texts().constFirst().contains(QLatin1String("Table 'Lekci' could not be read whole")),
+    QVERIFY2(watcher.texts().constFirst().startsWith(cb::msg::text(cb::msg::Id::EditorTableReadPartly)
+                                                         .arg(QStringLiteral("Lekci"))
+                                                         .arg(table->rowCount())),
              qPrintable(watcher.texts().constFirst()));
     QVERIFY(table->isReadOnly());
     QVERIFY(grid->model()->rowCount() > 0 && grid->model()->rowCount() < stored);
@@ -513,9 +516,10 @@ void TestEditorWindow::textTypedIntoKey()
     // Post takes the text still in the cell editor.
     bar->button(TableEditor::Post)->click();
     QCOMPARE(watcher.texts().size(), 1);
-    QVERIFY2(watcher.texts().constFirst().contains(
-                 QLatin1String("'abc' is not a valid integer value for field 'Key'")),
-             qPrintable(watcher.texts().constFirst()));
+    QVERIFY2(
+        watcher.texts().constFirst().contains(
+            cb::msg::text(cb::msg::Id::EditorNotInteger).arg(QStringLiteral("abc"), QStringLiteral("Key"))),
+        qPrintable(watcher.texts().constFirst()));
     QCOMPARE(table->state(), State::Edit);
     QCOMPARE(grid->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("I"));
     QCOMPARE(grid->model()->index(1, 0).data().toString(), QStringLiteral("abc"));
@@ -594,7 +598,7 @@ void TestEditorWindow::editInsertDeleteReachFile()
     // Delete the first row.
     bar->button(TableEditor::First)->click();
     bar->button(TableEditor::Delete)->click();
-    QVERIFY(watcher.texts().contains(QStringLiteral("Delete record?")));
+    QVERIFY(watcher.texts().contains(cb::msg::text(cb::msg::Id::EditorDeleteRecord)));
     QCOMPARE(watcher.texts().size(), 1);
 
     // A fresh reader of the file, as the main program is at its next start, sees all three.

@@ -200,15 +200,16 @@ void TestTableEditor::wrongValueKeepsRowInEditing_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("errorPart");
     QTest::newRow("text in Key") << "Key"
-                                 << "два"
-                                 << "'два' is not a valid integer value for field 'Key'";
-    QTest::newRow("fraction in Parent") << "Parent"
-                                        << "1.5"
-                                        << "not a valid integer value for field 'Parent'";
-    QTest::newRow("Name too long") << "Name" << QString(256, QLatin1Char('x')) << "holds at most 255";
-    QTest::newRow("HasChildren not yes/no") << "HasChildren"
-                                            << "может быть"
-                                            << "not a valid yes/no value";
+                                 << "два" << cb::msg::text(cb::msg::Id::EditorNotInteger).arg("два", "Key");
+    QTest::newRow("fraction in Parent")
+        << "Parent"
+        << "1.5" << cb::msg::text(cb::msg::Id::EditorNotInteger).arg("1.5", "Parent");
+    QTest::newRow("Name too long")
+        << "Name" << QString(256, QLatin1Char('x'))
+        << cb::msg::text(cb::msg::Id::EditorValueTooLong).arg("Name").arg(256).arg(255);
+    QTest::newRow("HasChildren not yes/no")
+        << "HasChildren"
+        << "может быть" << cb::msg::text(cb::msg::Id::EditorNotYesNo).arg("может быть", "HasChildren");
 }
 
 void TestTableEditor::wrongValueKeepsRowInEditing()
@@ -247,6 +248,8 @@ void TestTableEditor::duplicateKeyKeepsNewRow()
     set(QStringLiteral("Key"), QStringLiteral("2"));
     set(QStringLiteral("Name"), QStringLiteral("Новая"));
     QVERIFY(!m_table->post(&error));
+    QVERIFY2(error.startsWith(cb::msg::text(cb::msg::Id::SqlConstraint) + QLatin1Char('\n')),
+             qPrintable(error));
     QVERIFY2(error.contains(QLatin1String("UNIQUE")), qPrintable(error));
     QCOMPARE(m_table->state(), State::Insert);
     QCOMPARE(m_table->rowCount(), 4);
@@ -417,7 +420,9 @@ void TestTableEditor::damagedTableOpensReadOnly()
     TableEditor lectures(QStringLiteral("Lekci"));
     QVERIFY2(lectures.open(connection, &error), qPrintable(error));
     QVERIFY(lectures.isReadOnly());
-    QVERIFY2(lectures.readError().contains(QLatin1String("Table 'Lekci' could not be read whole")) &&
+    QVERIFY2(lectures.readError().startsWith(cb::msg::text(cb::msg::Id::EditorTableReadPartly)
+                                                 .arg(QStringLiteral("Lekci"))
+                                                 .arg(lectures.rowCount())) &&
                  lectures.readError().contains(QLatin1String("malformed")),
              qPrintable(lectures.readError()));
     QVERIFY2(lectures.rowCount() > 0 && lectures.rowCount() < stored,

@@ -1,4 +1,5 @@
 #include "labserver.h"
+#include "messages.h"
 #include "resultstore.h"
 #include "schema.h"
 #include "statisticsexport.h"
@@ -204,7 +205,10 @@ void LabStatisticsTest::readingNeedsTheRightPassword()
     db::Connection connection;
     QString error;
     QVERIFY(!connection.connectServer(login, &error));
-    QVERIFY2(error.contains(QStringLiteral("не принял пароль")), qPrintable(error));
+    // The driver gives no SQLSTATE for a login the server turned away.
+    QVERIFY2(error.startsWith(msg::text(msg::Id::ServerCannotConnect)
+                                  .arg(login.serverName(), login.database, login.role)),
+             qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(LabStatisticsTest)

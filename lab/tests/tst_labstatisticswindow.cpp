@@ -1,5 +1,6 @@
 #include "labserver.h"
 #include "messageboxwatcher.h"
+#include "messages.h"
 #include "questionanalysismodel.h"
 #include "questionanalysiswindow.h"
 #include "resultstore.h"
@@ -193,7 +194,9 @@ void LabStatisticsWindowTest::refusedPasswordIsAskedForAgain()
     StatisticsWindow window(*m_anchors);
     activate(&window);
     QTRY_COMPARE(boxes.texts().size(), 1);
-    QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("не принял пароль")),
+    const db::ServerLogin login = m_server.readLogin();
+    QVERIFY2(boxes.texts().at(0).startsWith(msg::text(msg::Id::ServerCannotConnect)
+                                                .arg(login.serverName(), login.database, login.role)),
              qPrintable(boxes.texts().at(0)));
     QVERIFY2(boxes.texts().at(0).contains(m_server.settings().serverName()), qPrintable(boxes.texts().at(0)));
     QVERIFY(!boxes.texts().at(0).contains(QStringLiteral("wrong")));

@@ -4,6 +4,7 @@
 #include "labclient.h"
 #include "labqueue.h"
 #include "labserver.h"
+#include "messages.h"
 #include "resultstore.h"
 #include "schema.h"
 

@@ -1,6 +1,7 @@
 #include "questionfile.h"
 
 #include "codec.h"
+#include "messages.h"
 
 namespace cb::quiz {
 
@@ -15,7 +16,7 @@ bool QuestionFile::open(const QString& path, QString* error)
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("Cannot open file \"%1\". %2").arg(path, m_file.errorString());
+            *error = msg::withDetails(msg::text(msg::Id::FileCannotOpen).arg(path), m_file.errorString());
         return false;
     }
     return true;

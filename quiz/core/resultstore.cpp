@@ -50,9 +50,8 @@ bool ResultsDatabase::ensureAnswersTable(QString* error)
     if (!m_connection.hasTable(table)) {
         QSqlQuery q(m_connection.database());
         if (!q.exec(schema::answersTableDdl())) {
-            setError(
-                error,
-                QStringLiteral("The table 'Answers' cannot be made: %1").arg(sqlErrorText(q.lastError())));
+            setError(error, msg::withDetails(msg::text(msg::Id::QuizAnswersTableNotMade),
+                                             sqlErrorText(q.lastError())));
             return false;
         }
     }
@@ -84,12 +83,9 @@ QString checkAnswers(const QList<GivenAnswer>& answers)
     QSet<int> seen;
     for (const GivenAnswer& a : answers) {
         if (a.question < 1 || a.question > kQuestionCount || seen.contains(a.question))
-            return QStringLiteral(
-                       "The result cannot be stored: question %1 is out of place among its answers.")
-                .arg(a.question);
+            return msg::text(msg::Id::QuizAnswerOutOfPlace).arg(a.question);
         if (a.choice < 0 || a.choice > 5 || a.key < 0 || a.key > 5)
-            return QStringLiteral("The result cannot be stored: the answer to question %1 is not a choice.")
-                .arg(a.question);
+            return msg::text(msg::Id::QuizAnswerNotChoice).arg(a.question);
         seen.insert(a.question);
     }
     return {};
@@ -107,13 +103,13 @@ bool inWriteTransaction(const QSqlDatabase& db, QString* error, const std::funct
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        setError(error, sqlErrorText(q.lastError()));
+        setError(error, sqlErrorMessage(q.lastError()));
         return false;
     }
     QString reason;
     bool ok = work(&reason);
     if (ok && !q.exec(QStringLiteral("COMMIT"))) {
-        reason = sqlErrorText(q.lastError());
+        reason = sqlErrorMessage(q.lastError());
         ok = false;
     }
     if (!ok) {
@@ -131,7 +127,7 @@ bool insertAnswers(const QSqlDatabase& db, const QString& table, const QVariant&
     if (!q.prepare(QStringLiteral("insert into %1 (\"RunId\", \"Question\", \"Choice\", \"Key\") "
                                   "values (?, ?, ?, ?)")
                        .arg(db::quoted(table)))) {
-        setError(error, sqlErrorText(q.lastError()));
+        setError(error, sqlErrorMessage(q.lastError()));
         return false;
     }
     for (const GivenAnswer& a : answers) {
@@ -140,7 +136,7 @@ bool insertAnswers(const QSqlDatabase& db, const QString& table, const QVariant&
         q.bindValue(2, choiceValue(a.choice));
         q.bindValue(3, choiceValue(a.key));
         if (!q.exec()) {
-            setError(error, sqlErrorText(q.lastError()));
+            setError(error, sqlErrorMessage(q.lastError()));
             return false;
         }
     }
@@ -158,7 +154,7 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
     // An open that failed after Statistics (the table Answers) leaves nowhere to put the answers.
     if (!isStatisticsOpen() || !m_openError.isEmpty()) {
         if (error) {
-            *error = QStringLiteral("The result cannot be stored: the table 'Statistics' is not open.");
+            *error = msg::text(msg::Id::QuizStatisticsNotOpen);
             if (!m_openError.isEmpty())
                 *error += QLatin1Char(' ') + m_openError;
         }
@@ -166,14 +162,12 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
     }
     if (!row.date.isValid()) {
         if (error)
-            *error = QStringLiteral("The result cannot be stored: the date is not valid.");
+            *error = msg::text(msg::Id::QuizDateInvalid);
         return false;
     }
     if (row.correctCount < 0 || row.correctCount > kQuestionCount) {
         if (error)
-            *error = QStringLiteral("The result cannot be stored: %1 correct answers out of %2 questions.")
-                         .arg(row.correctCount)
-                         .arg(kQuestionCount);
+            *error = msg::text(msg::Id::QuizCountInvalid).arg(row.correctCount).arg(kQuestionCount);
         return false;
     }
     // The database would keep a longer text whole; the column holds 50 characters, as the
@@ -208,7 +202,7 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
         {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("select last_insert_rowid()")) || !q.next()) {
-                setError(reason, sqlErrorText(q.lastError()));
+                setError(reason, sqlErrorMessage(q.lastError()));
                 return false;
             }
             runId = q.value(0).toLongLong();
@@ -220,7 +214,7 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
         q.prepare(QStringLiteral("delete from \"Answers\" where \"RunId\" = ?"));
         q.addBindValue(runId);
         if (!q.exec()) {
-            setError(reason, sqlErrorText(q.lastError()));
+            setError(reason, sqlErrorMessage(q.lastError()));
             return false;
         }
         return insertAnswers(db, QStringLiteral("Answers"), runId, row.answers, reason);

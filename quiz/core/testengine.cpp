@@ -133,7 +133,7 @@ TestEngine::Step TestEngine::step(int choice, QString* error)
     Step result;
     if (!m_file.isOpen()) {
         if (error)
-            *error = QStringLiteral("File not open: \"%1\".").arg(m_file.path());
+            *error = msg::text(msg::Id::QuizFileNotOpen).arg(m_file.path());
         return Step::FileError;
     }
     if (m_questionsAsked >= kQuestionCount || m_file.atEnd()) {

@@ -133,18 +133,13 @@ QString TestWindow::faultNotice(const QuestionFileFaults& faults, const QString&
     if (faults.empty)
         parts << msg::text(msg::Id::QuizEmptyQuestionFile).arg(name);
     if (faults.utf8) {
-        parts << QStringLiteral("Файл вопросов «%1» записан в кодировке UTF-8, а читается в кодировке "
-                                "Windows-1251: заголовки вопросов не прочитать, рисунки вопросов не "
-                                "покажутся.")
-                     .arg(name);
+        parts << msg::text(msg::Id::QuizFileInUtf8).arg(name);
     }
     if (!faults.badKeys.isEmpty()) {
         QStringList numbers;
         for (int block : faults.badKeys)
             numbers << QString::number(block);
-        parts << QStringLiteral("В файле вопросов «%1» есть блоки, которые нельзя прочитать: строка ключа "
-                                "не «1»–«5» в блоках %2. Ответы на эти вопросы не засчитываются.")
-                     .arg(name, numbers.join(QStringLiteral(", ")));
+        parts << msg::text(msg::Id::QuizBadKeys).arg(name, numbers.join(QStringLiteral(", ")));
     }
     return parts.join(QStringLiteral("\n\n"));
 }

@@ -2,6 +2,7 @@
 
 #include "codec.h"
 #include "errortext.h"
+#include "messages.h"
 
 #include <QFile>
 #include <QHash>
@@ -199,12 +200,12 @@ bool readPageText(const QString& path, PageText* text, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        setError(error, msg::withDetails(msg::text(msg::Id::FileCannotOpen).arg(path), file.errorString()));
         return false;
     }
     const QByteArray bytes = file.read(kPageReadLimit);
     if (file.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+        setError(error, msg::withDetails(msg::text(msg::Id::FileCannotRead).arg(path), file.errorString()));
         return false;
     }
     *text = extractPageText(bytes);

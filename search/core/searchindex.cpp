@@ -2,6 +2,7 @@
 
 #include "errortext.h"
 #include "folding.h"
+#include "messages.h"
 #include "pagetext.h"
 #include "ranking.h"
 #include "snippet.h"
@@ -102,7 +103,7 @@ private:
 
 QString dbError(sqlite3* db)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : msg::text(msg::Id::SearchNoMemory);
 }
 
 bool exec(sqlite3* db, const char* sql, int* code = nullptr)
@@ -279,19 +280,19 @@ bool SearchIndex::open(QString* error)
     if (m_db)
         return true;
     if (!QFileInfo(m_file).isFile()) {
-        setError(error, QStringLiteral("The search index \"%1\" does not exist.").arg(m_file));
+        setError(error, msg::text(msg::Id::SearchIndexMissing).arg(m_file));
         return false;
     }
     const QByteArray name = m_file.toUtf8();
     if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
         SQLITE_OK) {
-        setError(error, dbError(m_db));
+        setError(error, msg::withDetails(msg::text(msg::Id::FileCannotOpen).arg(m_file), dbError(m_db)));
         close();
         return false;
     }
     sqlite3_busy_timeout(m_db, 5000);
     if (!registerRanking(m_db)) {
-        setError(error, QStringLiteral("SQLite has no full-text search (FTS5)."));
+        setError(error, msg::text(msg::Id::SearchNoFullText));
         close();
         return false;
     }
@@ -300,8 +301,7 @@ bool SearchIndex::open(QString* error)
                       pragmaValue(m_db, "pragma user_version", &code) == kFormat;
     Statement check(m_db, "select count(*) from pages, words where words.rowid = pages.id and 0");
     if (!ours || !check.ok() || (check.step(), check.code() != SQLITE_ROW)) {
-        setError(error, QStringLiteral("The search index \"%1\" is damaged or of another format: %2")
-                            .arg(m_file, dbError(m_db)));
+        setError(error, msg::withDetails(msg::text(msg::Id::SearchIndexDamaged).arg(m_file), dbError(m_db)));
         close();
         return false;
     }
@@ -337,7 +337,7 @@ bool SearchIndex::build(const QList<PageSource>& pages, IndexUpdate* result)
     const QByteArray partName = part.toUtf8();
     auto fail = [&](const QString& text) {
         result->status = IndexUpdate::Failed;
-        result->error = QStringLiteral("Cannot build the search index \"%1\": %2").arg(m_file, text);
+        result->error = msg::withDetails(msg::text(msg::Id::SearchCannotBuild).arg(m_file), text);
         sqlite3_close_v2(db);
         removeFileSet(part);
         return false;
@@ -352,7 +352,7 @@ bool SearchIndex::build(const QList<PageSource>& pages, IndexUpdate* result)
                                  .arg(kFormat)
                                  .toUtf8();
     if (!registerRanking(db))
-        return fail(QStringLiteral("SQLite has no full-text search (FTS5)."));
+        return fail(msg::text(msg::Id::SearchNoFullText));
     if (!exec(db, setup.constData()) || !exec(db, kSchema) || !exec(db, "begin"))
         return fail(dbError(db));
     {
@@ -379,7 +379,7 @@ bool SearchIndex::build(const QList<PageSource>& pages, IndexUpdate* result)
     if (std::rename(partName.constData(), m_file.toUtf8().constData()) != 0) {
         removeFileSet(m_file);
         if (!QFile::rename(part, m_file))
-            return fail(QStringLiteral("cannot put the new file in place"));
+            return fail(msg::text(msg::Id::SearchCannotPlace));
     }
     QFile::remove(m_file + QStringLiteral("-journal"));
     QString error;
@@ -396,8 +396,7 @@ bool SearchIndex::refresh(const QList<PageSource>& pages, IndexUpdate* result, i
         const QString text = dbError(m_db);
         exec(m_db, "rollback");
         result->status = IndexUpdate::Failed;
-        result->error =
-            QStringLiteral("Cannot bring the search index \"%1\" up to date: %2").arg(m_file, text);
+        result->error = msg::withDetails(msg::text(msg::Id::SearchCannotRefresh).arg(m_file), text);
         return false;
     };
     struct Known
@@ -522,7 +521,7 @@ bool SearchIndex::search(const QString& typed, QList<SearchHit>* hits, int limit
     }
     if (query.code() == SQLITE_DONE)
         return true;
-    setError(error, QStringLiteral("Cannot search the index \"%1\": %2").arg(m_file, dbError(m_db)));
+    setError(error, msg::withDetails(msg::text(msg::Id::SearchCannotSearch).arg(m_file), dbError(m_db)));
     hits->clear();
     if (isDamage(query.code()) || isDamage(sqlite3_errcode(m_db)))
         discard();

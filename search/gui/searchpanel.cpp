@@ -4,6 +4,7 @@
 #include "coursepages.h"
 #include "database.h"
 #include "edition.h"
+#include "messages.h"
 #include "searchresultdelegate.h"
 #include "searchresultmodel.h"
 
@@ -106,11 +107,11 @@ void SearchPanel::updateStatus()
 {
     QString text;
     if (m_service->indexing() && !m_typed.trimmed().isEmpty())
-        text = QStringLiteral("индексирование…");
+        text = msg::text(msg::Id::SearchIndexing);
     else if (!m_error.isEmpty())
-        text = QStringLiteral("Поиск недоступен: ") + m_error;
+        text = msg::text(msg::Id::SearchUnavailable).arg(m_error);
     else if (!m_shown.isEmpty() && m_model->rowCount() == 0)
-        text = QStringLiteral("Ничего не найдено");
+        text = msg::text(msg::Id::SearchNothingFound);
     m_status->setText(text);
     m_status->setVisible(!text.isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "questionanalysis.h"
 
 #include "errortext.h"
+#include "messages.h"
 #include "serverdeadline.h"
 #include "sqlitelink.h"
 
@@ -188,7 +189,7 @@ private:
 
 bool sqliteFailure(sqlite3* handle, QString* error)
 {
-    setError(error, QString::fromUtf8(sqlite3_errmsg(handle)));
+    setError(error, sqliteError(handle));
     return false;
 }
 
@@ -485,11 +486,11 @@ bool analyseQuestions(const db::Connection& connection, const RunSelection& sele
         return analyseOnServer(connection, selection, out, error);
     sqlite3* handle = sqliteHandle(connection);
     if (!handle) {
-        setError(error, QStringLiteral("The results database is not open."));
+        setError(error, msg::text(msg::Id::AnalysisNotOpen));
         return false;
     }
     if (!connection.hasTable(QStringLiteral("Answers"))) {
-        setError(error, QStringLiteral("The results database keeps no answers: it has no table 'Answers'."));
+        setError(error, msg::text(msg::Id::AnalysisNoAnswers));
         return false;
     }
     if (!prepareResultsHandle(handle, error))

@@ -122,7 +122,7 @@ bool prepareResultsHandle(sqlite3* handle, QString* error)
                                    unicodeLower, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(handle, "translate", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    translateText, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        setError(error, QString::fromUtf8(sqlite3_errmsg(handle)));
+        setError(error, sqliteError(handle));
         return false;
     }
     return true;
@@ -141,6 +141,13 @@ bool bindValues(sqlite3_stmt* statement, const QVariantList& values)
             return false;
     }
     return true;
+}
+
+QString sqliteError(sqlite3* handle)
+{
+    return sqlErrorMessage(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)),
+                                     QSqlError::StatementError,
+                                     QString::number(sqlite3_extended_errcode(handle))));
 }
 
 } // namespace cb

@@ -26,4 +26,7 @@ bool prepareResultsHandle(sqlite3* handle, QString* error = nullptr);
 // NULL as NULL and anything else as text.
 bool bindValues(sqlite3_stmt* statement, const QVariantList& values);
 
+// The last failure on an SQLite handle for a window: sqlErrorMessage() of its code and words.
+QString sqliteError(sqlite3* handle);
+
 } // namespace cb

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "errortext.h"
+#include "messages.h"
 #include "questionanalysismodel.h"
 #include "schema.h"
 #include "serverdeadline.h"
@@ -212,7 +213,7 @@ public:
             return startOnServer(connection, rows, orderBy, error);
         m_handle = sqliteHandle(connection);
         if (!m_handle) {
-            setError(error, QStringLiteral("The results database gives no SQLite handle to read from."));
+            setError(error, msg::text(msg::Id::StatsCannotReadRows));
             return false;
         }
         if (!prepareResultsHandle(m_handle, error))
@@ -249,7 +250,7 @@ public:
             m_streaming = false;
             const bool done = status == PGRES_TUPLES_OK;
             if (!done)
-                failOnServer(PQresultErrorMessage(m_row), error);
+                failOnServer(m_row, error);
             while (PGresult* rest = PQgetResult(m_pg))
                 PQclear(rest);
             return done ? Step::Done : Step::Failed;
@@ -295,15 +296,19 @@ public:
 private:
     bool fail(QString* error)
     {
-        setError(error, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+        setError(error, sqliteError(m_handle));
         return false;
     }
 
-    bool failOnServer(const char* message, QString* error)
+    bool failOnServer(const PGresult* result, QString* error)
     {
+        const char* message = result ? PQresultErrorMessage(result) : nullptr;
         const QString text =
             QString::fromUtf8(message && *message ? message : PQerrorMessage(m_pg)).trimmed();
-        setError(error, db::serverErrorText(QSqlError(QString(), text, QSqlError::StatementError), m_login));
+        const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        setError(error, db::serverErrorText(QSqlError(QString(), text, QSqlError::StatementError,
+                                                      QString::fromLatin1(state ? state : "")),
+                                            m_login));
         return false;
     }
 
@@ -318,7 +323,7 @@ private:
             (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
             m_pg = *static_cast<PGconn* const*>(handle.constData());
         if (!m_pg) {
-            setError(error, QStringLiteral("The results server gives no connection handle to read from."));
+            setError(error, msg::text(msg::Id::StatsCannotReadRows));
             return false;
         }
         PGresult* begun = PQexec(m_pg, "begin isolation level repeatable read, read only");
@@ -349,7 +354,7 @@ private:
         PGresult* counted =
             PQexecParams(m_pg, count.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
         if (PQresultStatus(counted) != PGRES_TUPLES_OK || PQntuples(counted) != 1) {
-            failOnServer(PQresultErrorMessage(counted), error);
+            failOnServer(counted, error);
             PQclear(counted);
             return false;
         }
@@ -469,7 +474,7 @@ lxw_error writeCell(RowReader& reader, int col, lxw_worksheet* sheet, lxw_row_t 
 
 bool cancelled(QString* error, StatisticsExport::Summary* summary)
 {
-    setError(error, QStringLiteral("The export was cancelled."));
+    setError(error, msg::text(msg::Id::StatsExportCancelled));
     if (summary)
         summary->cancelled = true;
     return false;
@@ -523,15 +528,16 @@ bool placeWorkbook(const QString& from, const QString& to, QString* error)
 #ifdef Q_OS_LINUX
     }
 #endif
-    setError(error, code == EEXIST
-                        ? QStringLiteral("Cannot write the workbook '%1': the name is taken already.").arg(to)
-                        : QStringLiteral("Cannot write the workbook '%1': %2").arg(to, systemError(code)));
+    setError(error, code == EEXIST ? msg::text(msg::Id::StatsWorkbookNameTaken).arg(to)
+                                   : msg::withDetails(msg::text(msg::Id::StatsWorkbookCannotWrite).arg(to),
+                                                      systemError(code)));
     return false;
 #else
     // A plain rename, which never replaces a file.
     QFile written(from);
     if (!written.rename(to)) {
-        setError(error, QStringLiteral("Cannot write the workbook '%1': %2").arg(to, written.errorString()));
+        setError(error, msg::withDetails(msg::text(msg::Id::StatsWorkbookCannotWrite).arg(to),
+                                         written.errorString()));
         return false;
     }
     return true;
@@ -568,8 +574,9 @@ public:
             m_file = std::make_unique<QTemporaryFile>(
                 target.absoluteDir().filePath(QLatin1Char('.') + target.completeBaseName() + kPartialSuffix));
             if (!m_file->open()) {
-                setError(error, QStringLiteral("Cannot create a file in '%1': %2")
-                                    .arg(target.absolutePath(), m_file->errorString()));
+                setError(error, msg::withDetails(
+                                    msg::text(msg::Id::StatsCannotCreateFileIn).arg(target.absolutePath()),
+                                    m_file->errorString()));
                 return false;
             }
 #ifdef Q_OS_UNIX
@@ -591,7 +598,7 @@ public:
         options.tmpdir = tmpdir.data();
         m_workbook.reset(workbook_new_opt(partialName.constData(), &options));
         if (!m_workbook) {
-            setError(error, QStringLiteral("Cannot start the workbook '%1'.").arg(workbookPath));
+            setError(error, msg::text(msg::Id::StatsWorkbookCannotStart).arg(workbookPath));
             return false;
         }
         return true;
@@ -601,8 +608,8 @@ public:
     {
         const lxw_error closed = workbook_close(m_workbook.release());
         if (closed != LXW_NO_ERROR) {
-            setError(error,
-                     QStringLiteral("Cannot write the workbook '%1': %2").arg(m_target, lxwText(closed)));
+            setError(error, msg::withDetails(msg::text(msg::Id::StatsWorkbookCannotWrite).arg(m_target),
+                                             lxwText(closed)));
             return false;
         }
         if (!placeWorkbook(m_file->fileName(), m_target, error))
@@ -628,7 +635,8 @@ bool StatisticsExport::privateFolder(const QString& givenBase, QString* folder, 
     const QString path = QDir(base).filePath(QStringLiteral("coursebook-statistics-%1").arg(::getuid()));
     const QByteArray name = QFile::encodeName(path);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-        setError(error, QStringLiteral("Cannot create the folder '%1': %2").arg(path, systemError(errno)));
+        setError(error,
+                 msg::withDetails(msg::text(msg::Id::StatsFolderCannotCreate).arg(path), systemError(errno)));
         return false;
     }
     // Opened without following a link, and looked at through that handle, so what is checked is
@@ -637,10 +645,9 @@ bool StatisticsExport::privateFolder(const QString& givenBase, QString* folder, 
     if (fd < 0) {
         const int code = errno;
         setError(error, code == ELOOP || code == ENOTDIR
-                            ? QStringLiteral("The folder '%1' cannot be used for workbooks: it is not a "
-                                             "folder but a link or a file.")
-                                  .arg(path)
-                            : QStringLiteral("Cannot open the folder '%1': %2").arg(path, systemError(code)));
+                            ? msg::text(msg::Id::StatsFolderNotAFolder).arg(path)
+                            : msg::withDetails(msg::text(msg::Id::StatsFolderCannotOpen).arg(path),
+                                               systemError(code)));
         return false;
     }
     struct stat st
@@ -648,16 +655,15 @@ bool StatisticsExport::privateFolder(const QString& givenBase, QString* folder, 
     };
     bool ok = ::fstat(fd, &st) == 0;
     if (!ok) {
-        setError(error, QStringLiteral("Cannot open the folder '%1': %2").arg(path, systemError(errno)));
+        setError(error,
+                 msg::withDetails(msg::text(msg::Id::StatsFolderCannotOpen).arg(path), systemError(errno)));
     } else if (st.st_uid != ::getuid()) {
         ok = false;
-        setError(error, QStringLiteral("The folder '%1' cannot be used for workbooks: it belongs to another "
-                                       "user.")
-                            .arg(path));
+        setError(error, msg::text(msg::Id::StatsFolderForeign).arg(path));
     } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
         ok = false;
-        setError(error,
-                 QStringLiteral("Cannot make the folder '%1' private: %2").arg(path, systemError(errno)));
+        setError(error, msg::withDetails(msg::text(msg::Id::StatsFolderCannotMakePrivate).arg(path),
+                                         systemError(errno)));
     }
     ::close(fd);
     if (ok)
@@ -666,7 +672,7 @@ bool StatisticsExport::privateFolder(const QString& givenBase, QString* folder, 
 #else
     const QString path = QDir(base).filePath(QStringLiteral("coursebook-statistics"));
     if (!QDir().mkpath(path)) {
-        setError(error, QStringLiteral("Cannot create the folder '%1'.").arg(path));
+        setError(error, msg::text(msg::Id::StatsFolderCannotCreate).arg(path));
         return false;
     }
     *folder = path;
@@ -715,7 +721,7 @@ bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, Q
         *summary = {};
     const QFileInfo target(workbookPath);
     if (nameTaken(workbookPath)) {
-        setError(error, QStringLiteral("The file '%1' already exists.").arg(workbookPath));
+        setError(error, msg::text(msg::Id::StatsFileExists).arg(workbookPath));
         return false;
     }
 
@@ -749,7 +755,8 @@ bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, Q
     lxw_format* dateFormat = workbook_add_format(workbook);
     lxw_format* dateTimeFormat = workbook_add_format(workbook);
     if (!sheet || !cellFormat || !dateFormat || !dateTimeFormat) {
-        setError(error, lxwText(LXW_ERROR_MEMORY_MALLOC_FAILED));
+        setError(error, msg::withDetails(msg::text(msg::Id::StatsNoMemory),
+                                         lxwText(LXW_ERROR_MEMORY_MALLOC_FAILED)));
         return false;
     }
     for (lxw_format* f : {cellFormat, dateFormat, dateTimeFormat}) {
@@ -766,9 +773,7 @@ bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, Q
     RowReader::Step step;
     while ((step = reader->step(error)) == RowReader::Step::Row) {
         if (row >= maxRows) {
-            setError(
-                error,
-                QStringLiteral("The table has more than %1 rows, more than one sheet holds.").arg(maxRows));
+            setError(error, msg::text(msg::Id::StatsTooManyRows).arg(maxRows));
             return false;
         }
         const lxw_row_t sheetRow = static_cast<lxw_row_t>(row);
@@ -780,9 +785,10 @@ bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, Q
             if (cut)
                 ++cutCells;
             if (result != LXW_NO_ERROR) {
-                setError(error, QStringLiteral("Row %1, field '%2': %3")
-                                    .arg(row + 1)
-                                    .arg(schema::statisticsColumnName(col), lxwText(result)));
+                setError(error, msg::withDetails(msg::text(msg::Id::StatsCellCannotWrite)
+                                                     .arg(row + 1)
+                                                     .arg(schema::statisticsColumnName(col)),
+                                                 lxwText(result)));
                 return false;
             }
         }
@@ -824,7 +830,7 @@ bool StatisticsExport::writeAnalysis(const QuestionAnalysis& analysis, const QSt
                                      QString* error)
 {
     if (nameTaken(workbookPath)) {
-        setError(error, QStringLiteral("The file '%1' already exists.").arg(workbookPath));
+        setError(error, msg::text(msg::Id::StatsFileExists).arg(workbookPath));
         return false;
     }
     PartialWorkbook partial;
@@ -837,7 +843,8 @@ bool StatisticsExport::writeAnalysis(const QuestionAnalysis& analysis, const QSt
     lxw_format* share = workbook_add_format(workbook);
     lxw_format* index = workbook_add_format(workbook);
     if (!sheet || !title || !whole || !share || !index) {
-        setError(error, lxwText(LXW_ERROR_MEMORY_MALLOC_FAILED));
+        setError(error, msg::withDetails(msg::text(msg::Id::StatsNoMemory),
+                                         lxwText(LXW_ERROR_MEMORY_MALLOC_FAILED)));
         return false;
     }
     for (lxw_format* f : {title, whole, share, index}) {
@@ -869,8 +876,8 @@ bool StatisticsExport::writeAnalysis(const QuestionAnalysis& analysis, const QSt
         ++row;
     }
     if (result != LXW_NO_ERROR) {
-        setError(error,
-                 QStringLiteral("Cannot write the workbook '%1': %2").arg(workbookPath, lxwText(result)));
+        setError(error, msg::withDetails(msg::text(msg::Id::StatsWorkbookCannotWrite).arg(workbookPath),
+                                         lxwText(result)));
         return false;
     }
     worksheet_freeze_panes(sheet, 1, 0);

@@ -157,7 +157,7 @@ bool StatisticsModel::fetchPage(const db::ServerDeadline& deadline, QString* err
         setError(error,
                  m_connection->isServer()
                      ? msg::text(msg::Id::ServerConnectionLost).arg(m_connection->serverLogin().serverName())
-                     : QStringLiteral("Operation is not allowed when the connection is closed."));
+                     : msg::text(msg::Id::ConnectionClosed));
         return false;
     }
     QVector<Row> page;

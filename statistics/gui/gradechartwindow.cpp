@@ -154,8 +154,7 @@ bool GradeChartWindow::savePng(const QString& path, QString* error)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
         if (error) {
-            *error = QStringLiteral("Не удалось сохранить диаграмму в файл «%1»: %2")
-                         .arg(path, file.errorString());
+            *error = msg::withDetails(msg::text(msg::Id::StatsChartCannotSave).arg(path), file.errorString());
         }
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "errorbox.h"
+#include "messages.h"
 #include "questionanalysismodel.h"
 #include "statisticsexport.h"
 #include "statisticswindow.h"
@@ -191,9 +192,8 @@ void QuestionAnalysisWindow::showPicture(int row)
     const QString path = picturePath(question);
     const QPixmap picture(path);
     if (picture.isNull()) {
-        showError(this, QStringLiteral("Рисунок вопроса %1 не найден или не читается: %2")
-                            .arg(question)
-                            .arg(QDir::toNativeSeparators(path)));
+        showError(this,
+                  msg::text(msg::Id::StatsPictureMissing).arg(question).arg(QDir::toNativeSeparators(path)));
         return;
     }
     if (!m_pictureWindow) {
@@ -234,9 +234,7 @@ void QuestionAnalysisWindow::exportAnalysis()
     const QUrl url = QUrl::fromLocalFile(path);
     const bool opened = m_opener ? m_opener(url) : StatisticsWindow::openInDesktop(url);
     if (!opened) {
-        showNotice(this, QStringLiteral("Не удалось открыть книгу в программе электронных таблиц.\n"
-                                        "Книга сохранена в файле:\n%1")
-                             .arg(QDir::toNativeSeparators(path)));
+        showNotice(this, msg::text(msg::Id::StatsWorkbookNotOpened).arg(QDir::toNativeSeparators(path)));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "errorbox.h"
 #include "gradechartwindow.h"
 #include "labsettings.h"
+#include "messages.h"
 #include "questionanalysiswindow.h"
 #include "statisticsexport.h"
 #include "statisticsmodel.h"
@@ -247,8 +248,7 @@ bool StatisticsWindow::connectResults(QString* error)
             QLineEdit::Password, QString(), &given);
         if (!given) {
             if (error)
-                *error = QStringLiteral("Пароль не введён: результаты с сервера %1 не показаны.")
-                             .arg(lab.serverName());
+                *error = msg::text(msg::Id::StatsPasswordNotGiven).arg(lab.serverName());
             return false;
         }
         login.password = password;
@@ -312,7 +312,7 @@ void StatisticsWindow::exportStatistics()
 void StatisticsWindow::exportShownRows()
 {
     if (!m_model->isLoaded()) {
-        showError(this, QStringLiteral("Таблица результатов не прочитана: показанных строк нет."));
+        showError(this, msg::text(msg::Id::StatsTableNotRead));
         emit exportFinished();
         return;
     }
@@ -425,15 +425,10 @@ void StatisticsWindow::showExportResult(const QString& path, const StatisticsExp
     // One notice says everything the user should know about this export.
     QStringList notes;
     if (summary.cutCells > 0) {
-        notes << QStringLiteral("Текст длиннее %L1 знаков (больше, чем вмещает ячейка листа) записан в "
-                                "книгу не целиком. Обрезанных ячеек: %L2.")
-                     .arg(StatisticsExport::maxCellText)
-                     .arg(summary.cutCells);
+        notes << msg::text(msg::Id::StatsCellsCut).arg(StatisticsExport::maxCellText).arg(summary.cutCells);
     }
     if (!opened) {
-        notes << QStringLiteral("Не удалось открыть книгу в программе электронных таблиц.\n"
-                                "Книга сохранена в файле:\n%1")
-                     .arg(QDir::toNativeSeparators(path));
+        notes << msg::text(msg::Id::StatsWorkbookNotOpened).arg(QDir::toNativeSeparators(path));
     }
     if (!notes.isEmpty())
         showNotice(this, notes.join(QStringLiteral("\n\n")));

@@ -1,4 +1,5 @@
 #include "database.h"
+#include "messages.h"
 #include "schema.h"
 #include "statisticsexport.h"
 #include "workbookreader.h"
@@ -248,11 +249,16 @@ void StatisticsExportTest::failures_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("missing file") << QStringLiteral("missing") << QStringLiteral("Could not find file");
-    QTest::newRow("not a database") << QStringLiteral("text") << QStringLiteral("not a database");
+    // The texts with the database's path still to be filled in.
+    QTest::newRow("missing file") << QStringLiteral("missing") << cb::msg::text(cb::msg::Id::FileNotFound);
+    QTest::newRow("not a database") << QStringLiteral("text")
+                                    << cb::msg::text(cb::msg::Id::DatabaseNotADatabase);
     QTest::newRow("no Statistics table")
-        << QStringLiteral("notable") << QStringLiteral("Table 'Statistics' not found");
-    QTest::newRow("field missing") << QStringLiteral("nofield") << QStringLiteral("field 'Data' not found");
+        << QStringLiteral("notable")
+        << cb::msg::text(cb::msg::Id::TableNotFound).arg(QStringLiteral("Statistics"));
+    QTest::newRow("field missing") << QStringLiteral("nofield")
+                                   << cb::msg::text(cb::msg::Id::TableFieldNotFound)
+                                          .arg(QStringLiteral("Statistics"), QStringLiteral("Data"));
 }
 
 void StatisticsExportTest::failures()
@@ -281,7 +287,9 @@ void StatisticsExportTest::failures()
     const QString path = m_output + QStringLiteral("/failed.xlsx");
     QString error;
     QVERIFY(!StatisticsExport::write(database, path, &error));
-    QVERIFY2(error.contains(message), qPrintable(error));
+    if (message.contains(QLatin1Char('%')))
+        message = message.arg(database);
+    QVERIFY2(error.startsWith(message), qPrintable(error));
     QVERIFY(filesInOutput().isEmpty());
 }
 
@@ -296,7 +304,7 @@ void StatisticsExportTest::existingFileIsNeverReplaced()
 
     QString error;
     QVERIFY(!StatisticsExport::write(m_database, path, &error));
-    QVERIFY2(error.contains(QStringLiteral("already exists")), qPrintable(error));
+    QCOMPARE(error, cb::msg::text(cb::msg::Id::StatsFileExists).arg(path));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("keep me"));
     QCOMPARE(filesInOutput(), QStringList{QStringLiteral("book.xlsx")});
@@ -313,7 +321,7 @@ void StatisticsExportTest::linkAtTheNameIsNeverFollowed()
 
     QString error;
     QVERIFY(!StatisticsExport::write(m_database, path, &error));
-    QVERIFY2(error.contains(QStringLiteral("already exists")), qPrintable(error));
+    QCOMPARE(error, cb::msg::text(cb::msg::Id::StatsFileExists).arg(path));
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(QFileInfo(path).symLinkTarget(), target);
     QCOMPARE(filesInOutput(), QStringList{QStringLiteral("book.xlsx")});
@@ -353,7 +361,7 @@ void StatisticsExportTest::nameTakenDuringTheExport()
     QVERIFY(!StatisticsExport::write(m_database, path, &error, nullptr, takeTheName));
     QVERIFY(taken);
     QVERIFY(tookIt);
-    QVERIFY2(error.contains(QStringLiteral("taken")), qPrintable(error));
+    QCOMPARE(error, cb::msg::text(cb::msg::Id::StatsWorkbookNameTaken).arg(path));
     QCOMPARE(filesInOutput(), QStringList{QStringLiteral("book.xlsx")});
     if (link) {
         QVERIFY(!QFileInfo::exists(target));

@@ -1,6 +1,7 @@
 #include "database.h"
 #include "gradechartwindow.h"
 #include "messageboxwatcher.h"
+#include "messages.h"
 #include "questionanalysismodel.h"
 #include "questionanalysiswindow.h"
 #include "schema.h"
@@ -409,7 +410,10 @@ void StatisticsWindowTest::exportFailureShowsTheError()
     exportIntoTestFolder(&w);
     exportAndWait(&w);
     QCOMPARE(watcher.texts().size(), 1);
-    QVERIFY2(watcher.texts().constFirst().contains(QStringLiteral("Could not find file")),
+    const QString sentence = cb::msg::text(cb::msg::Id::FileNotFound);
+    QVERIFY2(watcher.texts().constFirst().startsWith(sentence.section(QStringLiteral("%1"), 0, 0)) &&
+                 watcher.texts().constFirst().contains(sentence.section(QStringLiteral("%1"), 1)) &&
+                 watcher.texts().constFirst().contains(QStringLiteral("Base.mdb")),
              qPrintable(watcher.texts().constFirst()));
     QVERIFY(exported().isEmpty());
     QVERIFY(m_opened.isEmpty());

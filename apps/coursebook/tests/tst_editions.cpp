@@ -4,6 +4,7 @@
 #include "database.h"
 #include "edition.h"
 #include "messageboxwatcher.h"
+#include "messages.h"
 #include "schema.h"
 #include "toplevel.h"
 
@@ -257,7 +258,9 @@ void TestEditions::earlyStartNeedsTheLabTable()
     QCOMPARE(app.start(), !early);
     if (early) {
         QCOMPARE(boxes.texts().size(), 1);
-        QVERIFY2(boxes.texts().first().contains(QStringLiteral("Table 'Lab' not found")),
+        QVERIFY2(boxes.texts().first().startsWith(
+                     cb::msg::text(cb::msg::Id::TableNotFound)
+                         .arg(QStringLiteral("Lab"), dir.filePath(QStringLiteral("MDB.mdb")))),
                  qPrintable(boxes.texts().first()));
     } else {
         QVERIFY(boxes.texts().isEmpty());

@@ -1,6 +1,7 @@
 #include "coursebook.h"
 #include "edition.h"
 #include "messageboxwatcher.h"
+#include "messages.h"
 #include "registrationwindow.h"
 #include "schema.h"
 #include "toplevel.h"
@@ -372,12 +373,9 @@ void TestShellFlow::startFailsWithoutContentDatabase_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("missing file") << "missing"
-                                  << "Could not find file";
-    QTest::newRow("not a database") << "junk"
-                                    << "is not a database";
-    QTest::newRow("no Lekci") << "nolekci"
-                              << "Table 'Lekci' not found";
+    QTest::newRow("missing file") << "missing" << cb::msg::text(cb::msg::Id::FileNotFound);
+    QTest::newRow("not a database") << "junk" << cb::msg::text(cb::msg::Id::DatabaseNotADatabase);
+    QTest::newRow("no Lekci") << "nolekci" << cb::msg::text(cb::msg::Id::TableNotFound).arg("Lekci");
 }
 
 void TestShellFlow::startFailsWithoutContentDatabase()
@@ -387,6 +385,7 @@ void TestShellFlow::startFailsWithoutContentDatabase()
     QTemporaryDir dir;
     makeInstallation(dir);
     const QString mdb = dir.filePath(QStringLiteral("MDB.mdb"));
+    expected = expected.arg(mdb);
     QFile::remove(mdb);
     if (damage == QLatin1String("junk")) {
         QFile f(mdb);

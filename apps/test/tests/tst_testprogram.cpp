@@ -438,7 +438,8 @@ private slots:
         QWidget* test = program.testWindow();
         button(test, QStringLiteral("Button1"))->click();
         QCOMPARE(boxes.texts().size(), 1);
-        QVERIFY(boxes.texts().first().contains(QStringLiteral("not open")));
+        QCOMPARE(boxes.texts().first(),
+                 cb::msg::text(cb::msg::Id::QuizFileNotOpen).arg(inst.anchors().questionFile()));
         QVERIFY(label(test, QStringLiteral("Label1"))->text().isEmpty());
         QVERIFY(!program.resultsWindow()->isVisible());
 
