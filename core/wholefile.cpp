@@ -99,8 +99,10 @@ bool isLeftoverOf(const QString& name, const QString& entry)
 #ifndef Q_OS_WIN
 
 namespace {
-// A writer holds its temporary file locked until it has renamed it, and a killed writer's lock is
-// gone, so a leftover that can be locked belongs to nobody.
+// A writer holds its temporary file locked from just after creating it until it has renamed it,
+// and a killed writer's lock is gone, so a leftover that can be locked belongs to nobody. A file
+// caught between its creation and its lock may be removed: its writer sees that and takes
+// another name.
 void removeLeftovers(const QString& path)
 {
     for (const QString& leftover : leftovers(path)) {
@@ -162,13 +164,22 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
         }
     }
 
+    // The lock is held on a second descriptor of the same open file until the rename is done:
+    // closing the written one (checked, as it may report a failed write) does not drop it, so no
+    // other writer's clean-up takes the finished file for a leftover before it has its name.
+    int lockHolder = -1;
     // Discards the temporary file; code is the errno of the failed call.
     const auto discard = [&](const char* what, int code) {
         if (fd >= 0)
             ::close(fd);
         ::unlink(temp.constData());
+        if (lockHolder >= 0)
+            ::close(lockHolder);
         return failed(error, what, path, code);
     };
+    lockHolder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lockHolder < 0)
+        return discard("Cannot create file", errno);
     if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0)
         return discard("Cannot create file", errno);
     const char* data = bytes.constData();
@@ -192,6 +203,7 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
         return discard("Cannot write file", errno);
     if (::rename(temp.constData(), target.constData()) != 0)
         return discard("Cannot write file", errno);
+    ::close(lockHolder);
     syncFolder(path);
     return true;
 }
