@@ -2,6 +2,7 @@
 
 #include "codec.h"
 #include "linebreaks.h"
+#include "plantedlink.h"
 #include "wholefile.h"
 
 #include <QFile>
@@ -169,6 +170,8 @@ bool savePassword(const QString& path, const QString& password, QString* error)
         *error = kEmptyPasswordRefused;
         return false;
     }
+    if (!files::mayWriteDataFile(path, error))
+        return false;
     if (!sodiumReady()) {
         *error = QStringLiteral("The password library could not be initialised.");
         return false;

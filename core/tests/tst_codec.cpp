@@ -1,4 +1,5 @@
 #include "codec.h"
+#include "plantedlink.h"
 #include "wholefile.h"
 
 #include <QDir>
@@ -26,6 +27,8 @@ private slots:
     void leftoversOfKilledWrites();
     void leftoverOfARunningWriteKept();
     void permissions();
+    void plantedLinks_data();
+    void plantedLinks();
 };
 
 void TestCodec::encodes_data()
@@ -168,6 +171,58 @@ void TestCodec::permissions()
     QCOMPARE(QFile::permissions(path) & kOwnerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Users.log")});
+}
+
+void TestCodec::plantedLinks_data()
+{
+    QTest::addColumn<QString>("entry");   // what stands at Data/Users.db: file, link, dangling link, none
+    QTest::addColumn<bool>("writable");   // whether the folder holding it is writable
+    QTest::addColumn<bool>("mayWrite");
+    QTest::newRow("file in a writable folder") << QStringLiteral("file") << true << true;
+    QTest::newRow("link in a writable folder") << QStringLiteral("link") << true << false;
+    QTest::newRow("dangling link in a writable folder") << QStringLiteral("dangling link") << true << false;
+    QTest::newRow("link in a folder only an administrator writes") << QStringLiteral("link") << false << true;
+    QTest::newRow("no file yet") << QStringLiteral("none") << true << true;
+}
+
+void TestCodec::plantedLinks()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, entry);
+    QFETCH(bool, writable);
+    QFETCH(bool, mayWrite);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Data")));
+    const QString folder = dir.filePath(QStringLiteral("Data"));
+    const QString path = folder + QStringLiteral("/Users.db");
+    const QString target = dir.filePath(QStringLiteral("elsewhere"));
+    if (entry == QLatin1String("file"))
+        QVERIFY(cb::files::writeWholeFile(path, "records"));
+    if (entry != QLatin1String("dangling link"))
+        QVERIFY(cb::files::writeWholeFile(target, "records"));
+    if (entry.endsWith(QLatin1String("link")))
+        QVERIFY(QFile::link(target, path));
+
+    // The folder test is asked about the folder holding the file, and only that.
+    QStringList asked;
+    const auto folderTest = [&](const QString& f) {
+        asked << f;
+        return writable;
+    };
+    QString error;
+    QCOMPARE(cb::files::mayWriteDataFile(path, &error, folderTest), mayWrite);
+    QCOMPARE(cb::files::isPlantedLink(path, folderTest), !mayWrite);
+    if (!mayWrite) {
+        QVERIFY2(error.contains(path) && error.contains(QStringLiteral("символической ссылкой")),
+                 qPrintable(error));
+        QCOMPARE(asked.first(), folder);
+    }
+    // As the running user: a temporary folder of one's own is writable.
+    QCOMPARE(cb::files::userMayWriteFolder(folder), true);
+    QCOMPARE(cb::files::isPlantedLink(path), entry.endsWith(QLatin1String("link")));
+#else
+    QSKIP("symbolic links are made here with POSIX rights in mind");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCodec)

@@ -1,7 +1,7 @@
 // Runs one of the programs' file writers once, for tests that run it in a child process: under
 // the fault-injecting preload, under a file size limit, or many at once.
 //
-//   cb_writefile text <path> <text>                   codec::writeTextFile (Users.log)
+//   cb_writefile text <path> <text>                   writeCandidateFile (Users.log)
 //   cb_writefile password <path> <password>           savePassword (pas.log)
 //   cb_writefile sample <path> <text>                 the sample installer's writer, UTF-8 bytes
 //   cb_writefile append <path> <first name> <surname> one student record through UsersFile (Users.db)
@@ -10,7 +10,6 @@
 //                                                     file written whole, then the record appended
 //
 // Exit status 0 when the writer reports success; otherwise 1, with its error on standard error.
-#include "codec.h"
 #include "output.h"
 #include "passwordfile.h"
 #include "userfiles.h"
@@ -32,8 +31,9 @@ bool appendStudent(const QString& path, const QString& firstName, const QString&
     if (!UserRecord::student(firstName, surname, QStringLiteral("Физика"), 1).encode(&record, error))
         return false;
     UsersFile users;
-    if (!users.open(path)) {
-        *error = QStringLiteral("Cannot open file \"%1\".").arg(path);
+    if (!users.open(path, error)) {
+        if (error->isEmpty())
+            *error = QStringLiteral("Cannot open file \"%1\".").arg(path);
         return false;
     }
     return users.append(record, error);
@@ -42,7 +42,7 @@ bool appendStudent(const QString& path, const QString& firstName, const QString&
 bool run(const QString& mode, const QStringList& args, QString* error)
 {
     if (mode == QLatin1String("text") && args.size() == 2)
-        return codec::writeTextFile(args.at(0), args.at(1), error);
+        return writeCandidateFile(args.at(0), args.at(1), error);
     if (mode == QLatin1String("password") && args.size() == 2)
         return savePassword(args.at(0), args.at(1), error);
     if (mode == QLatin1String("sample") && args.size() == 2)
