@@ -30,6 +30,15 @@ const QString kPlantedLink = QStringLiteral("planted link");
 const QString kAdministratorsLink = QStringLiteral("administrator's link");
 constexpr uid_t kNobody = 65534;
 
+// Whether any user can reach path: every folder on the way lets others through.
+bool reachableByOthers(const QString& path)
+{
+    for (QFileInfo info(QFileInfo(path).absolutePath()); !info.isRoot(); info = QFileInfo(info.absolutePath()))
+        if (!(info.permissions() & QFile::ExeOther))
+            return false;
+    return true;
+}
+
 QByteArray cp1251(const QString& text)
 {
     QByteArray bytes;
@@ -165,6 +174,9 @@ void TestWriteFaults::writer()
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
     if (fault == kAdministratorsLink) {
+        if (::geteuid() == 0 && !(reachableByOthers(QStringLiteral(CB_WRITEFILE)) &&
+                                  reachableByOthers(folder) && reachableByOthers(elsewhere.path())))
+            QSKIP("the writer helper or the temporary folder is out of reach of the user nobody");
         // Readable and searchable by all, writable by nobody but root; the target is everyone's.
         const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
