@@ -71,6 +71,10 @@ QString Anchors::searchIndex() const
 {
     return m_root + QStringLiteral("/search.idx");
 }
+QString Anchors::passwordFile() const
+{
+    return m_root + QStringLiteral("/pas.log");
+}
 
 QString Anchors::skinFile() const
 {
@@ -88,10 +92,6 @@ QString Anchors::programPageFolder() const
 QString Anchors::questionFile() const
 {
     return m_currentFolder + QStringLiteral("/test.txt");
-}
-QString Anchors::passwordFile() const
-{
-    return m_currentFolder + QStringLiteral("/pas.log");
 }
 QString Anchors::currentPage(const QString& name) const
 {

@@ -31,6 +31,9 @@ public:
     QString usersFile() const;       // root/Data/Users.db
     QString candidateFile() const;   // root/Users.log
     QString searchIndex() const;     // root/search.idx: the pages' full-text index
+    // root/pas.log: the administrator password. Only the installation's own counts, whatever
+    // the current folder, so a password file in a folder of a student's own lets nobody in.
+    QString passwordFile() const;
 
     // Program-folder files.
     QString skinFile() const;                       // prog + "Acryl"
@@ -39,7 +42,6 @@ public:
 
     // Current-folder files.
     QString questionFile() const;                   // cur/test.txt
-    QString passwordFile() const;                   // cur/pas.log
     QString currentPage(const QString& name) const; // cur + "/html/" + name + ".htm"
     QString currentPageFolder() const;              // cur + "/html": the folder of those pages
 

@@ -114,23 +114,14 @@ bool isLeftoverOf(const QString& name, const QString& entry)
 #ifndef Q_OS_WIN
 
 namespace {
-// A writer holds its temporary file locked until it has renamed it, and a killed writer's lock is
-// gone, so a leftover that can be locked belongs to nobody.
+// A writer holds its temporary file locked from just after creating it until it has renamed it,
+// and a killed writer's lock is gone, so a leftover that can be locked belongs to nobody. A file
+// caught between its creation and its lock may be removed: its writer sees that and takes
+// another name.
 void removeLeftovers(const QString& path)
 {
-    for (const QString& leftover : leftovers(path)) {
-        const QByteArray native = QFile::encodeName(leftover);
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat held = {};
-        struct stat named = {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-            ::lstat(native.constData(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino)
-            ::unlink(native.constData());
-        ::close(fd);
-    }
+    for (const QString& leftover : leftovers(path))
+        removeUnheldLeftover(leftover);
 }
 
 // The mode a new file gets in the folder: in a group's shared folder (set-group-ID), the group may
@@ -201,13 +192,22 @@ bool writeWholeFile(const QString& named, const QByteArray& bytes, QString* erro
         }
     }
 
+    // The lock is held on a second descriptor of the same open file until the rename is done:
+    // closing the written one (checked, as it may report a failed write) does not drop it, so no
+    // other writer's clean-up takes the finished file for a leftover before it has its name.
+    int lockHolder = -1;
     // Discards the temporary file; code is the errno of the failed call.
     const auto discard = [&](msg::Id what, int code) {
         if (fd >= 0)
             ::close(fd);
         ::unlink(temp.constData());
+        if (lockHolder >= 0)
+            ::close(lockHolder);
         return failed(error, what, path, code);
     };
+    lockHolder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lockHolder < 0)
+        return discard(msg::Id::FileCannotCreate, errno);
     struct stat made = {};
     if (::fstat(fd, &made) != 0)
         return discard(msg::Id::FileCannotCreate, errno);
@@ -235,6 +235,7 @@ bool writeWholeFile(const QString& named, const QByteArray& bytes, QString* erro
         return discard(msg::Id::FileCannotWrite, errno);
     if (::rename(temp.constData(), target.constData()) != 0)
         return discard(msg::Id::FileCannotWrite, errno);
+    ::close(lockHolder);
     syncFolder(path);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "codec.h"
 #include "linebreaks.h"
 #include "messages.h"
+#include "plantedlink.h"
 #include "wholefile.h"
 
 #include <QFile>
@@ -164,6 +165,8 @@ bool savePassword(const QString& path, const QString& password, QString* error)
         *error = kEmptyPasswordRefused;
         return false;
     }
+    if (!files::mayWriteDataFile(path, error))
+        return false;
     if (!sodiumReady()) {
         *error = msg::text(msg::Id::AdminPasswordLibrary);
         return false;

@@ -57,7 +57,8 @@ bool signInAccepted(const StoredPassword& stored, const QString& name, const QSt
 
 // Replaces the password file with a fresh hash of the password, owner-only, whole or not at all
 // (files::writeWholeFile): a failure keeps the old file. An empty password is refused
-// (kEmptyPasswordRefused) and the file stays as it was.
+// (kEmptyPasswordRefused) and the file stays as it was, as does a symbolic link in its place that
+// the running user could have planted (files::mayWriteDataFile).
 bool savePassword(const QString& path, const QString& password, QString* error);
 
 // Whether a missing password file may be set up afresh from this current folder: only in the

@@ -2,8 +2,10 @@
 
 #include "codec.h"
 #include "messages.h"
+#include "plantedlink.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #endif
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -208,22 +211,40 @@ QString candidateIdentity(const QString& firstName, const QString& surname)
 
 bool writeCandidateFile(const QString& path, const QString& identity, QString* error)
 {
-    return codec::writeTextFile(path, identity, error);
+    return files::mayWriteDataFile(path, error) && codec::writeTextFile(path, identity, error);
 }
 
-bool UsersFile::open(const QString& path)
+bool UsersFile::open(const QString& path, QString* error)
 {
     m_file.close();
-    m_file.setFileName(path);
+    m_path = path;
+    if (error)
+        error->clear();
+    if (!files::mayWriteDataFile(path, error))
+        return false;
     // Unbuffered: every write reaches the system at once and its failure is seen there.
-    return m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+    const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+#ifndef Q_OS_WIN
+    // Where a link may be planted, one put there after the check above is not followed either.
+    if (files::userMayWriteFolder(QFileInfo(path).absolutePath())) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ELOOP && error)
+                *error = files::plantedLinkRefusal(path);
+            return false;
+        }
+        return m_file.open(fd, mode, QFileDevice::AutoCloseHandle);
+    }
+#endif
+    m_file.setFileName(path);
+    return m_file.open(mode | QIODevice::ExistingOnly);
 }
 
 bool UsersFile::append(const QByteArray& record, QString* error)
 {
     Q_ASSERT(record.size() == UserRecord::kSize);
     const auto failed = [&](const QString& reason) {
-        *error = msg::withDetails(msg::text(msg::Id::FileCannotWrite).arg(m_file.fileName()), reason);
+        *error = msg::withDetails(msg::text(msg::Id::FileCannotWrite).arg(m_path), reason);
         return false;
     };
     // The size is read, and the file cut back after a failure, only while the lock is held, so

@@ -48,7 +48,8 @@ bool parseCourse(const QString& text, quint8* course, QString* error);
 QString candidateIdentity(const QString& firstName, const QString& surname);
 
 // Writes the candidate identity as the whole content of the file (Windows-1251, no line end),
-// whole or not at all (codec::writeTextFile).
+// whole or not at all (codec::writeTextFile). A symbolic link in its place that the running user
+// could have planted (files::mayWriteDataFile) is refused and nothing is written.
 bool writeCandidateFile(const QString& path, const QString& identity, QString* error);
 
 // The users file, held open for one registration step. It is never created here: it must exist
@@ -59,8 +60,10 @@ public:
     // How long an append waits for another program's append to the same file to finish.
     static constexpr int kLockTimeoutMs = 10000;
 
-    // Opens an existing file for reading and writing.
-    bool open(const QString& path);
+    // Opens an existing file for reading and writing. A symbolic link in its place that the
+    // running user could have planted (files::mayWriteDataFile) is refused, with *error saying
+    // so; on other failures *error is left empty.
+    bool open(const QString& path, QString* error = nullptr);
     bool isOpen() const { return m_file.isOpen(); }
     // Writes one record after the last whole record (over any leftover bytes of a damaged
     // tail) and syncs it to disk. The file is locked for the append, so registrations in
@@ -71,6 +74,7 @@ public:
 
 private:
     QFile m_file;
+    QString m_path;
 };
 
 } // namespace cb

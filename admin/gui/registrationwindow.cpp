@@ -160,14 +160,14 @@ void RegistrationWindow::registerStudent()
     const bool yes = askYesNo(this, kQuestion);
 
     UsersFile users;
-    if (!users.open(m_anchors.usersFile())) {
-        showError(this, kCannotOpenUsers);
+    QString error;
+    if (!users.open(m_anchors.usersFile(), &error)) {
+        showError(this, error.isEmpty() ? kCannotOpenUsers : error);
         return;
     }
 
     // Everything is checked and encoded before the first byte is written, so a bad course
     // or text leaves both files as they were.
-    QString error;
     QByteArray record;
     if (yes) {
         quint8 course = 0;

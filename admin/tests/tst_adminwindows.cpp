@@ -92,8 +92,24 @@ struct Folder
     }
     QTemporaryDir dir;
     Anchors anchors;
-    QString pas() const { return anchors.passwordFile(); }
+    // The installation's password file, the only one that counts.
+    QString pas() const { return anchors.root() + QStringLiteral("/pas.log"); }
+    // A pas.log of the current folder's own (the root's when the current folder is the root).
+    QString ownPas() const { return dir.filePath(QStringLiteral("pas.log")); }
 };
+
+// A student's own password file: their word "mine", plain or hashed.
+QByteArray studentsPasswordFile(bool hashed)
+{
+    if (!hashed)
+        return QByteArray("mine");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pas.log"));
+    QString error;
+    if (!savePassword(path, QStringLiteral("mine"), &error))
+        qFatal("%s", qPrintable(error));
+    return readAll(path);
+}
 } // namespace
 
 class TestAdminWindows : public QObject
@@ -123,17 +139,27 @@ void TestAdminWindows::signIn_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("accepted");
+    // A student's own pas.log in a current folder that is not the root; null: started in the root.
+    QTest::addColumn<QByteArray>("own");
     // The password file's own rules are tst_passwordfile's; these rows show the window asks it and
     // acts on the answer.
     const QByteArray hashed;
+    const QByteArray none;
     QTest::newRow("hash, right password")
-        << hashed << QStringLiteral("Kepla") << QStringLiteral("pw1") << true;
+        << hashed << QStringLiteral("Kepla") << QStringLiteral("pw1") << true << none;
     QTest::newRow("hash, wrong password")
-        << hashed << QStringLiteral("Kepla") << QStringLiteral("pw2") << false;
+        << hashed << QStringLiteral("Kepla") << QStringLiteral("pw2") << false << none;
     QTest::newRow("other name refused")
-        << hashed << QStringLiteral("Admin") << QStringLiteral("pw1") << false;
+        << hashed << QStringLiteral("Admin") << QStringLiteral("pw1") << false << none;
     QTest::newRow("plain file") << QByteArray("pw1") << QStringLiteral("Kepla") << QStringLiteral("pw1")
-                                << true;
+                                << true << none;
+    // Started from a student's folder holding a pas.log of their own: only the root's counts.
+    QTest::newRow("student's plain pas.log, their word")
+        << hashed << QStringLiteral("Kepla") << QStringLiteral("mine") << false << studentsPasswordFile(false);
+    QTest::newRow("student's hashed pas.log, their word")
+        << hashed << QStringLiteral("Kepla") << QStringLiteral("mine") << false << studentsPasswordFile(true);
+    QTest::newRow("student's pas.log, the root's password")
+        << hashed << QStringLiteral("Kepla") << QStringLiteral("pw1") << true << studentsPasswordFile(false);
 }
 
 void TestAdminWindows::signIn()
@@ -142,8 +168,11 @@ void TestAdminWindows::signIn()
     QFETCH(QString, name);
     QFETCH(QString, password);
     QFETCH(bool, accepted);
+    QFETCH(QByteArray, own);
 
-    Folder f;
+    Folder f(own.isNull());
+    if (!own.isNull())
+        writeAll(f.ownPas(), own);
     QString error;
     if (plain.isNull())
         QVERIFY(savePassword(f.pas(), QStringLiteral("pw1"), &error));
@@ -165,6 +194,8 @@ void TestAdminWindows::signIn()
     QCOMPARE(watcher.texts(), accepted ? QStringList() : QStringList{kWrong});
     QVERIFY(w.isVisible()); // stays open in every case
     QCOMPARE(readAll(f.pas()), before);
+    if (!own.isNull())
+        QCOMPARE(readAll(f.ownPas()), own);
     if (!accepted) {
         QCOMPARE(box(&w, "Edit1")->text(), name);
         QCOMPARE(box(&w, "Edit2")->text(), password);
@@ -259,17 +290,26 @@ void TestAdminWindows::noSignIn_data()
     QTest::addColumn<bool>("atRoot");
     QTest::addColumn<QByteArray>("content"); // null: no pas.log
     QTest::addColumn<QString>("why");
+    QTest::addColumn<QByteArray>("own"); // a student's own pas.log in the current folder; null: none
+    const QByteArray none;
     QTest::newRow("no pas.log outside the root")
-        << false << QByteArray() << cb::msg::text(cb::msg::Id::FileNotFound);
-    QTest::newRow("empty pas.log (a failed write)") << true << QByteArray("") << QStringLiteral("пуст");
-    QTest::newRow("empty pas.log outside the root") << false << QByteArray("") << QStringLiteral("пуст");
+        << false << QByteArray() << cb::msg::text(cb::msg::Id::FileNotFound) << none;
+    QTest::newRow("none in the root, the student's own plain one")
+        << false << QByteArray() << cb::msg::text(cb::msg::Id::FileNotFound) << studentsPasswordFile(false);
+    QTest::newRow("none in the root, the student's own hash")
+        << false << QByteArray() << cb::msg::text(cb::msg::Id::FileNotFound) << studentsPasswordFile(true);
+    QTest::newRow("empty pas.log (a failed write)") << true << QByteArray("") << QStringLiteral("пуст") << none;
+    QTest::newRow("empty pas.log outside the root")
+        << false << QByteArray("") << QStringLiteral("пуст") << none;
+    QTest::newRow("empty pas.log in the root, the student's own")
+        << false << QByteArray("") << QStringLiteral("пуст") << studentsPasswordFile(false);
     QTest::newRow("hash cut short") << true << QByteArray("$argon2id$v=19$m=65536,t=2,p=1$c2Fsd")
-                                    << QStringLiteral("повреждён");
+                                    << QStringLiteral("повреждён") << none;
     QTest::newRow("hash costing 4 GiB a try")
         << true
         << QByteArray("$argon2id$v=19$m=4194304,t=2,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
                       "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g")
-        << QStringLiteral("m=4194304");
+        << QStringLiteral("m=4194304") << none;
 }
 
 void TestAdminWindows::noSignIn()
@@ -277,9 +317,12 @@ void TestAdminWindows::noSignIn()
     QFETCH(bool, atRoot);
     QFETCH(QByteArray, content);
     QFETCH(QString, why);
+    QFETCH(QByteArray, own);
     Folder f(atRoot);
     if (why.contains(QLatin1String("%1")))
         why = why.arg(f.pas());
+    if (!own.isNull())
+        writeAll(f.ownPas(), own);
     if (!content.isNull())
         writeAll(f.pas(), content);
     AdminSignInWindow w(f.anchors, editions::standard());
@@ -292,15 +335,20 @@ void TestAdminWindows::noSignIn()
              qPrintable(watcher.texts().at(0)));
 
     watcher.clear();
-    for (const QString& password : {QString(), QString::fromLatin1(content)}) {
+    QStringList tried = {QString(), QString::fromLatin1(content)};
+    if (!own.isNull())
+        tried << QStringLiteral("mine");
+    for (const QString& password : std::as_const(tried)) {
         QTRY_VERIFY_WITH_TIMEOUT(button(&w, "Button1")->isEnabled(), 3000);
         box(&w, "Edit2")->setText(password);
         QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
     }
-    QCOMPARE(watcher.texts(), (QStringList{kWrong, kWrong}));
+    QCOMPARE(watcher.texts(), QStringList(tried.size(), kWrong));
     QCOMPARE(spy.count(), 0);
     QCOMPARE(answerer.answered, 0);
     QCOMPARE(readAll(f.pas()), content.isNull() ? QByteArray("<missing>") : content);
+    if (!own.isNull())
+        QCOMPARE(readAll(f.ownPas()), own);
 }
 
 void TestAdminWindows::unreadablePasswordFile()
@@ -366,10 +414,14 @@ void TestAdminWindows::passwordChange_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("message"); // empty: saved
-    QTest::newRow("same") << QStringLiteral("Жаңа пароль") << QStringLiteral("Жаңа пароль") << QString();
-    QTest::newRow("both empty") << QString() << QString() << kEmptyPasswordRefused;
-    QTest::newRow("differ") << QStringLiteral("abc") << QStringLiteral("abd") << kDiffer;
-    QTest::newRow("differ in case") << QStringLiteral("abc") << QStringLiteral("ABC") << kDiffer;
+    QTest::addColumn<bool>("atRoot");     // false: from a folder with a student's own pas.log
+    QTest::newRow("same") << QStringLiteral("Жаңа пароль") << QStringLiteral("Жаңа пароль") << QString()
+                          << true;
+    QTest::newRow("same, from a student's folder")
+        << QStringLiteral("Жаңа пароль") << QStringLiteral("Жаңа пароль") << QString() << false;
+    QTest::newRow("both empty") << QString() << QString() << kEmptyPasswordRefused << true;
+    QTest::newRow("differ") << QStringLiteral("abc") << QStringLiteral("abd") << kDiffer << true;
+    QTest::newRow("differ in case") << QStringLiteral("abc") << QStringLiteral("ABC") << kDiffer << true;
 }
 
 void TestAdminWindows::passwordChange()
@@ -377,10 +429,13 @@ void TestAdminWindows::passwordChange()
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QString, message);
+    QFETCH(bool, atRoot);
     const bool saved = message.isEmpty();
 
-    Folder f;
+    Folder f(atRoot);
     writeAll(f.pas(), "old"); // an old plain file
+    if (!atRoot)
+        writeAll(f.ownPas(), "mine");
     AdminWindow w(f.anchors, editions::standard());
     w.show();
     QCOMPARE(box(&w, "Edit1")->echoMode(), QLineEdit::Password);
@@ -398,6 +453,8 @@ void TestAdminWindows::passwordChange()
         QVERIFY(stored.matches(first));
         QVERIFY(!stored.matches(QStringLiteral("old")));
         QCOMPARE(box(&w, "Edit1")->text(), first);
+        if (!atRoot)
+            QCOMPARE(readAll(f.ownPas()), QByteArray("mine"));
     } else {
         QCOMPARE(watcher.texts(), QStringList{message});
         QCOMPARE(readAll(f.pas()), QByteArray("old"));

@@ -69,6 +69,8 @@ private slots:
     void step_data();
     void step();
     void twoIdenticalRegistrations();
+    void plantedLinkRefused_data();
+    void plantedLinkRefused();
     void cancelWritesNothing();
     void kazakhLettersGetStandIns();
     void courseBox();
@@ -160,6 +162,54 @@ void TestRegistrationWindow::step()
         QCOMPARE(int(users.at(114)), course.toInt());
         QCOMPARE(users.mid(115), QByteArray("\x02No\x00", 4));
     }
+}
+
+// A symbolic link at a data file, in the writable root: the registration is refused with the
+// reason, and neither file nor the link's target gets a byte.
+void TestRegistrationWindow::plantedLinkRefused_data()
+{
+    QTest::addColumn<QString>("linked");
+    QTest::newRow("Users.db") << QStringLiteral("Data/Users.db");
+    QTest::newRow("Users.log") << QStringLiteral("Users.log");
+}
+
+void TestRegistrationWindow::plantedLinkRefused()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, linked);
+    Installation inst;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    const QString link = inst.dir.filePath(linked);
+    const QByteArray targetBytes("someone else's file");
+    writeAll(target, targetBytes);
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(target, link));
+    const QByteArray usersBefore = readAll(inst.anchors.usersFile());
+    const QByteArray candidateBefore = readAll(inst.anchors.candidateFile());
+
+    RegistrationWindow w(inst.anchors, editions::standard());
+    QSignalSpy spy(&w, &RegistrationWindow::registered);
+    w.show();
+    box(&w, "Edit1")->setText(QStringLiteral("Ерлан"));
+    box(&w, "Edit3")->setText(QStringLiteral("Омаров"));
+    w.setCourseText(QStringLiteral("1"));
+    cbtest::MessageBoxWatcher watcher;
+    watcher.setAnswer(QMessageBox::Yes);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+
+    QCOMPARE(watcher.texts().size(), 2);
+    QVERIFY2(watcher.texts().at(1).contains(QStringLiteral("символической ссылкой")) &&
+                 watcher.texts().at(1).contains(link),
+             qPrintable(watcher.texts().at(1)));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(readAll(target), targetBytes);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(inst.anchors.usersFile()), usersBefore);
+    QCOMPARE(readAll(inst.anchors.candidateFile()), candidateBefore);
+#else
+    QSKIP("symbolic links as POSIX makes them");
+#endif
 }
 
 void TestRegistrationWindow::twoIdenticalRegistrations()

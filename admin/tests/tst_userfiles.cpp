@@ -312,23 +312,30 @@ void TestUserFiles::usersFileNeverCreated()
 
 void TestUserFiles::concurrentRegistrationsKeepEveryRecord()
 {
-    // 50 registrations at the same moment, each in a process of its own, each appending one record.
+    // 50 registrations at the same moment, each in a process of its own, each doing a
+    // registration's file work: the candidate file written whole, one record appended.
     constexpr int kRegistrations = 50;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Users.db"));
+    const QString candidate = dir.filePath(QStringLiteral("Users.log"));
     writeAll(path, QByteArray());
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < kRegistrations; ++i) {
         processes.push_back(std::make_unique<QProcess>());
         processes.back()->start(QStringLiteral(CB_WRITEFILE),
-                                {QStringLiteral("append"), path, QStringLiteral("Студент%1").arg(i),
+                                {QStringLiteral("register"), path, candidate, QStringLiteral("Студент%1").arg(i),
                                  QStringLiteral("Фамилия%1").arg(i)});
     }
+    QStringList failures;
     for (auto& p : processes) {
         QVERIFY(p->waitForFinished(60000));
-        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
-                 p->readAllStandardError().constData());
+        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+            failures << QString::fromUtf8(p->readAllStandardError()).trimmed();
     }
+    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 failed: %3")
+                                                .arg(failures.size())
+                                                .arg(kRegistrations)
+                                                .arg(failures.join(QStringLiteral("; ")))));
 
     const QByteArray bytes = readAll(path);
     QCOMPARE(bytes.size(), kRegistrations * UserRecord::kSize);
@@ -340,8 +347,15 @@ void TestUserFiles::concurrentRegistrationsKeepEveryRecord()
         QCOMPARE(r.privileged, QStringLiteral("No"));
         names.insert(r.fullName);
     }
-    for (int i = 0; i < kRegistrations; ++i)
+    QSet<QByteArray> identities;
+    for (int i = 0; i < kRegistrations; ++i) {
         QVERIFY(names.contains(QStringLiteral("Фамилия%1 Студент%1").arg(i)));
+        identities.insert(cp1251(QStringLiteral("Студент%1 Фамилия%1").arg(i)));
+    }
+    // The last writer's identity, whole; no temporary file is left beside the two files.
+    QVERIFY2(identities.contains(readAll(candidate)), readAll(candidate).constData());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("Users.db"), QStringLiteral("Users.log")}));
 }
 
 QTEST_GUILESS_MAIN(TestUserFiles)

@@ -27,11 +27,11 @@ void TestAnchors::pathsKeepTheirAnchor_data()
     QTest::newRow("results database") << a.resultsDatabase() << "/opt/Учебник/Data/Base.mdb";
     QTest::newRow("users file") << a.usersFile() << "/opt/Учебник/Data/Users.db";
     QTest::newRow("candidate") << a.candidateFile() << "/opt/Учебник/Users.log";
+    QTest::newRow("password file") << a.passwordFile() << "/opt/Учебник/pas.log";
     QTest::newRow("skin") << a.skinFile() << "/opt/Учебник/Тест/Acryl";
     QTest::newRow("theory page") << a.programPage(QStringLiteral("Список  литературы "))
                                  << "/opt/Учебник/Тест/html/Список  литературы .htm";
     QTest::newRow("question file") << a.questionFile() << "/home/u/test.txt";
-    QTest::newRow("password file") << a.passwordFile() << "/home/u/pas.log";
     QTest::newRow("list page") << a.currentPage(QStringLiteral("Косымша 1")) << "/home/u/html/Косымша 1.htm";
     QTest::newRow("test program") << Anchors::testProgram() << "Тест/Test";
     QTest::newRow("editor program") << Anchors::editorProgram() << "Тест/Pravkor";

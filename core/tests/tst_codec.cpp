@@ -1,4 +1,5 @@
 #include "codec.h"
+#include "plantedlink.h"
 #include "wholefile.h"
 
 #include <QDir>
@@ -31,6 +32,9 @@ private slots:
     void sharedFolderGivesTheGroupTheOwnersBits_data();
     void sharedFolderGivesTheGroupTheOwnersBits();
     void writesThroughALink();
+    void plantedLinks_data();
+    void plantedLinks();
+    void linkThroughAPlantedLinkIsPlanted();
 };
 
 void TestCodec::encodes_data()
@@ -241,6 +245,88 @@ void TestCodec::writesThroughALink()
              QStringList{QStringLiteral("Users.log")});
 #else
     QSKIP("no symbolic links here");
+#endif
+}
+
+void TestCodec::plantedLinks_data()
+{
+    QTest::addColumn<QString>("entry");   // what stands at Data/Users.db: file, link, dangling link, none
+    QTest::addColumn<bool>("writable");   // whether the folder holding it is writable
+    QTest::addColumn<bool>("mayWrite");
+    QTest::newRow("file in a writable folder") << QStringLiteral("file") << true << true;
+    QTest::newRow("link in a writable folder") << QStringLiteral("link") << true << false;
+    QTest::newRow("dangling link in a writable folder") << QStringLiteral("dangling link") << true << false;
+    QTest::newRow("link in a folder only an administrator writes") << QStringLiteral("link") << false << true;
+    QTest::newRow("no file yet") << QStringLiteral("none") << true << true;
+}
+
+void TestCodec::plantedLinks()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, entry);
+    QFETCH(bool, writable);
+    QFETCH(bool, mayWrite);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Data")));
+    const QString folder = dir.filePath(QStringLiteral("Data"));
+    const QString path = folder + QStringLiteral("/Users.db");
+    const QString target = dir.filePath(QStringLiteral("elsewhere"));
+    if (entry == QLatin1String("file"))
+        QVERIFY(cb::files::writeWholeFile(path, "records"));
+    if (entry != QLatin1String("dangling link"))
+        QVERIFY(cb::files::writeWholeFile(target, "records"));
+    if (entry.endsWith(QLatin1String("link")))
+        QVERIFY(QFile::link(target, path));
+
+    // The folder test is asked about the folder holding the file, and only that.
+    QStringList asked;
+    const auto folderTest = [&](const QString& f) {
+        asked << f;
+        return writable;
+    };
+    QString error;
+    QCOMPARE(cb::files::mayWriteDataFile(path, &error, folderTest), mayWrite);
+    QCOMPARE(cb::files::isPlantedLink(path, folderTest), !mayWrite);
+    if (!mayWrite) {
+        QVERIFY2(error.contains(path) && error.contains(QStringLiteral("символической ссылкой")),
+                 qPrintable(error));
+        QCOMPARE(asked.first(), folder);
+    }
+    // As the running user: a temporary folder of one's own is writable.
+    QCOMPARE(cb::files::userMayWriteFolder(folder), true);
+    QCOMPARE(cb::files::isPlantedLink(path), entry.endsWith(QLatin1String("link")));
+#else
+    QSKIP("symbolic links are made here with POSIX rights in mind");
+#endif
+}
+
+// An administrator's link (root/Users.log, in a folder only an administrator writes) that leads to
+// a link somebody put in a shared folder in place of the file is refused like that link itself.
+void TestCodec::linkThroughAPlantedLinkIsPlanted()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("root")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("shared")));
+    const QString link = dir.filePath(QStringLiteral("root/Users.log"));
+    const QString inShared = dir.filePath(QStringLiteral("shared/Users.log"));
+    QVERIFY(QFile::link(inShared, link));
+    const QString sharedFolder = QFileInfo(inShared).absolutePath();
+    const auto onlySharedIsWritable = [&](const QString& folder) { return folder == sharedFolder; };
+    // The file itself in the shared folder: the administrator's link is fine.
+    QVERIFY(cb::files::writeWholeFile(inShared, "one"));
+    QVERIFY(!cb::files::isPlantedLink(link, onlySharedIsWritable));
+    // A link put in its place, pointing elsewhere: refused, and nothing is written there.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QFile::remove(inShared));
+    QVERIFY(QFile::link(elsewhere, inShared));
+    QVERIFY(cb::files::isPlantedLink(link, onlySharedIsWritable));
+    QString error;
+    QVERIFY(!cb::files::mayWriteDataFile(link, &error, onlySharedIsWritable));
+    QVERIFY2(error.contains(QStringLiteral("символической ссылкой")), qPrintable(error));
+    QVERIFY(!QFile::exists(elsewhere));
+#else
+    QSKIP("symbolic links are made here with POSIX rights in mind");
 #endif
 }
 

@@ -163,11 +163,11 @@ void Session::start()
     QVERIFY2(m_driver->isOpen(), "cannot open the display");
 }
 
-qint64 Session::launch(const QString& relativePath)
+qint64 Session::launch(const QString& relativePath, const QString& workingFolder)
 {
     auto process = std::make_shared<QProcess>();
     process->setProcessEnvironment(m_server.environment());
-    process->setWorkingDirectory(installationRoot());
+    process->setWorkingDirectory(workingFolder.isEmpty() ? installationRoot() : workingFolder);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(rootPath(relativePath), {});
     if (!process->waitForStarted(10000)) {
@@ -261,9 +261,10 @@ void Session::setNote(const QString& key, int value)
 
 // ----- The student's road -----
 
-qint64 startAndRegister(Session& s, const QString& program, const Student& student)
+qint64 startAndRegister(Session& s, const QString& program, const Student& student,
+                        const QString& workingFolder)
 {
-    const qint64 pid = s.launch(program);
+    const qint64 pid = s.launch(program, workingFolder);
     if (!pid)
         return 0;
     const WindowInfo title =

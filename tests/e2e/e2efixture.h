@@ -102,8 +102,9 @@ public:
     Driver& x() { return *m_driver; }
 
     // Starts an installed program (path relative to the root) with the root as its working
-    // folder, as the run command does. Returns its process id, 0 after failing the test.
-    qint64 launch(const QString& relativePath);
+    // folder, as the run command does, or with another one (a student's own folder). Returns its
+    // process id, 0 after failing the test.
+    qint64 launch(const QString& relativePath, const QString& workingFolder = QString());
     // A program started by one of ours (Test, Pravkor): ended with the session.
     void adopt(qint64 pid);
     // True while the process runs (a zombie counts as ended).
@@ -141,9 +142,11 @@ struct Student
     QString surname;
 };
 
-// Starts the textbook, registers the student (typed through the clipboard) answering Yes, and
-// waits for the hub. Returns the textbook's process id (0 after a failed check).
-qint64 startAndRegister(Session& s, const QString& program, const Student& student);
+// Starts the textbook (in the root, or in workingFolder), registers the student (typed through the
+// clipboard) answering Yes, and waits for the hub. Returns the textbook's process id (0 after a
+// failed check).
+qint64 startAndRegister(Session& s, const QString& program, const Student& student,
+                        const QString& workingFolder = QString());
 // From the hub: "Жумысты бастау"; waits for the main menu alone on screen.
 WindowInfo openMainMenu(Session& s, qint64 pid);
 // Checks that of the textbook's windows only the main menu is on screen.

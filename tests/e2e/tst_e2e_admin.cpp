@@ -1,11 +1,13 @@
 // The administrator's road through the installed textbook, driven through a private X server:
 // the hub's "Кері", the sign-in window, the first-run password set-up, the administrator window,
-// a password change, signing in again, and the content editor started from there.
+// a password change, signing in again, and the content editor started from there; started from
+// a student's folder holding a pas.log of their own, only the installation's password counts.
 #include "e2efixture.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "files.h"
@@ -22,6 +24,8 @@ private slots:
 
     void setUpChangeAndSignInAgain();
     void setUpRefusesEmptyPassword();
+    void studentsOwnPasswordFileIgnored_data();
+    void studentsOwnPasswordFileIgnored();
 
 private:
     InstallationFiles m_files;
@@ -36,6 +40,13 @@ QString passwordFile()
 {
     return rootPath(QStringLiteral("pas.log"));
 }
+
+// A password file from an older installation holds the password itself.
+const QByteArray kRootPassword = QByteArrayLiteral("Kokjiek-31");
+// A student's word and its hash as the programs write it.
+const QString kStudentsWord = QStringLiteral("mine");
+const QByteArray kStudentsHash = QByteArrayLiteral(
+    "$argon2id$v=19$m=65536,t=2,p=1$VBF+864qGlGbLW0alt40ZA$h9bkuKG2vv2ssxM1wuWmrQodNEdWiJHoRDnPjMg0kJs");
 
 // A message box of the program: a dialog that is none of the two administrator windows.
 WindowMatch messageBoxOf(qint64 pid)
@@ -200,6 +211,55 @@ void TestAdminRoad::setUpRefusesEmptyPassword()
     QVERIFY(s.waitFor(messageBoxOf(pid), QStringLiteral("the refusal of the empty password")).id);
     QVERIFY(!s.x().windowAppearsWithin(matching(designs::admin, pid), 500));
     QVERIFY2(!QFileInfo::exists(passwordFile()), "an empty password was stored");
+}
+
+void TestAdminRoad::studentsOwnPasswordFileIgnored_data()
+{
+    QTest::addColumn<QByteArray>("own"); // the student's pas.log
+    QTest::newRow("plain word") << kStudentsWord.toUtf8();
+    QTest::newRow("hash of their own") << kStudentsHash;
+}
+
+void TestAdminRoad::studentsOwnPasswordFileIgnored()
+{
+    QFETCH(QByteArray, own);
+    cbtest::writeAll(passwordFile(), kRootPassword);
+    QTemporaryDir studentsFolder;
+    const QString studentsFile = studentsFolder.filePath(QStringLiteral("pas.log"));
+    cbtest::writeAll(studentsFile, own);
+    // The textbook reads the question file from its current folder at start.
+    QVERIFY(QFile::copy(rootPath(QStringLiteral("test.txt")), studentsFolder.filePath(QStringLiteral("test.txt"))));
+
+    Session s;
+    s.start();
+    QVERIFY(!QTest::currentTestFailed());
+    Driver& x = s.x();
+    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent, studentsFolder.path());
+    QVERIFY(pid);
+    const WindowInfo signIn = openSignIn(s, pid);
+    QVERIFY(signIn.id);
+
+    // The student's word is refused.
+    retype(s, signIn, kPasswordBox, kStudentsWord);
+    x.clickAt(signIn, kSignInOk);
+    QVERIFY2(!x.windowAppearsWithin(matching(designs::admin, pid), 1000),
+             "the student's own pas.log opened the administrator window");
+    QVERIFY(s.waitFor(messageBoxOf(pid), QStringLiteral("the message \"Пароль не верный\"")).id);
+    x.pressKeys(QStringLiteral("Return"));
+    s.waitGone(messageBoxOf(pid), QStringLiteral("the refusal"));
+
+    // The installation's password signs in from the same folder.
+    retype(s, signIn, kPasswordBox, QString::fromLatin1(kRootPassword));
+    WindowInfo admin;
+    QDeadlineTimer deadline(kWindowTimeoutMs);
+    do {
+        x.clickAt(signIn, kSignInOk);
+        admin = x.waitForWindow(matching(designs::admin, pid), 1500);
+        QVERIFY2(!x.windowAppearsWithin(messageBoxOf(pid), 0), "the installation's password was refused");
+    } while (!admin.id && !deadline.hasExpired());
+    QVERIFY2(admin.id, "the installation's password does not sign in");
+    QCOMPARE(cbtest::readAll(passwordFile()), kRootPassword);
+    QCOMPARE(cbtest::readAll(studentsFile), own);
 }
 
 QTEST_GUILESS_MAIN(TestAdminRoad)

@@ -1,6 +1,8 @@
 // Every writer of a whole file (Users.log, pas.log, the sample installer's files) and the users
 // file append, each run in a child process while one system call fails: the failure is reported,
-// the old file stays byte for byte, and nothing half-written is left beside it.
+// the old file stays byte for byte, and nothing half-written is left beside it. The data files'
+// writers also meet a symbolic link at the file: refused where the writer's user could have
+// planted it, followed where only an administrator could have.
 #include "codec.h"
 #include "files.h"
 #include "passwordfile.h"
@@ -11,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <grp.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace cb;
 
@@ -20,6 +24,20 @@ using cbtest::readAll;
 using cbtest::writeAll;
 
 const QString kFileSizeLimit = QStringLiteral("file size limit 0");
+// A symbolic link at the file, to a file elsewhere, in a folder the writer may write.
+const QString kPlantedLink = QStringLiteral("planted link");
+// The same in a folder the writer may not write: run as "nobody" when the tests run as root.
+const QString kAdministratorsLink = QStringLiteral("administrator's link");
+constexpr uid_t kNobody = 65534;
+
+// Whether any user can reach path: every folder on the way lets others through.
+bool reachableByOthers(const QString& path)
+{
+    for (QFileInfo info(QFileInfo(path).absolutePath()); !info.isRoot(); info = QFileInfo(info.absolutePath()))
+        if (!(info.permissions() & QFile::ExeOther))
+            return false;
+    return true;
+}
 
 QByteArray cp1251(const QString& text)
 {
@@ -53,7 +71,13 @@ Run runWriter(const QString& mode, const QString& path, const QStringList& args,
             const rlimit none = {0, 0};
             ::setrlimit(RLIMIT_FSIZE, &none);
         });
-    } else if (!fault.isEmpty()) {
+    } else if (fault == kAdministratorsLink) {
+        if (::geteuid() == 0)
+            p.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                    ::_exit(3);
+            });
+    } else if (!fault.isEmpty() && fault != kPlantedLink) {
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CB_FAULTINJECT));
         env.insert(QStringLiteral("CB_FAULT"), fault);
         env.insert(QStringLiteral("CB_FAULT_DIR"), QFileInfo(path).absolutePath() + QLatin1Char('/'));
@@ -99,6 +123,12 @@ void TestWriteFaults::writer_data()
         row("write: short, the rest written after", QStringLiteral("write:1:short"), true);
         row("fsync fails", QStringLiteral("fsync:1:EIO"), false);
         row("file size limit 0", kFileSizeLimit, false);
+        if (mode != QLatin1String("sample")) { // the data files
+            row("planted link", kPlantedLink, false);
+            // A whole-file write needs the folder writable, so only the append can show this.
+            if (append)
+                row("administrator's link", kAdministratorsLink, true);
+        }
         if (!append) { // the append has nothing to close or rename before it reports
             row("close fails", QStringLiteral("close:1:EIO"), false);
             row("rename fails", QStringLiteral("rename:1:EACCES"), false);
@@ -116,6 +146,10 @@ void TestWriteFaults::writer()
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).canonicalPath();
     const QString path = folder + QLatin1Char('/') + file;
+    // A link's target lies in a folder of its own.
+    QTemporaryDir elsewhere;
+    const QString target = QDir(elsewhere.path()).canonicalPath() + QStringLiteral("/target");
+    const bool linked = fault == kPlantedLink || fault == kAdministratorsLink;
     QString error;
     QByteArray old;
     QStringList args;
@@ -123,8 +157,8 @@ void TestWriteFaults::writer()
         old = cp1251(QStringLiteral("Старый Кандидат"));
         args << QStringLiteral("Новый Кандидат");
     } else if (mode == QLatin1String("password")) {
-        QVERIFY(savePassword(path, QStringLiteral("old"), &error));
-        old = readAll(path);
+        QVERIFY(savePassword(target, QStringLiteral("old"), &error));
+        old = readAll(target);
         args << QStringLiteral("new");
     } else if (mode == QLatin1String("sample")) {
         old = "<p>old</p>";
@@ -133,13 +167,38 @@ void TestWriteFaults::writer()
         old = studentRecord(QStringLiteral("Айгуль"), QStringLiteral("Серикова"));
         args << QStringLiteral("Ерлан") << QStringLiteral("Омаров");
     }
-    writeAll(path, old);
+    writeAll(linked ? target : path, old);
+    if (linked)
+        QVERIFY(QFile::link(target, path));
+    const auto restoreFolders = qScopeGuard([&] {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (fault == kAdministratorsLink) {
+        if (::geteuid() == 0 && !(reachableByOthers(QStringLiteral(CB_WRITEFILE)) &&
+                                  reachableByOthers(folder) && reachableByOthers(elsewhere.path())))
+            QSKIP("the writer helper or the temporary folder is out of reach of the user nobody");
+        // Readable and searchable by all, writable by nobody but root; the target is everyone's.
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(folder, readOnly));
+        QVERIFY(QFile::setPermissions(elsewhere.path(), readOnly | QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                  QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+    }
 
     const Run run = runWriter(mode, path, args, fault);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{file}); // no leftovers
+    if (linked) {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("target")});
+    }
     if (!succeeds) {
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.errors.contains(path), qPrintable(run.errors));
+        if (linked)
+            QVERIFY2(run.errors.contains(QStringLiteral("символической ссылкой")), qPrintable(run.errors));
         QCOMPARE(readAll(path), old);
         return;
     }
