@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the textbook needs to build, run and test.
+# Installs the Debian 12 packages the textbook needs to build, run and test, and any further
+# packages named as arguments (the packaging tools, for scripts/package.sh).
 set -euo pipefail
 packages=(cmake g++ make pkg-config ccache
           qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6sql6-sqlite libgl-dev
@@ -7,6 +8,7 @@ packages=(cmake g++ make pkg-config ccache
           fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdg-utils unzip
           libx11-dev libxtst-dev xclip openbox
           qt6-charts-dev libqt6sql6-psql postgresql libpq-dev)
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -19,18 +19,7 @@ out="${COURSEBOOK_PACKAGE_OUT:-$here}"
 is_elf() { cmp -s -n 4 "$1" <(printf '\177ELF'); }
 
 {
-bash "$here/scripts/deps.sh"
-tools=(dpkg-dev librsvg2-bin desktop-file-utils appstream binutils)
-missing=()
-for p in "${tools[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash "$here/scripts/deps.sh" dpkg-dev librsvg2-bin desktop-file-utils appstream binutils
 
 # Debian's hardening flags (the source folder's path is kept out of them, so that ccache can share
 # objects between build folders).
