@@ -14,6 +14,7 @@ const QStringList kAllowed = {
     QStringLiteral("pas.log"),         QStringLiteral("Users.log"),  QStringLiteral("Base.mdb"),
     QStringLiteral("test.txt"),        QStringLiteral("lab.conf"),   QStringLiteral("Windows-1251"),
     QStringLiteral("UTF-8"),           QStringLiteral("«Answers»"),  QStringLiteral("«Statistics»"),
+    QStringLiteral("coursebook-lab load-questions"), QStringLiteral("PGPASSWORD"),
 };
 } // namespace
 

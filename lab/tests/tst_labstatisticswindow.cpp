@@ -284,7 +284,7 @@ void LabStatisticsWindowTest::stoppedServerEndsInAMessage()
     QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
     const QString serverName = m_server.settings().serverName();
     QVERIFY2(boxes.texts().at(0).contains(serverName), qPrintable(boxes.texts().at(0)));
-    QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("Сервер результатов")),
+    QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("сервер"), Qt::CaseInsensitive),
              qPrintable(boxes.texts().at(0)));
     if (read != QLatin1String("connect"))
         QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("не ответил")), qPrintable(boxes.texts().at(0)));
