@@ -1,5 +1,6 @@
 #include "quizprogram.h"
 
+#include "candidate.h"
 #include "errorbox.h"
 #include "labclient.h"
 #include "labsettings.h"
@@ -87,6 +88,12 @@ void QuizProgram::requestTest()
     QString error;
     if (!m_lab.usableFor(lab::Role::Store, &error)) {
         showError(m_start.get(), msg::text(msg::Id::LabTestNotStarted) + QStringLiteral("\n\n") + error);
+        return;
+    }
+    // The server would store the run under whatever name it starts with: none, nobody could find
+    // the result again.
+    if (!CandidateIdentity{m_start->identity(), {}}.hasName()) {
+        showNotice(m_start.get(), msg::text(msg::Id::LabTestNeedsName));
         return;
     }
     m_starting = true;

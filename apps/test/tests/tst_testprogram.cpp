@@ -395,6 +395,30 @@ private slots:
         QCOMPARE(boxes.texts().size(), 1);
     }
 
+    // In a lab the server stores the run under the name it starts with: with nobody registered the
+    // run is not started (the server is not even asked), and the student is asked to register.
+    void labRunNeedsARegisteredName()
+    {
+        quiztest::Installation inst;
+        QVERIFY(inst.makeDatabase());
+        QVERIFY(inst.writeIdentity(QString()));
+        QFile conf(inst.anchors().labSettingsFile());
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        // A port nothing listens on: a connection attempt would end in "Тест не начат" instead.
+        conf.write("[server]\nhost=127.0.0.1\nport=1\ndatabase=results\nstore_role=lab_store\n"
+                   "read_role=teacher\n");
+        conf.close();
+        cbtest::MessageBoxWatcher boxes;
+        QuizProgram program(inst.anchors());
+        QVERIFY(activate(program.startWindow()));
+        QTRY_COMPARE(boxes.texts().size(), 1); // the empty identity, said once at start
+        boxes.clear();
+        QTest::mouseClick(button(program.startWindow(), QStringLiteral("Button1")), Qt::LeftButton);
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QCOMPARE(boxes.texts().at(0), cb::msg::text(cb::msg::Id::LabTestNeedsName));
+        QVERIFY(!program.testWindow()->isVisible());
+    }
+
     // In a lab the server holds the questions: with a damaged lab setting the test does not start,
     // the student is told why, and nothing is graded or stored on the PC.
     void damagedLabSettingDoesNotStartTheTest()
