@@ -4,9 +4,21 @@
 #include "labsettings.h"
 
 #include <QDate>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+// What a lab program run by a test left: its exit code (-1 when it crashed or did not end within
+// a minute) and its output, trimmed.
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString out, err;
+};
+// Runs program with arguments, in environment when one is given, and waits for it to end.
+ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment = QProcessEnvironment());
 
 // The throwaway PostgreSQL server the test command starts (lab/throwaway-server.sh), found
 // through the COURSEBOOK_LAB_* environment variables, and a lab of its own on it for each test

@@ -22,11 +22,7 @@ private slots:
     void wrongPasswordChangesNothing();
 
 private:
-    struct Run
-    {
-        int exitCode = -1;
-        QString out, err;
-    };
+    using Run = ProgramRun;
     Run load(const QString& file, const QString& password = {});
     QStringList serverQuestions();
 
@@ -45,23 +41,15 @@ void LabLoaderTest::initTestCase()
 
 LabLoaderTest::Run LabLoaderTest::load(const QString& file, const QString& password)
 {
-    QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("PGPASSWORD"),
              password.isNull() ? qEnvironmentVariable("COURSEBOOK_LAB_ADMIN_PASSWORD") : password);
-    p.setProcessEnvironment(e);
     const db::ServerLogin admin = m_server.adminLogin();
-    p.start(QStringLiteral(LAB_TOOL),
-            {QStringLiteral("load-questions"), QStringLiteral("-h"), admin.host, QStringLiteral("-p"),
-             QString::number(admin.port), QStringLiteral("-d"), admin.database, QStringLiteral("-U"),
-             admin.role, file});
-    Run run;
-    if (!p.waitForFinished(60000))
-        return run;
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    run.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return run;
+    return runProgram(QStringLiteral(LAB_TOOL),
+                      {QStringLiteral("load-questions"), QStringLiteral("-h"), admin.host,
+                       QStringLiteral("-p"), QString::number(admin.port), QStringLiteral("-d"),
+                       admin.database, QStringLiteral("-U"), admin.role, file},
+                      e);
 }
 
 QStringList LabLoaderTest::serverQuestions()

@@ -46,11 +46,7 @@ private:
     static QString base(const QTemporaryDir& root) { return root.filePath(QStringLiteral("Data/Base.mdb")); }
     qint64 serverCount(const QString& where);
     static qint64 localCount(const QTemporaryDir& root, const QString& table);
-    struct HelperRun
-    {
-        int exitCode = -1;
-        QString out, err;
-    };
+    using HelperRun = ProgramRun;
     static HelperRun helper(const QStringList& args);
     lab::RunStart start(const QString& fio);
     // Queues a run on the PC under root as Test does when the test finishes.
@@ -110,15 +106,7 @@ qint64 LabStoreTest::localCount(const QTemporaryDir& root, const QString& table)
 
 LabStoreTest::HelperRun LabStoreTest::helper(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(LAB_STORE_HELPER), args);
-    HelperRun run;
-    if (!p.waitForFinished(60000))
-        return run;
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    run.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return run;
+    return runProgram(QStringLiteral(LAB_STORE_HELPER), args);
 }
 
 lab::RunStart LabStoreTest::start(const QString& fio)
