@@ -17,7 +17,7 @@ bool isPageName(const QString& path)
 } // namespace
 
 QList<PageSource> reachablePages(const PageFolders& folders, const QList<PageSource>& listed,
-                                 QStringList* refused)
+                                 QStringList* refused, const Canceled& stop)
 {
     QList<PageSource> pages;
     QList<QUrl> urls; // of pages, for resolving their links
@@ -46,6 +46,8 @@ QList<PageSource> reachablePages(const PageFolders& folders, const QList<PageSou
         const QUrl base = urls.at(i);
         if (base.isEmpty())
             continue;
+        if (stop && stop())
+            break;
         QByteArray html;
         if (!readPageBytes(folders.fileOf(base), &html))
             continue;

@@ -12,8 +12,9 @@ namespace cb::search {
 // by a link takes the kind and place of the page that first links to it, and a path under its
 // folder that the page view opens (PageFolders::urlOf) as it would by following the link. Listed
 // pages that may not be shown are left out and named in *refused; missing ones are kept (the
-// index names them unreadable). Reads every page once, up to kPageReadLimit bytes.
+// index names them unreadable). Reads every page once, up to kPageReadLimit bytes; stop is asked
+// before each page is read, and true ends the reading with the pages found so far.
 QList<PageSource> reachablePages(const PageFolders& folders, const QList<PageSource>& listed,
-                                 QStringList* refused = nullptr);
+                                 QStringList* refused = nullptr, const Canceled& stop = {});
 
 } // namespace cb::search

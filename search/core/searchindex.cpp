@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 
 #include <cstdio>
 #include <sqlite3.h>
@@ -25,6 +26,9 @@ namespace {
 // format, and an index of another format is built anew.
 constexpr int kApplicationId = 0x43425358; // "CBSX"
 constexpr int kFormat = 4; // 4: old Kazakh font letters and ё folded
+// How long a call waits for another program that holds the file, and how often it looks again.
+constexpr int kLockWaitMs = 5000;
+constexpr int kLockStepMs = 10;
 
 const char* const kSchema =
     "create table pages(id integer primary key, path text not null unique, kind integer not null,"
@@ -172,12 +176,7 @@ public:
     bool add(const PageSource& page, const FileStamp& stamp, const PageText& text)
     {
         m_insertPage.bind(1, page.path);
-        m_insertPage.bind(2, qint64(page.kind));
-        m_insertPage.bind(3, page.section);
-        m_insertPage.bind(4, text.title);
-        m_insertPage.bind(5, stamp.mtime);
-        m_insertPage.bind(6, stamp.size);
-        m_insertPage.bind(7, text.body);
+        bindPage(m_insertPage, page, stamp, text);
         if (!m_insertPage.run())
             return false;
         return addWords(sqlite3_last_insert_rowid(m_db), text);
@@ -189,12 +188,7 @@ public:
         if (!dropWords(id, old))
             return false;
         m_updatePage.bind(1, id);
-        m_updatePage.bind(2, qint64(page.kind));
-        m_updatePage.bind(3, page.section);
-        m_updatePage.bind(4, text.title);
-        m_updatePage.bind(5, stamp.mtime);
-        m_updatePage.bind(6, stamp.size);
-        m_updatePage.bind(7, text.body);
+        bindPage(m_updatePage, page, stamp, text);
         return m_updatePage.run() && addWords(id, text);
     }
 
@@ -207,6 +201,17 @@ public:
     }
 
 private:
+    // Binds what is stored of a page, ?2 to ?7, as both the insert and the update take it.
+    static void bindPage(Statement& statement, const PageSource& page, const FileStamp& stamp,
+                         const PageText& text)
+    {
+        statement.bind(2, qint64(page.kind));
+        statement.bind(3, page.section);
+        statement.bind(4, text.title);
+        statement.bind(5, stamp.mtime);
+        statement.bind(6, stamp.size);
+        statement.bind(7, text.body);
+    }
     bool addWords(qint64 id, const PageText& text) { return runWithWords(m_insertWords, id, text); }
     // The words table keeps no text: taking a row out needs the very words that went in.
     bool dropWords(qint64 id, const PageText& old) { return runWithWords(m_deleteWords, id, old); }
@@ -246,6 +251,23 @@ void removeFileSet(const QString& file)
         QFile::remove(file + QLatin1String(suffix));
 }
 
+// Holds a call's cancel test where the index's waits find it, for as long as the call runs.
+class CancelScope
+{
+public:
+    CancelScope(Canceled* slot, const Canceled& canceled)
+        : m_slot(slot)
+    {
+        *m_slot = canceled;
+    }
+    ~CancelScope() { *m_slot = nullptr; }
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+private:
+    Canceled* m_slot;
+};
+
 } // namespace
 
 // A link at the index's place (an installation's link into its changing data) is followed: the
@@ -265,6 +287,31 @@ void SearchIndex::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+}
+
+// SQLite's busy handler: another program holds the file. Waits in short steps, up to kLockWaitMs,
+// and gives up at once when the call is canceled.
+int SearchIndex::waitForLock(void* self, int count)
+{
+    auto* index = static_cast<SearchIndex*>(self);
+    if (count == 0)
+        index->m_lockWait.setRemainingTime(kLockWaitMs);
+    if (index->canceled() || index->m_lockWait.hasExpired())
+        return 0;
+    QThread::msleep(kLockStepMs);
+    return 1;
+}
+
+// An update that ends early: canceled, or failed with error.
+void SearchIndex::stopped(IndexUpdate* result, const QString& error) const
+{
+    if (canceled()) {
+        *result = IndexUpdate();
+        result->status = IndexUpdate::Canceled;
+        return;
+    }
+    result->status = IndexUpdate::Failed;
+    result->error = error;
 }
 
 void SearchIndex::discard()
@@ -290,7 +337,7 @@ bool SearchIndex::open(QString* error)
         close();
         return false;
     }
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_handler(m_db, &SearchIndex::waitForLock, this);
     if (!registerRanking(m_db)) {
         setError(error, msg::text(msg::Id::SearchNoFullText));
         close();
@@ -308,8 +355,9 @@ bool SearchIndex::open(QString* error)
     return true;
 }
 
-IndexUpdate SearchIndex::update(const QList<PageSource>& pages)
+IndexUpdate SearchIndex::update(const QList<PageSource>& pages, const Canceled& stop)
 {
+    const CancelScope scope(&m_canceled, stop);
     IndexUpdate result;
     const QList<PageSource> list = distinct(pages);
     if (open(nullptr)) {
@@ -318,6 +366,10 @@ IndexUpdate SearchIndex::update(const QList<PageSource>& pages)
             return result;
         if (!isDamage(code))
             return result;
+    }
+    if (canceled()) {
+        stopped(&result, {});
+        return result;
     }
     // Missing, damaged or foreign: built anew.
     result = IndexUpdate();
@@ -336,8 +388,7 @@ bool SearchIndex::build(const QList<PageSource>& pages, IndexUpdate* result)
     sqlite3* db = nullptr;
     const QByteArray partName = part.toUtf8();
     auto fail = [&](const QString& text) {
-        result->status = IndexUpdate::Failed;
-        result->error = msg::withDetails(msg::text(msg::Id::SearchCannotBuild).arg(m_file), text);
+        stopped(result, msg::withDetails(msg::text(msg::Id::SearchCannotBuild).arg(m_file), text));
         sqlite3_close_v2(db);
         removeFileSet(part);
         return false;
@@ -360,6 +411,8 @@ bool SearchIndex::build(const QList<PageSource>& pages, IndexUpdate* result)
         if (!writer.prepared())
             return fail(dbError(db));
         for (const PageSource& page : pages) {
+            if (canceled())
+                return fail({});
             const FileStamp stamp = stampOf(page.path);
             PageText text;
             QString error;
@@ -395,8 +448,7 @@ bool SearchIndex::refresh(const QList<PageSource>& pages, IndexUpdate* result, i
         *code = sqlite3_extended_errcode(m_db);
         const QString text = dbError(m_db);
         exec(m_db, "rollback");
-        result->status = IndexUpdate::Failed;
-        result->error = msg::withDetails(msg::text(msg::Id::SearchCannotRefresh).arg(m_file), text);
+        stopped(result, msg::withDetails(msg::text(msg::Id::SearchCannotRefresh).arg(m_file), text));
         return false;
     };
     struct Known
@@ -435,6 +487,8 @@ bool SearchIndex::refresh(const QList<PageSource>& pages, IndexUpdate* result, i
 
     QSet<QString> listed;
     for (const PageSource& page : pages) {
+        if (canceled())
+            return fail();
         const FileStamp stamp = stampOf(page.path);
         if (!stamp.exists)
             continue; // dropped below, if it was indexed
@@ -472,6 +526,8 @@ bool SearchIndex::refresh(const QList<PageSource>& pages, IndexUpdate* result, i
     for (auto it = known.constBegin(); it != known.constEnd(); ++it) {
         if (listed.contains(it.key()))
             continue;
+        if (canceled())
+            return fail();
         PageText old;
         if (!readOld(it->id, &old) || !writer.remove(it->id, old))
             return fail();
@@ -484,8 +540,10 @@ bool SearchIndex::refresh(const QList<PageSource>& pages, IndexUpdate* result, i
     return true;
 }
 
-bool SearchIndex::search(const QString& typed, QList<SearchHit>* hits, int limit, QString* error)
+bool SearchIndex::search(const QString& typed, QList<SearchHit>* hits, int limit, QString* error,
+                         const Canceled& stop)
 {
+    const CancelScope scope(&m_canceled, stop);
     hits->clear();
     const QStringList typedWords = queryWords(typed);
     if (typedWords.isEmpty())

@@ -1,12 +1,19 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct sqlite3;
 
 namespace cb::search {
+
+// Asked often during long work (between pages, while waiting for another program's lock): true
+// ends the work at once.
+using Canceled = std::function<bool()>;
 
 // Which viewer opens a page.
 enum class PageKind { Theory = 0, IndependentWork = 1, Supplementary = 2 };
@@ -38,7 +45,8 @@ struct IndexUpdate
         UpToDate, // nothing had changed
         Updated,  // pages were added, re-read or dropped
         Rebuilt,  // the index file was missing, damaged or of another format and was built anew
-        Failed    // the index could not be written; error says why (searching may still work)
+        Failed,   // the index could not be written; error says why (searching may still work)
+        Canceled  // stopped on request: a refresh is rolled back, a rebuild leaves no index
     };
     Status status = UpToDate;
     int added = 0;
@@ -61,18 +69,23 @@ public:
     SearchIndex& operator=(const SearchIndex&) = delete;
 
     // Brings the index up to date with the given pages by modification time and size: adds new
-    // ones, re-reads changed ones and drops those no longer listed or no longer on disk.
-    IndexUpdate update(const QList<PageSource>& pages);
+    // ones, re-reads changed ones and drops those no longer listed or no longer on disk. stop is
+    // asked between pages and while another program holds the file.
+    IndexUpdate update(const QList<PageSource>& pages, const Canceled& stop = {});
 
     // Pages holding every word of typed (each word also as the start of a longer word), best
     // first, at most limit. An empty list for text without words. Returns false with *error set
     // when the index is missing or cannot be read (a damaged file is deleted); the next update()
-    // builds it anew.
-    bool search(const QString& typed, QList<SearchHit>* hits, int limit = 50, QString* error = nullptr);
+    // builds it anew. stop ends a wait for another program that holds the file.
+    bool search(const QString& typed, QList<SearchHit>* hits, int limit = 50, QString* error = nullptr,
+                const Canceled& stop = {});
 
     QString file() const { return m_file; }
 
 private:
+    static int waitForLock(void* self, int count);
+    bool canceled() const { return m_canceled && m_canceled(); }
+    void stopped(IndexUpdate* result, const QString& error) const;
     bool open(QString* error);
     void close();
     bool build(const QList<PageSource>& pages, IndexUpdate* result);
@@ -81,6 +94,8 @@ private:
 
     QString m_file;
     sqlite3* m_db = nullptr;
+    Canceled m_canceled; // of the call under way
+    QDeadlineTimer m_lockWait;
 };
 
 } // namespace cb::search

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coursepages.h"
 #include "searchservice.h"
 
 #include <QElapsedTimer>
@@ -9,21 +10,13 @@
 class QLabel;
 class QListView;
 
-namespace cb {
-class Anchors;
-struct Edition;
-namespace db {
-class Dataset;
-}
-} // namespace cb
-
 namespace cb::search {
 
 class SearchResultModel;
 
 // The result list of the whole-course search: what a window shows in place of its tree while
 // its search box holds text. A status line ("индексирование…", "Ничего не найдено") above the
-// list (searchResults); the index is brought up to date and searched on a worker thread.
+// list (searchResults); the index is brought up to date and searched in the background.
 // Choosing a result (Enter, click or double-click) reports its page and the typed words as the
 // page spells them.
 class SearchPanel : public QWidget

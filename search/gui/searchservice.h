@@ -1,27 +1,23 @@
 #pragma once
 
-#include "pagefolders.h"
-#include "searchindex.h"
+#include "courseindex.h"
 
+#include <QFutureWatcher>
 #include <QObject>
+#include <QThreadPool>
 
-#include <atomic>
 #include <functional>
-
-class QThread;
+#include <memory>
+#include <optional>
 
 namespace cb::search {
 
-// The course's search index on a worker thread of its own, for a window that must never wait.
+// The course's index (courseindex.h) worked in the background, for a window that must never wait.
 //
-// The first search of a run lists the pages (on the caller's thread, through pages()); on the
-// worker, the pages a reader can reach from those inside folders (reachablepages.h) are indexed:
-// the index is brought up to date with them there. Every search runs there too, the newest first: a search
-// asked for while another waits replaces it. Results come back as signals on the caller's thread.
-//
-// The index lives in file; when that file cannot be written (an installation the user may not
-// change), a copy in fallbackFile is used instead, started from the installed file when there is
-// one. A missing or damaged index is built anew without a word.
+// The first search of a run lists the pages (on the caller's thread, through pages()); in the
+// background the index is then brought up to date with them. Every search runs there too, one at
+// a time and the newest first: a search asked for while another waits replaces it. Results come
+// back as signals on the caller's thread.
 class SearchService : public QObject
 {
     Q_OBJECT
@@ -30,7 +26,7 @@ public:
 
     SearchService(QString file, QString fallbackFile, PageFolders folders, PageLister pages,
                   QObject* parent = nullptr);
-    // Lets the step in progress end, then stops the worker.
+    // Cancels the work under way and waits for it, which ends at once.
     ~SearchService() override;
 
     // Asks for the pages holding every word of typed; answered by resultsReady (unless a newer
@@ -51,16 +47,33 @@ signals:
     void resultsReady(const QString& typed, const QList<cb::search::SearchHit>& hits, const QString& error);
 
 private:
-    class Worker;
+    struct Indexed
+    {
+        IndexUpdate update;
+        QString file;
+    };
+    struct Found
+    {
+        QString typed;
+        QList<SearchHit> hits;
+        QString error;
+    };
 
-    QThread* m_thread;
-    Worker* m_worker; // lives on m_thread
+    // Starts the search waiting, unless work is under way.
+    void startNext();
+    void indexed();
+    void found();
+
+    std::unique_ptr<CourseIndex> m_index; // used by one piece of work at a time
     PageLister m_pages;
+    QThreadPool m_pool; // one thread, below the windows' priority
+    QFutureWatcher<Indexed> m_updating;
+    QFutureWatcher<Found> m_searching;
+    std::optional<QString> m_waiting; // the newest search asked for and not yet started
     bool m_started = false;
     bool m_indexing = false;
     IndexUpdate m_update;
     QString m_usedFile;
-    std::atomic<quint64> m_latest{0}; // the newest search asked for; read on the worker too
 };
 
 } // namespace cb::search
