@@ -40,19 +40,23 @@ struct Client::Connection
 };
 
 namespace {
-// Waits until the socket is ready for events or the deadline passes: false at the deadline or
-// on a failure of poll itself.
-bool waitSocket(PGconn* pg, short events, const QDeadlineTimer& deadline)
+// How often a wait for the server asks the caller's stop test.
+constexpr qint64 kStopCheckMs = 50;
+
+// Waits until the socket is ready for events or the deadline passes: false at the deadline, when
+// stop says so, or on a failure of poll itself.
+bool waitSocket(PGconn* pg, short events, const QDeadlineTimer& deadline, const std::function<bool()>& stop)
 {
     const int fd = PQsocket(pg);
     if (fd < 0)
         return false;
     for (;;) {
         const qint64 left = deadline.remainingTime();
-        if (left == 0)
+        if (left == 0 || (stop && stop()))
             return false;
+        const qint64 step = stop ? kStopCheckMs : 1000 * 60;
         pollfd p{fd, events, 0};
-        const int r = ::poll(&p, 1, left < 0 ? -1 : int(qMin<qint64>(left, 1000 * 60)));
+        const int r = ::poll(&p, 1, int(left < 0 ? step : qMin(left, step)));
         if (r > 0)
             return true;
         if (r < 0 && errno != EINTR)
@@ -79,6 +83,14 @@ bool Client::fail(CallError* error, Outcome outcome, const QString& message, con
     if (error)
         *error = {outcome, message, state};
     return false;
+}
+
+bool Client::notAnswered(CallError* error)
+{
+    m_conn.reset();
+    if (m_stop && m_stop())
+        return fail(error, Outcome::Canceled, {});
+    return fail(error, Outcome::Unreachable, msg::text(msg::Id::LabServerTimedOut).arg(m_login.serverName()));
 }
 
 bool Client::isConnected() const
@@ -142,10 +154,8 @@ bool Client::connect(CallError* error)
     const QDeadlineTimer deadline(m_connectMs);
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
-        if (!waitSocket(m_conn->pg, state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
-            m_conn.reset();
-            return fail(error, Outcome::Unreachable, msg::text(msg::Id::LabServerTimedOut).arg(server));
-        }
+        if (!waitSocket(m_conn->pg, state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline, m_stop))
+            return notAnswered(error);
         state = PQconnectPoll(m_conn->pg);
     }
     if (state == PGRES_POLLING_FAILED) {
@@ -202,10 +212,8 @@ bool Client::exec(const QString& sql, const QStringList& params, QList<QStringLi
             return broken(pgText(PQerrorMessage(pg)));
         if (flushed == 0)
             break;
-        if (!waitSocket(pg, POLLOUT | POLLIN, deadline)) {
-            m_conn.reset();
-            return fail(error, Outcome::Unreachable, msg::text(msg::Id::LabServerTimedOut).arg(server));
-        }
+        if (!waitSocket(pg, POLLOUT | POLLIN, deadline, m_stop))
+            return notAnswered(error);
         if (!PQconsumeInput(pg))
             return broken(pgText(PQerrorMessage(pg)));
     }
@@ -213,10 +221,8 @@ bool Client::exec(const QString& sql, const QStringList& params, QList<QStringLi
     CallError failure;
     for (;;) {
         while (PQisBusy(pg)) {
-            if (!waitSocket(pg, POLLIN, deadline)) {
-                m_conn.reset();
-                return fail(error, Outcome::Unreachable, msg::text(msg::Id::LabServerTimedOut).arg(server));
-            }
+            if (!waitSocket(pg, POLLIN, deadline, m_stop))
+                return notAnswered(error);
             if (!PQconsumeInput(pg))
                 return broken(pgText(PQerrorMessage(pg)));
         }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace cb::lab {
@@ -20,6 +21,7 @@ enum class Outcome {
     NoQuestions,      // start_run: no questions are loaded
     AlreadySubmitted, // submit_run: the run was stored before
     Refused,          // the server answered with an error: the call will not succeed as it is
+    Canceled,         // the caller's stop test ended the call (no message: nobody waits for it)
 };
 
 // A call's failure: what happened and a message in Russian naming the server, with the
@@ -62,6 +64,10 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
+    // Asked every few tens of milliseconds while a call waits for the server: true ends the call
+    // at once (Outcome::Canceled) and drops the connection.
+    void setStop(std::function<bool()> stop) { m_stop = std::move(stop); }
+
     // Connects unless connected; a call connects by itself.
     bool connect(CallError* error = nullptr);
     void disconnect();
@@ -81,12 +87,15 @@ public:
 private:
     struct Connection;
     bool fail(CallError* error, Outcome outcome, const QString& message, const QString& state = {});
+    // No answer before the deadline, or the call stopped: the connection is dropped.
+    bool notAnswered(CallError* error);
 
     db::ServerLogin m_login;
     int m_connectMs;
     int m_statementMs;
     bool m_newerServer = false; // PostgreSQL 17 or later: one more setting to fix
     std::unique_ptr<Connection> m_conn;
+    std::function<bool()> m_stop;
 };
 
 // The session settings the client fixes at connect, as the startup packet's options; newerServer

@@ -8,13 +8,22 @@
 #include "skin.h"
 #include "windowflow.h"
 
-#include <QThread>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace cb::quiz {
+
+namespace {
+// Calls that may run at once: the sending at start, the start of a run and its submit.
+constexpr int kServerCalls = 3;
+} // namespace
 
 QuizProgram::QuizProgram(const Anchors& anchors, QObject* parent)
     : QObject(parent)
 {
+    m_calls.setMaxThreadCount(kServerCalls);
     m_start = std::make_unique<StartWindow>(anchors);
     openResultsDatabase(anchors);
     m_start->show();
@@ -38,9 +47,11 @@ QuizProgram::QuizProgram(const Anchors& anchors, QObject* parent)
 
 QuizProgram::~QuizProgram()
 {
-    // Each call ends at its deadline.
-    for (const auto& call : m_calls)
-        call->wait();
+    // A call asks its stop test while it waits for the server, so each ends at once.
+    for (QFuture<void>& call : m_running)
+        call.cancel();
+    for (QFuture<void>& call : m_running)
+        call.waitForFinished();
     m_results.reset();
     m_test.reset();
     m_start.reset();
@@ -64,17 +75,35 @@ void QuizProgram::openResultsDatabase(const Anchors& anchors)
         // Beside the windows: a server that does not answer must not hold up the start.
         const lab::Settings lab = m_lab;
         const QString path = m_resultsPath;
-        runOffWindowThread([lab, path] { LabForwarder(lab, path).forwardQueued(); }, {});
+        runOffWindowThread<bool>(
+            [lab, path](const std::function<bool()>& stop) {
+                LabForwarder forwarder(lab, path);
+                forwarder.setStop(stop);
+                return forwarder.forwardQueued();
+            },
+            {});
     }
 }
 
-void QuizProgram::runOffWindowThread(std::function<void()> work, std::function<void()> done)
+template <typename Result>
+void QuizProgram::runOffWindowThread(std::function<Result(const std::function<bool()>& stop)> work,
+                                     std::function<void(const Result&)> done)
 {
-    m_calls.emplace_back(QThread::create(std::move(work)));
-    QThread* call = m_calls.back().get();
-    if (done)
-        connect(call, &QThread::finished, this, std::move(done), Qt::QueuedConnection);
-    call->start();
+    const QFuture<Result> future =
+        QtConcurrent::run(&m_calls, [work = std::move(work)](QPromise<Result>& promise) {
+            promise.addResult(work([&promise] { return promise.isCanceled(); }));
+        });
+    m_running.erase(std::remove_if(m_running.begin(), m_running.end(),
+                                   [](const QFuture<void>& call) { return call.isFinished(); }),
+                    m_running.end());
+    m_running.emplace_back(future);
+    auto* watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcher<Result>::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        if (done && !watcher->isCanceled() && watcher->future().resultCount() > 0)
+            done(watcher->result());
+    });
+    watcher->setFuture(future);
 }
 
 void QuizProgram::requestTest()
@@ -97,30 +126,33 @@ void QuizProgram::requestTest()
         return;
     }
     m_starting = true;
-    struct Outcome
+    struct Started
     {
         bool ok = false;
         lab::RunStart run;
         lab::CallError error;
     };
-    auto outcome = std::make_shared<Outcome>();
     const db::ServerLogin login{m_lab.host, m_lab.port, m_lab.database, m_lab.storeRole, m_lab.storePassword};
     const QString fio = m_start->identity();
-    runOffWindowThread(
-        [login, fio, outcome] {
-            outcome->ok = lab::Client(login).startRun(fio, &outcome->run, &outcome->error);
+    runOffWindowThread<Started>(
+        [login, fio](const std::function<bool()>& stop) {
+            Started outcome;
+            lab::Client server(login);
+            server.setStop(stop);
+            outcome.ok = server.startRun(fio, &outcome.run, &outcome.error);
+            return outcome;
         },
-        [this, outcome] {
+        [this](const Started& outcome) {
             m_starting = false;
             if (m_ended)
                 return;
-            if (!outcome->ok) {
+            if (!outcome.ok) {
                 showError(m_start.get(), msg::text(msg::Id::LabTestNotStarted) + QStringLiteral("\n\n") +
-                                             outcome->error.message);
+                                             outcome.error.message);
                 return;
             }
-            m_run = {outcome->run.runId, outcome->run.secret, {}};
-            m_engine.setTitles(outcome->run.titles);
+            m_run = {outcome.run.runId, outcome.run.secret, {}};
+            m_engine.setTitles(outcome.run.titles);
             showModeless(m_test.get());
         });
 }
@@ -134,7 +166,7 @@ void QuizProgram::submitRun()
     const bool queued = m_database.queueLabRun(run, &error);
     if (!queued)
         showError(m_results.get(), error);
-    struct Outcome
+    struct Submitted
     {
         bool graded = false;
         bool waiting = true; // still in the local queue
@@ -142,48 +174,52 @@ void QuizProgram::submitRun()
         QString refused;
         QString error;
     };
-    auto outcome = std::make_shared<Outcome>();
     const lab::Settings lab = m_lab;
     const QString path = m_resultsPath;
-    runOffWindowThread(
-        [lab, path, run, queued, outcome] {
+    runOffWindowThread<Submitted>(
+        [lab, path, run, queued](const std::function<bool()>& stop) {
+            Submitted outcome;
             if (queued) {
-                // Sends this run with whatever earlier runs still wait, oldest first.
+                // Sends this run with whatever earlier runs still wait, oldest first. Stopped, the
+                // run waits for the next start.
                 LabForwarder forwarder(lab, path);
-                forwarder.forwardQueued(nullptr, &outcome->error);
-                outcome->graded = forwarder.grades().contains(run.runId);
-                outcome->grade = forwarder.grades().value(run.runId);
-                outcome->refused = forwarder.refused().value(run.runId);
-                outcome->waiting = forwarder.isQueued(run.runId);
-                return;
+                forwarder.setStop(stop);
+                forwarder.forwardQueued(nullptr, &outcome.error);
+                outcome.graded = forwarder.grades().contains(run.runId);
+                outcome.grade = forwarder.grades().value(run.runId);
+                outcome.refused = forwarder.refused().value(run.runId);
+                outcome.waiting = forwarder.isQueued(run.runId);
+                return outcome;
             }
-            // Not kept on this PC: straight to the server, the one chance it has.
+            // Not kept on this PC: straight to the server, the one chance it has, so the end of
+            // the program waits for this call to end at its deadline.
             lab::Client server(
                 db::ServerLogin{lab.host, lab.port, lab.database, lab.storeRole, lab.storePassword});
             lab::CallError failure;
-            outcome->graded = server.submitRun(run.runId, run.secret, run.choices, &outcome->grade, &failure);
-            outcome->error = failure.message;
-            outcome->waiting = false;
+            outcome.graded = server.submitRun(run.runId, run.secret, run.choices, &outcome.grade, &failure);
+            outcome.error = failure.message;
+            outcome.waiting = false;
+            return outcome;
         },
-        [this, outcome] {
+        [this](const Submitted& outcome) {
             if (m_ended)
                 return;
-            if (outcome->graded)
-                m_results->showServerScore(outcome->grade.prav, outcome->grade.ocenka);
-            else if (!outcome->waiting && outcome->refused.isEmpty() && outcome->error.isEmpty())
+            if (outcome.graded)
+                m_results->showServerScore(outcome.grade.prav, outcome.grade.ocenka);
+            else if (!outcome.waiting && outcome.refused.isEmpty() && outcome.error.isEmpty())
                 showNotice(m_results.get(),
                            msg::text(msg::Id::LabAnswersStored)); // sent meanwhile by the start's sending
-            else if (!outcome->waiting && outcome->refused.isEmpty())
+            else if (!outcome.waiting && outcome.refused.isEmpty())
                 showError(m_results.get(),
-                          msg::withDetails(msg::text(msg::Id::LabRunNotKept), outcome->error));
-            else if (!outcome->refused.isEmpty())
+                          msg::withDetails(msg::text(msg::Id::LabRunNotKept), outcome.error));
+            else if (!outcome.refused.isEmpty())
                 showNotice(m_results.get(),
-                           msg::text(msg::Id::LabAnswersRefused) + QStringLiteral("\n\n") + outcome->refused);
+                           msg::text(msg::Id::LabAnswersRefused) + QStringLiteral("\n\n") + outcome.refused);
             else
                 showNotice(
                     m_results.get(),
                     msg::text(msg::Id::LabAnswersKept) +
-                        (outcome->error.isEmpty() ? QString() : QStringLiteral("\n\n") + outcome->error));
+                        (outcome.error.isEmpty() ? QString() : QStringLiteral("\n\n") + outcome.error));
         });
 }
 

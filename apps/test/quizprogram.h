@@ -7,12 +7,13 @@
 #include "testengine.h"
 #include "testwindow.h"
 
+#include <QFuture>
 #include <QObject>
+#include <QThreadPool>
+
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QThread;
 
 namespace cb::quiz {
 
@@ -23,8 +24,8 @@ namespace cb::quiz {
 // With a lab setting (root/Data/lab.conf) the lab's server holds the questions and grades: the
 // test starts a run on the server (its titles instead of the question file), the answered run
 // waits in the local queue until the server has graded and stored it, and the results window
-// shows the server's count and grade. Every server call runs on a thread of its own with a
-// deadline; runs queued by earlier starts are sent at start.
+// shows the server's count and grade. Every server call runs in the background with a deadline;
+// runs queued by earlier starts are sent at start. At the end the calls under way are stopped.
 class QuizProgram : public QObject
 {
     Q_OBJECT
@@ -51,15 +52,19 @@ private:
     void requestTest();
     // Lab mode, the test finished: queues the run and sends it to the server.
     void submitRun();
-    // Runs work on a thread of its own, then done on this object's thread.
-    void runOffWindowThread(std::function<void()> work, std::function<void()> done);
+    // Runs work in the background, then done with its result on this object's thread (not when
+    // the program ends first). work gets the test that says the program is ending.
+    template <typename Result>
+    void runOffWindowThread(std::function<Result(const std::function<bool()>& stop)> work,
+                            std::function<void(const Result&)> done);
 
     ResultsDatabase m_database;
     lab::Settings m_lab;
     QString m_resultsPath;
-    LabRun m_run;                                  // lab mode: the run started on the server
-    bool m_starting = false;                       // a start of the run is on its way
-    std::vector<std::unique_ptr<QThread>> m_calls; // server calls, waited for at the end
+    LabRun m_run;                         // lab mode: the run started on the server
+    bool m_starting = false;              // a start of the run is on its way
+    QThreadPool m_calls;                  // server calls: a thread each, none waits for another
+    std::vector<QFuture<void>> m_running; // stopped and waited for at the end
     TestEngine m_engine;
     std::unique_ptr<StartWindow> m_start;
     std::unique_ptr<TestWindow> m_test;

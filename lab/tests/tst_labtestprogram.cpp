@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 
 using namespace cb;
 using cb::quiz::QuizProgram;
@@ -30,6 +31,8 @@ private slots:
     void serverAwayAtStartDoesNotStart();
     void frozenServerDoesNotFreezeTheWindow();
     void serverGoneBeforeSubmitKeepsAnswers();
+    void closingDuringServerCallEndsAtOnce_data();
+    void closingDuringServerCallEndsAtOnce();
 
 private:
     // An installation with the identity, Base.mdb and lab.conf, and no question file.
@@ -200,6 +203,50 @@ void LabTestProgramTest::serverGoneBeforeSubmitKeepsAnswers()
     QuizProgram again(inst.anchors());
     QTest::qWait(500);
     QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"Prav\" = 9")), 1);
+}
+
+void LabTestProgramTest::closingDuringServerCallEndsAtOnce_data()
+{
+    QTest::addColumn<bool>("submitting"); // else starting the run
+    QTest::newRow("starting a run") << false;
+    QTest::newRow("submitting a run") << true;
+}
+
+void LabTestProgramTest::closingDuringServerCallEndsAtOnce()
+{
+    QFETCH(bool, submitting);
+    quiztest::Installation inst;
+    prepare(inst, m_server.labConf());
+    const qint64 before = serverCount(QStringLiteral("\"Statistics\" where \"Prav\" = 6"));
+    {
+        cbtest::MessageBoxWatcher boxes;
+        auto program = std::make_unique<QuizProgram>(inst.anchors());
+        if (submitting)
+            answer(*program, 6);
+        StoppedServer frozen;
+        QString error;
+        QVERIFY2(frozen.stop(&error), qPrintable(error));
+        QWidget* window = submitting ? static_cast<QWidget*>(program->testWindow()) : program->startWindow();
+        if (!submitting) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        }
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        QTest::qWait(300); // the call waits for the frozen server
+        QVERIFY(boxes.texts().isEmpty());
+        QElapsedTimer closing;
+        closing.start();
+        program.reset();
+        const qint64 took = closing.elapsed();
+        QVERIFY2(took < 200, qPrintable(QStringLiteral("closing took %1 ms").arg(took)));
+        QVERIFY(boxes.texts().isEmpty());
+    }
+    // Answers sent when the program closed wait on the PC; the next start sends them, once.
+    quiz::LabForwarder local(m_server.settings(), inst.anchors().resultsDatabase());
+    QCOMPARE(local.queuedCount(), submitting ? 1 : 0);
+    QuizProgram next(inst.anchors());
+    QTRY_COMPARE_WITH_TIMEOUT(local.queuedCount(), 0, 15000);
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"Prav\" = 6")), before + (submitting ? 1 : 0));
 }
 
 QTEST_MAIN(LabTestProgramTest)

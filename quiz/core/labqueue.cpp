@@ -158,8 +158,11 @@ bool LabForwarder::forwardQueued(int* forwarded, QString* error)
         return false;
     lab::Client server(db::ServerLogin{m_settings.host, m_settings.port, m_settings.database,
                                        m_settings.storeRole, m_settings.storePassword});
+    server.setStop(m_stop);
     bool all = true;
     for (const LabRun& run : runs) {
+        if (m_stop && m_stop())
+            return false;
         lab::RunGrade grade;
         lab::CallError failure;
         if (server.submitRun(run.runId, run.secret, run.choices, &grade, &failure)) {

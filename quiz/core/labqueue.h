@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace cb::quiz {
 
 // A run started on the lab's server and answered on this PC: its id, the secret that alone can
@@ -43,6 +45,9 @@ class LabForwarder
 {
 public:
     LabForwarder(lab::Settings settings, QString localPath);
+    // Asked between runs and while a call waits for the server: true ends the sending at once,
+    // the runs not yet stored left waiting.
+    void setStop(std::function<bool()> stop) { m_stop = std::move(stop); }
     // True when nothing is left waiting. On false *error says why in Russian, naming the server or
     // the lab setting. *forwarded gets the runs stored.
     bool forwardQueued(int* forwarded = nullptr, QString* error = nullptr);
@@ -67,6 +72,7 @@ private:
     db::Connection m_local;
     QHash<QString, lab::RunGrade> m_grades;
     QHash<QString, QString> m_refused;
+    std::function<bool()> m_stop;
 };
 
 } // namespace cb::quiz

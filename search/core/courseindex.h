@@ -31,7 +31,8 @@ public:
     IndexUpdate update(const QList<PageSource>& listed, const Canceled& stop = {});
 
     // The pages holding every word of typed, best first. An index deleted or damaged since the
-    // update is built anew (with the pages of the last update) and searched again. False with *error when it cannot be searched.
+    // update is built anew (with the pages of the last update) and searched again. False with *error when it
+    // cannot be searched.
     bool search(const QString& typed, QList<SearchHit>* hits, QString* error, const Canceled& stop = {});
 
     // The index file in use once updated ("" before).

@@ -25,7 +25,7 @@ namespace {
 // Marks the file as this program's index; a change of the layout or of the folding bumps the
 // format, and an index of another format is built anew.
 constexpr int kApplicationId = 0x43425358; // "CBSX"
-constexpr int kFormat = 4; // 4: old Kazakh font letters and ё folded
+constexpr int kFormat = 4;                 // 4: old Kazakh font letters and ё folded
 // How long a call waits for another program that holds the file, and how often it looks again.
 constexpr int kLockWaitMs = 5000;
 constexpr int kLockStepMs = 10;

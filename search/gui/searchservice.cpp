@@ -20,8 +20,8 @@ SearchService::SearchService(QString file, QString fallbackFile, PageFolders fol
 SearchService::~SearchService()
 {
     m_waiting.reset();
-    for (QFutureWatcherBase* work : {static_cast<QFutureWatcherBase*>(&m_updating),
-                                     static_cast<QFutureWatcherBase*>(&m_searching)}) {
+    for (QFutureWatcherBase* work :
+         {static_cast<QFutureWatcherBase*>(&m_updating), static_cast<QFutureWatcherBase*>(&m_searching)}) {
         work->disconnect(this);
         work->cancel();
         work->waitForFinished();
@@ -50,8 +50,8 @@ void SearchService::startNext()
 {
     if (!m_waiting || m_updating.isRunning() || m_searching.isRunning())
         return;
-    m_searching.setFuture(QtConcurrent::run(
-        &m_pool, [index = m_index.get(), typed = *m_waiting](QPromise<Found>& promise) {
+    m_searching.setFuture(
+        QtConcurrent::run(&m_pool, [index = m_index.get(), typed = *m_waiting](QPromise<Found>& promise) {
             Found done{typed, {}, {}};
             index->search(typed, &done.hits, &done.error, [&promise] { return promise.isCanceled(); });
             promise.addResult(done);

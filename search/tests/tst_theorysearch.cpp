@@ -15,6 +15,7 @@
 #include "theoryviewer.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
+
+#include <optional>
 
 using namespace cb;
 using namespace cb::search;
@@ -95,6 +98,8 @@ private slots:
     void missingOrDamagedIndexRebuiltSilently_data();
     void missingOrDamagedIndexRebuiltSilently();
     void unwritableInstallationUsesCacheCopy();
+    void closingDuringIndexingEndsAtOnce_data();
+    void closingDuringIndexingEndsAtOnce();
 
 private:
     Anchors anchors() const
@@ -126,8 +131,9 @@ void TheorySearchTest::initTestCase()
                               QStringLiteral("Бөліктеп интегралдау"),
                               QStringLiteral("Көбейтіндінің дифференциалы. Көбейтінді екі рет.")));
     // A lecture links to a page that no list names.
-    QVERIFY(cbtest::writePage(a.programPage(QStringLiteral("Лекция 1.2")), QStringLiteral("Ауыстыру"),
-                              QStringLiteral("Жаңа айнымалы енгіземіз. <a href=\"Сілтеме%20беті.htm\">Қара</a>")));
+    QVERIFY(cbtest::writePage(
+        a.programPage(QStringLiteral("Лекция 1.2")), QStringLiteral("Ауыстыру"),
+        QStringLiteral("Жаңа айнымалы енгіземіз. <a href=\"Сілтеме%20беті.htm\">Қара</a>")));
     QVERIFY(cbtest::writePage(a.programPage(QStringLiteral("Сілтеме беті")), QStringLiteral("Сілтеме беті"),
                               QStringLiteral("Остроградский әдісі.")));
     QVERIFY(cbtest::writePage(a.programPage(QStringLiteral("Лекция 2")),
@@ -444,6 +450,60 @@ void TheorySearchTest::unwritableInstallationUsesCacheCopy()
     QVERIFY(cachedIndexFile(a).startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
     QVERIFY(QFileInfo(cachedIndexFile(a)).isFile());
     QFile::remove(cachedIndexFile(a));
+}
+
+void TheorySearchTest::closingDuringIndexingEndsAtOnce_data()
+{
+    QTest::addColumn<bool>("locked"); // else a large course is being read and indexed
+    QTest::newRow("waiting for another program's lock") << true;
+    QTest::newRow("indexing a large course") << false;
+}
+
+void TheorySearchTest::closingDuringIndexingEndsAtOnce()
+{
+    QFETCH(bool, locked);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Anchors a(dir.filePath(QStringLiteral("root")), dir.filePath(QStringLiteral("prog")),
+                    dir.filePath(QStringLiteral("cur")));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("root"))));
+    QList<PageSource> pages;
+    const QString body = QStringLiteral("Интеграл функциясы, туынды және шек. ").repeated(locked ? 1 : 150);
+    for (int i = 0; i < (locked ? 3 : 1500); ++i) {
+        const QString page = a.programPage(QStringLiteral("Бет %1").arg(i));
+        QVERIFY(cbtest::writePage(page, QStringLiteral("Бет %1").arg(i), body));
+        pages.append({page, cb::search::PageKind::Theory, theorySectionName()});
+    }
+    const QString file = a.searchIndex();
+    QSqlDatabase other;
+    std::optional<QSqlQuery> hold;
+    if (locked) {
+        QCOMPARE(SearchIndex(file).update(pages).status, IndexUpdate::Rebuilt);
+        other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("closing holder"));
+        other.setDatabaseName(file);
+        QVERIFY(other.open());
+        hold.emplace(other);
+        QVERIFY(hold->exec(QStringLiteral("begin exclusive")));
+    }
+    auto* panel = new SearchPanel(PageFolders(a), [pages] { return pages; }, file, {});
+    panel->search(QStringLiteral("интеграл"));
+    QTest::qWait(100);
+    QVERIFY(panel->service()->indexing());
+    QElapsedTimer closing;
+    closing.start();
+    delete panel;
+    const qint64 took = closing.elapsed();
+    QVERIFY2(took < 200, qPrintable(QStringLiteral("closing took %1 ms").arg(took)));
+    // Nothing half-built is left; an index that was there is kept as it was.
+    QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
+    if (locked) {
+        QVERIFY(hold->exec(QStringLiteral("rollback")));
+        hold.reset();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("closing holder"));
+        QCOMPARE(SearchIndex(file).update(pages).status, IndexUpdate::UpToDate);
+    }
 }
 
 QTEST_MAIN(TheorySearchTest)
