@@ -1,11 +1,11 @@
 #include "searchindex.h"
 
 #include "errortext.h"
-#include "folding.h"
 #include "messages.h"
-#include "pagetext.h"
+#include "pagewriter.h"
 #include "ranking.h"
 #include "snippet.h"
+#include "sqlitestatement.h"
 #include "wholefile.h"
 
 #include <QDateTime>
@@ -48,189 +48,6 @@ bool isDamage(int code)
     const int primary = code & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
-
-// One prepared statement; the texts bound to it must outlive its steps.
-class Statement
-{
-public:
-    Statement(sqlite3* db, const char* sql)
-        : m_db(db)
-    {
-        m_code = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return m_code == SQLITE_OK || m_code == SQLITE_ROW || m_code == SQLITE_DONE; }
-    int code() const { return m_code; }
-
-    void bind(int index, const QString& text)
-    {
-        sqlite3_bind_text16(m_statement, index, text.utf16(), int(text.size() * sizeof(char16_t)),
-                            SQLITE_STATIC);
-    }
-    void bind(int index, qint64 value) { sqlite3_bind_int64(m_statement, index, value); }
-
-    // Steps once; true on a row.
-    bool step()
-    {
-        if (!m_statement)
-            return false;
-        m_code = sqlite3_step(m_statement);
-        return m_code == SQLITE_ROW;
-    }
-    // Runs a statement that returns no rows; then makes it ready for new values.
-    bool run()
-    {
-        step();
-        const bool done = m_code == SQLITE_DONE || m_code == SQLITE_ROW;
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-        return done;
-    }
-
-    QString text(int column) const
-    {
-        const void* data = sqlite3_column_text16(m_statement, column);
-        const int bytes = sqlite3_column_bytes16(m_statement, column);
-        return data ? QString(reinterpret_cast<const QChar*>(data), bytes / 2) : QString();
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-    double real(int column) const { return sqlite3_column_double(m_statement, column); }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_statement = nullptr;
-    int m_code = SQLITE_OK;
-};
-
-QString dbError(sqlite3* db)
-{
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : msg::text(msg::Id::SearchNoMemory);
-}
-
-bool exec(sqlite3* db, const char* sql, int* code = nullptr)
-{
-    const int result = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    if (code)
-        *code = result;
-    return result == SQLITE_OK;
-}
-
-int pragmaValue(sqlite3* db, const char* sql, int* code)
-{
-    Statement s(db, sql);
-    const int value = s.step() ? int(s.integer(0)) : -1;
-    *code = s.code();
-    return value;
-}
-
-struct FileStamp
-{
-    bool exists = false;
-    qint64 mtime = 0;
-    qint64 size = 0;
-};
-
-FileStamp stampOf(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return {};
-    return {true, info.lastModified().toMSecsSinceEpoch(), info.size()};
-}
-
-// The page's text as indexed: its title, or its file name when it has none.
-bool readPage(const QString& path, PageText* text, QString* error)
-{
-    if (!readPageText(path, text, error))
-        return false;
-    if (text->title.isEmpty())
-        text->title = QFileInfo(path).completeBaseName();
-    return true;
-}
-
-// Writes pages and their words; one object per transaction.
-class Writer
-{
-public:
-    explicit Writer(sqlite3* db)
-        : m_insertPage(db, "insert into pages(path, kind, section, title, mtime, size, body)"
-                           " values(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
-        , m_updatePage(db, "update pages set kind = ?2, section = ?3, title = ?4, mtime = ?5, size = ?6,"
-                           " body = ?7 where id = ?1")
-        , m_deletePage(db, "delete from pages where id = ?1")
-        , m_insertWords(db, "insert into words(rowid, title, body) values(?1, ?2, ?3)")
-        , m_deleteWords(db, "insert into words(words, rowid, title, body) values('delete', ?1, ?2, ?3)")
-        , m_db(db)
-    {}
-
-    bool prepared() const
-    {
-        return m_insertPage.ok() && m_updatePage.ok() && m_deletePage.ok() && m_insertWords.ok() &&
-               m_deleteWords.ok();
-    }
-    int code() const { return sqlite3_errcode(m_db); }
-
-    bool add(const PageSource& page, const FileStamp& stamp, const PageText& text)
-    {
-        m_insertPage.bind(1, page.path);
-        bindPage(m_insertPage, page, stamp, text);
-        if (!m_insertPage.run())
-            return false;
-        return addWords(sqlite3_last_insert_rowid(m_db), text);
-    }
-
-    bool replace(qint64 id, const PageText& old, const PageSource& page, const FileStamp& stamp,
-                 const PageText& text)
-    {
-        if (!dropWords(id, old))
-            return false;
-        m_updatePage.bind(1, id);
-        bindPage(m_updatePage, page, stamp, text);
-        return m_updatePage.run() && addWords(id, text);
-    }
-
-    bool remove(qint64 id, const PageText& old)
-    {
-        if (!dropWords(id, old))
-            return false;
-        m_deletePage.bind(1, id);
-        return m_deletePage.run();
-    }
-
-private:
-    // Binds what is stored of a page, ?2 to ?7, as both the insert and the update take it.
-    static void bindPage(Statement& statement, const PageSource& page, const FileStamp& stamp,
-                         const PageText& text)
-    {
-        statement.bind(2, qint64(page.kind));
-        statement.bind(3, page.section);
-        statement.bind(4, text.title);
-        statement.bind(5, stamp.mtime);
-        statement.bind(6, stamp.size);
-        statement.bind(7, text.body);
-    }
-    bool addWords(qint64 id, const PageText& text) { return runWithWords(m_insertWords, id, text); }
-    // The words table keeps no text: taking a row out needs the very words that went in.
-    bool dropWords(qint64 id, const PageText& old) { return runWithWords(m_deleteWords, id, old); }
-    // Runs statement with the page's id and its folded title and body.
-    static bool runWithWords(Statement& statement, qint64 id, const PageText& text)
-    {
-        statement.bind(1, id);
-        statement.bind(2, fold(text.title));
-        statement.bind(3, fold(text.body));
-        return statement.run();
-    }
-
-    Statement m_insertPage;
-    Statement m_updatePage;
-    Statement m_deletePage;
-    Statement m_insertWords;
-    Statement m_deleteWords;
-    sqlite3* m_db;
-};
 
 // The list without repeated paths, first entry kept.
 QList<PageSource> distinct(const QList<PageSource>& pages)
@@ -407,7 +224,7 @@ bool SearchIndex::build(const QList<PageSource>& pages, IndexUpdate* result)
     if (!exec(db, setup.constData()) || !exec(db, kSchema) || !exec(db, "begin"))
         return fail(dbError(db));
     {
-        Writer writer(db);
+        PageWriter writer(db);
         if (!writer.prepared())
             return fail(dbError(db));
         for (const PageSource& page : pages) {
@@ -470,7 +287,7 @@ bool SearchIndex::refresh(const QList<PageSource>& pages, IndexUpdate* result, i
     }
     if (!exec(m_db, "begin immediate"))
         return fail();
-    Writer writer(m_db);
+    PageWriter writer(m_db);
     Statement oldText(m_db, "select title, body from pages where id = ?1");
     Statement setPlace(m_db, "update pages set kind = ?2, section = ?3 where id = ?1");
     if (!writer.prepared() || !oldText.ok() || !setPlace.ok())
