@@ -21,6 +21,9 @@
 #include "titlewindow.h"
 #include "windowflow.h"
 
+#include <QEvent>
+#include <QTimer>
+
 namespace cb {
 
 // The objects of the running textbook, filled in creation order. Only the composition root sees
@@ -62,46 +65,78 @@ Coursebook::~Coursebook()
         m_objects.pop_back();
 }
 
-bool Coursebook::start()
+bool Coursebook::start(OtherWindows when)
 {
-    // 1. Title window; its creation sets up the skin from the program folder.
+    // Title window; its creation sets up the skin from the program folder.
     m_windows->title = keep(m_objects, new TitleWindow(m_edition));
     applySkin(m_anchors.skinFile());
     connect(m_windows->title, &TitleWindow::closed, this, &Coursebook::quitRequested);
+    connect(m_windows->title, &TitleWindow::registrationRequested, this, [this] {
+        createOtherWindows();
+        if (m_windows->registration) // null only while the other windows are still being made
+            showModeless(m_windows->registration);
+    });
+    connect(m_windows->title, &TitleWindow::aboutRequested, this, [this] {
+        createOtherWindows();
+        if (m_windows->about)
+            showModal(m_windows->about);
+    });
 
-    // 2. Theory viewer, bound to the data module's lectures query.
-    auto* dataModule = new DataModule;
-    m_windows->theory = keep(m_objects, new TheoryViewer(m_anchors, m_edition, dataModule));
-
-    // 3. Data module: content connection and the lectures query (and labs in the early edition).
-    m_windows->dataModule = keep(m_objects, dataModule);
+    // Data module: content connection and the lectures query (and labs in the early edition). The
+    // theory viewer only holds on to the query while it is made, so it is made with the other
+    // windows, after the data module.
+    m_windows->dataModule = keep(m_objects, new DataModule);
     QString error;
-    if (!dataModule->create(m_anchors, m_edition.dataModule.openLabsAtStart, &error)) {
+    if (!m_windows->dataModule->create(m_anchors, m_edition.dataModule.openLabsAtStart, &error)) {
         showError(nullptr, error);
         return false;
     }
 
-    // 4.-12. The other windows.
-    m_windows->hub = keep(m_objects, new HubWindow);
-    m_windows->mainMenu = keep(m_objects, new MainMenuWindow(m_edition));
-    m_windows->about = keep(m_objects, new AboutWindow(m_edition));
-    m_windows->registration = keep(m_objects, new RegistrationWindow(m_anchors, m_edition));
-    m_windows->adminSignIn = keep(m_objects, new AdminSignInWindow(m_anchors, m_edition));
+    // test.txt of the current folder is opened for reading and held open for the whole run; a
+    // failure is reported before the title window is shown.
+    openQuestionFile();
+
+    if (when == OtherWindows::AtStart)
+        createOtherWindows();
+    else
+        m_windows->title->installEventFilter(this);
+    return true;
+}
+
+bool Coursebook::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_windows->title && event->type() == QEvent::Paint) {
+        m_windows->title->removeEventFilter(this);
+        // Once the paint is on screen.
+        QTimer::singleShot(0, this, &Coursebook::createOtherWindows);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Coursebook::createOtherWindows()
+{
+    if (m_otherWindowsMade)
+        return;
+    m_otherWindowsMade = true;
+    ShellWindows& w = *m_windows;
+    w.theory = keep(m_objects, new TheoryViewer(m_anchors, m_edition, w.dataModule));
+    w.hub = keep(m_objects, new HubWindow);
+    w.mainMenu = keep(m_objects, new MainMenuWindow(m_edition));
+    w.about = keep(m_objects, new AboutWindow(m_edition));
+    w.registration = keep(m_objects, new RegistrationWindow(m_anchors, m_edition));
+    w.adminSignIn = keep(m_objects, new AdminSignInWindow(m_anchors, m_edition));
     // The administrator window is a window of its own that belongs to the sign-in window, so the
     // two can be used side by side while the sign-in window is shown modal (it is destroyed before
     // the sign-in window, in reverse creation order).
-    m_windows->admin = keep(m_objects, new AdminWindow(m_anchors, m_edition, m_windows->adminSignIn));
-    m_windows->independentWork = keep(m_objects, new IndependentWorkViewer(m_anchors, m_edition));
-    m_windows->supplementary = keep(m_objects, new SupplementaryViewer(m_anchors, m_edition));
-    m_windows->statistics = keep(m_objects, new StatisticsWindow(m_anchors));
+    w.admin = keep(m_objects, new AdminWindow(m_anchors, m_edition, w.adminSignIn));
+    w.independentWork = keep(m_objects, new IndependentWorkViewer(m_anchors, m_edition));
+    w.supplementary = keep(m_objects, new SupplementaryViewer(m_anchors, m_edition));
+    w.statistics = keep(m_objects, new StatisticsWindow(m_anchors));
 
     connectRequests();
 
-    // 13. test.txt of the current folder is opened for reading and held open for the whole run.
-    openQuestionFile();
-    // 14. "0" is written into the registration window's course box.
-    m_windows->registration->setCourseText(QStringLiteral("0"));
-    return true;
+    // "0" is written into the registration window's course box.
+    w.registration->setCourseText(QStringLiteral("0"));
 }
 
 QWidget* Coursebook::titleWindow() const
@@ -112,9 +147,6 @@ QWidget* Coursebook::titleWindow() const
 void Coursebook::connectRequests()
 {
     const ShellWindows& w = *m_windows;
-
-    connect(w.title, &TitleWindow::registrationRequested, this, [&w] { showModeless(w.registration); });
-    connect(w.title, &TitleWindow::aboutRequested, this, [&w] { showModal(w.about); });
 
     connect(w.registration, &RegistrationWindow::registered, w.hub, [&w] { showModeless(w.hub); });
 

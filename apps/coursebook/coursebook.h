@@ -14,18 +14,24 @@ namespace cb {
 struct Edition;
 struct ShellWindows;
 
-// The running textbook: creates its fourteen objects in their fixed order, owns them until the
-// program ends, and connects the windows' requests to the windows they open.
+// The running textbook: creates its fourteen objects, owns them until the program ends, and
+// connects the windows' requests to the windows they open.
 class Coursebook : public QObject
 {
     Q_OBJECT
 public:
+    // When the windows that are not shown at start are made: at once, or right after the title
+    // window first paints, so that the title window comes up without waiting for them. Either way
+    // they exist before the title window asks for one: a request that comes first makes them.
+    enum class OtherWindows { AtStart, AfterFirstPaint };
+
     Coursebook(Anchors anchors, const Edition& edition, QObject* parent = nullptr);
     ~Coursebook() override;
 
-    // Creates every object. Returns false when the data module cannot be built: the error box has
-    // then been shown and the program must end without showing a window.
-    bool start();
+    // Creates the title window and the data module, opens the question file, then the other
+    // windows as asked. Returns false when the data module cannot be built: the error box has then
+    // been shown and the program must end without showing a window.
+    bool start(OtherWindows when = OtherWindows::AtStart);
 
     // The title window (TForm2), the first one shown; null before start().
     QWidget* titleWindow() const;
@@ -35,7 +41,12 @@ signals:
     // The title window was closed: the program ends.
     void quitRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Makes the windows the title window does not show, in their fixed order; once only.
+    void createOtherWindows();
     void connectRequests();
     void openTheory();
     void openQuestionFile();
@@ -44,7 +55,8 @@ private:
     const Edition& m_edition;
     std::unique_ptr<ShellWindows> m_windows;
     std::vector<std::unique_ptr<QObject>> m_objects; // in creation order, destroyed in reverse
-    QFile m_questionFile;                            // kept open for reading for the whole run
+    bool m_otherWindowsMade = false;
+    QFile m_questionFile; // kept open for reading for the whole run
 };
 
 } // namespace cb

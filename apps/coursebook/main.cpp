@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
     cb::Coursebook coursebook(cb::Anchors::system(), edition);
     QObject::connect(&coursebook, &cb::Coursebook::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    if (!coursebook.start())
+    if (!coursebook.start(cb::Coursebook::OtherWindows::AfterFirstPaint))
         return 1;
     coursebook.titleWindow()->show();
     return app.exec();

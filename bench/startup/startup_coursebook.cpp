@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
         return 1;
     const QString root = QString::fromLocal8Bit(argv[1]);
     cb::Coursebook coursebook(cb::Anchors(root, root, root), cb::editions::standard());
-    if (!coursebook.start())
+    if (!coursebook.start(cb::Coursebook::OtherWindows::AfterFirstPaint))
         return 1;
     FirstPaint watch(coursebook.titleWindow());
     coursebook.titleWindow()->show();

@@ -107,6 +107,9 @@ private slots:
     void startFailsWithoutContentDatabase_data();
     void startFailsWithoutContentDatabase();
     void missingQuestionFileIsReportedAndStartGoesOn();
+    // Made after the title window's first paint, the other windows are there before it is used.
+    void otherWindowsAfterFirstPaint_data();
+    void otherWindowsAfterFirstPaint();
     void testingStartsAnInstanceEachClick();
 };
 
@@ -416,6 +419,42 @@ void TestShellFlow::missingQuestionFileIsReportedAndStartGoesOn()
     QVERIFY(w.found());
     QVERIFY(topLevel(QStringLiteral("TForm11")));
     QCOMPARE(w.registration->courseText(), QStringLiteral("0"));
+}
+
+void TestShellFlow::otherWindowsAfterFirstPaint_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("title window painted") << true;
+    QTest::newRow("registration asked for first") << false;
+}
+
+void TestShellFlow::otherWindowsAfterFirstPaint()
+{
+    QFETCH(bool, shown);
+    QTemporaryDir dir;
+    makeInstallation(dir);
+    Coursebook app(anchorsIn(dir), editions::standard());
+    QVERIFY(app.start(Coursebook::OtherWindows::AfterFirstPaint));
+    QVERIFY(topLevel(QStringLiteral("TForm2")));
+    QVERIFY(!topLevel(QStringLiteral("TForm3")));
+    if (shown) {
+        app.titleWindow()->show();
+        QTRY_VERIFY(topLevel(QStringLiteral("TForm11")));
+    } else {
+        button(app.titleWindow(), "BitBtn1")->click();
+    }
+    const Shell w;
+    QVERIFY(w.found());
+    QCOMPARE(w.registration->courseText(), QStringLiteral("0"));
+    QCOMPARE(w.registration->isVisible(), !shown);
+    // Made once: a later request finds the same windows.
+    button(w.title, "BitBtn1")->click();
+    QTRY_VERIFY(w.registration->isVisible());
+    QCOMPARE(topLevel(QStringLiteral("TAddUser")), w.registration);
+    int statisticsWindows = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        statisticsWindows += top->objectName() == QLatin1String("TForm11");
+    QCOMPARE(statisticsWindows, 1);
 }
 
 void TestShellFlow::testingStartsAnInstanceEachClick()
