@@ -3,10 +3,8 @@
 # them and the sample course into the installation root, and starts coursebook there with the root
 # as its current folder. A second run with nothing changed neither configures nor rebuilds.
 set -euo pipefail
-here="$(cd "$(dirname "$0")/.." && pwd)"
-# ccache (when installed) shares objects between clones in other folders.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-bash "$here/scripts/deps.sh"
+# shellcheck source=SCRIPTDIR/build-common.sh
+. "$(dirname "$0")/build-common.sh"
 root="${COURSEBOOK_ROOT:-$HOME/Учебник}"
 build="$here/build"
 cache="$build/CMakeCache.txt"
@@ -17,8 +15,6 @@ if [ ! -f "$cache" ] ||
    ! grep -qxF "COURSEBOOK_BUILD_TESTS:BOOL=OFF" "$cache"; then
   cmake -S "$here" -B "$build" -DCOURSEBOOK_ROOT="$root" -DCOURSEBOOK_BUILD_TESTS=OFF
 fi
-cmake --build "$build" -j"$(nproc)"
-cmake --install "$build" > /dev/null
-[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+build_and_install "$build"
 cd "$root"
 exec ./coursebook

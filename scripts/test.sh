@@ -3,16 +3,12 @@
 # whole test suite under a virtual display, with a throwaway PostgreSQL server for the lab tests
 # (stopped and removed at the end, whatever the tests did).
 set -euo pipefail
-here="$(cd "$(dirname "$0")/.." && pwd)"
-# ccache (when installed) shares objects between clones in other folders.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-bash "$here/scripts/deps.sh"
+# shellcheck source=SCRIPTDIR/build-common.sh
+. "$(dirname "$0")/build-common.sh"
 build="$here/build-test"
 root="$build/root"
 cmake -S "$here" -B "$build" -DCOURSEBOOK_ROOT="$root" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$(nproc)"
-cmake --install "$build" > /dev/null
-[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+build_and_install "$build"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 
 server="$(mktemp -d "${TMPDIR:-/tmp}/coursebook-lab-server.XXXXXX")"

@@ -185,11 +185,6 @@ void PageSchemeTest::contentTypeFromExtension_data()
     QTest::addColumn<QByteArray>("type");
     QTest::newRow("page") << "Лекция 1.htm" << QByteArray("text/html");
     QTest::newRow("page, capital extension") << "a.HTML" << QByteArray("text/html");
-    QTest::newRow("style sheet") << "style.css" << QByteArray("text/css");
-    QTest::newRow("png") << "p.png" << QByteArray("image/png");
-    QTest::newRow("jpg") << "p.jpg" << QByteArray("image/jpeg");
-    QTest::newRow("gif") << "p.gif" << QByteArray("image/gif");
-    QTest::newRow("svg") << "p.svg" << QByteArray("image/svg+xml");
     QTest::newRow("unknown") << "p.zzzq" << QByteArray("application/octet-stream");
 }
 

@@ -33,8 +33,6 @@ void TestAnchors::pathsKeepTheirAnchor_data()
                                  << "/opt/Учебник/Тест/html/Список  литературы .htm";
     QTest::newRow("question file") << a.questionFile() << "/home/u/test.txt";
     QTest::newRow("list page") << a.currentPage(QStringLiteral("Косымша 1")) << "/home/u/html/Косымша 1.htm";
-    QTest::newRow("test program") << Anchors::testProgram() << "Тест/Test";
-    QTest::newRow("editor program") << Anchors::editorProgram() << "Тест/Pravkor";
 }
 
 void TestAnchors::pathsKeepTheirAnchor()

@@ -261,6 +261,17 @@ void Session::setNote(const QString& key, int value)
 
 // ----- The student's road -----
 
+WindowMatch registrationQuestion(qint64 pid)
+{
+    return [pid](const WindowInfo& w) {
+        return w.pid == pid && w.types.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) &&
+               w.geometry.size() != designs::registration.size;
+    };
+}
+
+namespace {
+// The title window's "Тіркелу", the registration typed and confirmed: the hub. Returns the
+// textbook's process id, 0 after a failed check.
 qint64 startAndRegister(Session& s, const QString& program, const Student& student,
                         const QString& workingFolder)
 {
@@ -292,12 +303,8 @@ qint64 startAndRegister(Session& s, const QString& program, const Student& stude
     }
     s.x().clickAt(reg, centreOf(16, 120, 75, 25)); // "OK"
     // "Вы уверены, что хотите зарегистрироваться? ": Yes is the default button.
-    const WindowInfo question = s.waitFor(
-        [pid](const WindowInfo& w) {
-            return w.pid == pid && w.types.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) &&
-                   w.geometry.size() != designs::registration.size;
-        },
-        QStringLiteral("the registration question"));
+    const WindowInfo question =
+        s.waitFor(registrationQuestion(pid), QStringLiteral("the registration question"));
     if (!question.id)
         return 0;
     s.x().pressKeys(QStringLiteral("Return"));
@@ -314,6 +321,7 @@ qint64 startAndRegister(Session& s, const QString& program, const Student& stude
     }
     return pid;
 }
+} // namespace
 
 void verifyMainMenuAlone(Session& s, qint64 pid)
 {
@@ -342,6 +350,19 @@ WindowInfo openMainMenu(Session& s, qint64 pid)
         return {};
     verifyMainMenuAlone(s, pid);
     return s.x().refresh(menu);
+}
+
+Registered startRegistered(Session& s, const Student& student, Until until, const QString& program,
+                           const QString& workingFolder)
+{
+    Registered result;
+    s.start();
+    if (QTest::currentTestFailed())
+        return result;
+    result.pid = startAndRegister(s, program, student, workingFolder);
+    if (result.pid && until == Until::MainMenu)
+        result.mainMenu = openMainMenu(s, result.pid);
+    return result;
 }
 
 QRect pageArea(const WindowInfo& viewer, const ViewerDesign& design)

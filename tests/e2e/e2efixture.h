@@ -140,13 +140,31 @@ struct Student
 {
     QString firstName;
     QString surname;
+
+    // The candidate identity the programs store: first name, a space, the surname.
+    QString fullName() const { return firstName + QLatin1Char(' ') + surname; }
 };
 
-// Starts the textbook (in the root, or in workingFolder), registers the student (typed through the
-// clipboard) answering Yes, and waits for the hub. Returns the textbook's process id (0 after a
-// failed check).
-qint64 startAndRegister(Session& s, const QString& program, const Student& student,
-                        const QString& workingFolder = QString());
+// How far startRegistered() takes the textbook.
+enum class Until { Hub, MainMenu };
+
+// The textbook as startRegistered() left it: its process and, when it went that far, its main menu.
+// After a failed check the pid or the main menu's id is 0.
+struct Registered
+{
+    qint64 pid = 0;
+    WindowInfo mainMenu;
+};
+
+// Starts the session's X server and the textbook (`program`, in the root or in workingFolder),
+// registers the student (typed through the clipboard) answering Yes, waits for the hub and, unless
+// told to stop there, opens the main menu from it. Fails the running test at the first check that
+// does not hold.
+Registered startRegistered(Session& s, const Student& student, Until until = Until::MainMenu,
+                           const QString& program = QStringLiteral("coursebook"),
+                           const QString& workingFolder = QString());
+// The textbook's "Вы уверены, что хотите зарегистрироваться?" question.
+WindowMatch registrationQuestion(qint64 pid);
 // From the hub: "Жумысты бастау"; waits for the main menu alone on screen.
 WindowInfo openMainMenu(Session& s, qint64 pid);
 // Checks that of the textbook's windows only the main menu is on screen.

@@ -46,18 +46,14 @@ void TestPackageRoad::studentStoresResult()
     const int rowsBefore = static_cast<int>(storedRows().size());
 
     Session s;
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
-    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), student);
-    QVERIFY(pid);
-    const WindowInfo menu = openMainMenu(s, pid);
-    QVERIFY(menu.id);
-    const int right = takeTestAndStore(s, pid, menu);
+    const Registered road = startRegistered(s, student);
+    QVERIFY(road.mainMenu.id);
+    const int right = takeTestAndStore(s, road.pid, road.mainMenu);
     QVERIFY(right >= 0);
 
     const QList<StoredRow> rows = storedRows();
     QCOMPARE(rows.size(), rowsBefore + 1);
-    QCOMPARE(rows.last().fio, student.firstName + QLatin1Char(' ') + student.surname);
+    QCOMPARE(rows.last().fio, student.fullName());
     QCOMPARE(rows.last().prav, right);
 }
 
@@ -69,14 +65,10 @@ void TestPackageRoad::studentReadsTheory()
     QVERIFY(!QTest::currentTestFailed());
 
     Session s;
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
-    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), student);
-    QVERIFY(pid);
-    const WindowInfo menu = openMainMenu(s, pid);
-    QVERIFY(menu.id);
+    const Registered road = startRegistered(s, student);
+    QVERIFY(road.mainMenu.id);
     const ViewerDesign& design = theoryViewer();
-    WindowInfo viewer = openViewer(s, pid, menu, design);
+    WindowInfo viewer = openViewer(s, road.pid, road.mainMenu, design);
     QVERIFY(viewer.id);
     viewer = waitModal(s, viewer, design);
     QVERIFY(!QTest::currentTestFailed());
@@ -92,7 +84,8 @@ void TestPackageRoad::resultsKept()
     QStringList stored;
     for (const StoredRow& row : storedRows(path))
         stored << row.fio;
-    for (const QString& name : qEnvironmentVariable("PACKAGE_ROAD_NAMES").split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    for (const QString& name :
+         qEnvironmentVariable("PACKAGE_ROAD_NAMES").split(QLatin1Char(';'), Qt::SkipEmptyParts))
         QVERIFY2(stored.contains(name), qPrintable(QStringLiteral("no row for %1 in %2 (rows: %3)")
                                                        .arg(name, path, stored.join(QStringLiteral(", ")))));
 }

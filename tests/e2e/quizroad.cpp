@@ -52,73 +52,92 @@ QList<StoredRow> storedRows(const QString& path)
     return rows;
 }
 
-int takeTestAndStore(Session& s, qint64 pid, const WindowInfo& mainMenu)
+namespace {
+int failed(const QString& what)
 {
-    const auto fail = [](const QString& what) {
-        QTest::qFail(qPrintable(what), __FILE__, __LINE__);
-        return -1;
-    };
-    const QStringList keys = answerKeys();
-    if (keys.size() != 50)
-        return fail(QStringLiteral("test.txt holds %1 questions, not 50").arg(keys.size()));
-    Driver& x = s.x();
+    QTest::qFail(qPrintable(what), __FILE__, __LINE__);
+    return -1;
+}
+} // namespace
 
+QuizRun startQuiz(Session& s, qint64 textbookPid, const WindowInfo& mainMenu)
+{
+    Driver& x = s.x();
     // "Тестілеу" starts Test as a program of its own.
     x.clickAt(mainMenu, centreOf(24, 72, 249, 33));
-    const WindowInfo start =
-        s.waitFor(notOfProcess(pid, matching(designs::quizStart)), QStringLiteral("Test's start window"));
+    const WindowInfo start = s.waitFor(notOfProcess(textbookPid, matching(designs::quizStart)),
+                                       QStringLiteral("Test's start window"));
     if (!start.id)
-        return -1;
-    const qint64 testPid = start.pid;
-    s.adopt(testPid);
+        return {};
+    s.adopt(start.pid);
 
     x.clickAt(start, centreOf(51, 56, 122, 25)); // "Тестке кошу"
     const WindowInfo test =
-        s.waitFor(matching(designs::quizTest, testPid), QStringLiteral("the test window"));
+        s.waitFor(matching(designs::quizTest, start.pid), QStringLiteral("the test window"));
     if (!test.id)
-        return -1;
-    // The title and the picture of the question on display.
-    const QRect question(test.toRoot(QPoint(20, 38)), QSize(540, 320));
-    const QPoint next = centreOf(488, 392, 145, 33);
+        return {};
+    QuizRun run{start.pid, test};
+    const QImage shown = x.waitForStill(run.question(), kWindowTimeoutMs);
+    x.clickAt(test, run.next()); // "Тетті бастау": the first question
+    if (!x.waitForChange(run.question(), shown, kWindowTimeoutMs)) {
+        failed(QStringLiteral("the first question does not come up"));
+        return {};
+    }
+    return run;
+}
+
+int answerQuestions(Session& s, const QuizRun& run, const QStringList& keys, int wrongEvery,
+                    WindowInfo* results)
+{
+    if (keys.size() != 50)
+        return failed(QStringLiteral("test.txt holds %1 questions, not 50").arg(keys.size()));
+    Driver& x = s.x();
     const int choiceLeft[5] = {157, 213, 270, 325, 374};
-
-    QImage shown = x.waitForStill(question, kWindowTimeoutMs);
-    x.clickAt(test, next); // "Тетті бастау": the first question
-    if (!x.waitForChange(question, shown, kWindowTimeoutMs))
-        return fail(QStringLiteral("the first question does not come up"));
-
-    // Every fourth answer wrong, the others right.
     int right = 0;
     for (int k = 1; k <= 50; ++k) {
         const int key = keys.at(k - 1).toInt();
         if (key < 1 || key > 5)
-            return fail(QStringLiteral("key of question %1: %2").arg(k).arg(keys.at(k - 1)));
-        const bool isRight = k % 4 != 0;
+            return failed(QStringLiteral("key of question %1: %2").arg(k).arg(keys.at(k - 1)));
+        const bool isRight = k % wrongEvery != 0;
         const int choice = isRight ? key : key % 5 + 1;
         right += isRight;
-        x.clickAt(test, QPoint(choiceLeft[choice - 1] + 7, (choice == 2 ? 55 : 54) + 8));
-        shown = x.waitForStill(question, kWindowTimeoutMs);
-        x.clickAt(test, next); // ">>>"
-        if (k < 50 && !x.waitForChange(question, shown, kWindowTimeoutMs))
-            return fail(QStringLiteral("question %1 does not come up").arg(k + 1));
+        x.clickAt(run.test, QPoint(choiceLeft[choice - 1] + 7, (choice == 2 ? 55 : 54) + 8));
+        const QImage shown = x.waitForStill(run.question(), kWindowTimeoutMs);
+        x.clickAt(run.test, run.next()); // ">>>"
+        if (k < 50 && !x.waitForChange(run.question(), shown, kWindowTimeoutMs))
+            return failed(QStringLiteral("question %1 does not come up").arg(k + 1));
     }
+    *results = s.waitFor(matching(designs::quizResults, run.pid), QStringLiteral("the results window"));
+    return results->id ? right : -1;
+}
 
-    const WindowInfo results =
-        s.waitFor(matching(designs::quizResults, testPid), QStringLiteral("the results window"));
-    if (!results.id)
-        return -1;
-    x.clickAt(results, centreOf(96, 368, 145, 25)); // "Жауаптарын сактау"
-    s.waitGone(ofProcess(testPid), QStringLiteral("Test's windows after storing"));
+bool storeAndEnd(Session& s, const QuizRun& run, const WindowInfo& results)
+{
+    s.x().clickAt(results, centreOf(96, 368, 145, 25)); // "Жауаптарын сактау"
+    s.waitGone(ofProcess(run.pid), QStringLiteral("Test's windows after storing"));
     if (QTest::currentTestFailed())
-        return -1;
+        return false;
     QElapsedTimer waited;
     waited.start();
-    while (Session::isRunning(testPid)) {
-        if (waited.elapsed() > kWindowTimeoutMs)
-            return fail(QStringLiteral("Test still runs after storing"));
+    while (Session::isRunning(run.pid)) {
+        if (waited.elapsed() > kWindowTimeoutMs) {
+            failed(QStringLiteral("Test still runs after storing"));
+            return false;
+        }
         QTest::qWait(50);
     }
-    return right;
+    return true;
+}
+
+int takeTestAndStore(Session& s, qint64 pid, const WindowInfo& mainMenu)
+{
+    const QuizRun run = startQuiz(s, pid, mainMenu);
+    if (!run.pid)
+        return -1;
+    // Every fourth answer wrong, the others right.
+    WindowInfo results;
+    const int right = answerQuestions(s, run, answerKeys(), 4, &results);
+    return right >= 0 && storeAndEnd(s, run, results) ? right : -1;
 }
 
 } // namespace e2e

@@ -2,7 +2,7 @@
 // the hub's "Кері", the sign-in window, the first-run password set-up, the administrator window,
 // a password change, signing in again, and the content editor started from there; started from
 // a student's folder holding a pas.log of their own, only the installation's password counts.
-#include "e2efixture.h"
+#include "roadtest.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -14,21 +14,17 @@
 
 using namespace e2e;
 
-class TestAdminRoad : public QObject
+class TestAdminRoad : public RoadTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanupTestCase();
-
     void setUpChangeAndSignInAgain();
     void setUpRefusesEmptyPassword();
     void studentsOwnPasswordFileIgnored_data();
     void studentsOwnPasswordFileIgnored();
 
 private:
-    InstallationFiles m_files;
+    void prepareTest() override;
 };
 
 namespace {
@@ -91,6 +87,29 @@ WindowInfo openSignIn(Session& s, qint64 pid)
     return signIn;
 }
 
+// The password typed and "Ok" until the administrator window comes (the button takes a moment to
+// come back after a refusal). Fails the running test, naming the password as `what`, when it is
+// refused or nothing comes in time.
+WindowInfo signInWith(Session& s, qint64 pid, const WindowInfo& signIn, const QString& password,
+                      const QString& what)
+{
+    retype(s, signIn, kPasswordBox, password);
+    Driver& x = s.x();
+    WindowInfo admin;
+    QDeadlineTimer deadline(kWindowTimeoutMs);
+    do {
+        x.clickAt(signIn, kSignInOk);
+        admin = x.waitForWindow(matching(designs::admin, pid), 1500);
+        if (x.windowAppearsWithin(messageBoxOf(pid), 0)) {
+            QTest::qFail(qPrintable(what + QStringLiteral(" was refused")), __FILE__, __LINE__);
+            return {};
+        }
+    } while (!admin.id && !deadline.hasExpired());
+    if (!admin.id)
+        QTest::qFail(qPrintable(what + QStringLiteral(" does not sign in")), __FILE__, __LINE__);
+    return admin;
+}
+
 // "Ok" with no pas.log: the set-up dialog, both boxes typed (empty text types nothing), Enter.
 void setUpPassword(Session& s, qint64 pid, const WindowInfo& signIn, const QString& password)
 {
@@ -111,36 +130,18 @@ void setUpPassword(Session& s, qint64 pid, const WindowInfo& signIn, const QStri
 }
 } // namespace
 
-void TestAdminRoad::initTestCase()
+void TestAdminRoad::prepareTest()
 {
-    if (!QFileInfo::exists(rootPath(QStringLiteral("coursebook"))))
-        QSKIP("the programs are not installed under the build's root (run cmake --install first)");
-    QString error;
-    QVERIFY2(m_files.snapshot(&error), qPrintable(error));
-}
-
-void TestAdminRoad::init()
-{
-    QString error;
-    QVERIFY2(m_files.restore(&error), qPrintable(error));
     // The first run of the administrator area: no password yet.
     QFile::remove(passwordFile());
-}
-
-void TestAdminRoad::cleanupTestCase()
-{
-    QString error;
-    QVERIFY2(m_files.restore(&error), qPrintable(error));
 }
 
 void TestAdminRoad::setUpChangeAndSignInAgain()
 {
     Session s;
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
-    Driver& x = s.x();
-    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent);
+    const qint64 pid = startRegistered(s, kStudent, Until::Hub).pid;
     QVERIFY(pid);
+    Driver& x = s.x();
     const WindowInfo signIn = openSignIn(s, pid);
     QVERIFY(signIn.id);
 
@@ -174,15 +175,9 @@ void TestAdminRoad::setUpChangeAndSignInAgain()
     x.pressKeys(QStringLiteral("Return"));
     s.waitGone(messageBoxOf(pid), QStringLiteral("the refusal"));
 
-    // The new one signs in (the Ok button takes a moment to come back after a refusal).
-    retype(s, signIn, kPasswordBox, kSecondPassword);
-    QDeadlineTimer deadline(kWindowTimeoutMs);
-    do {
-        x.clickAt(signIn, kSignInOk);
-        admin = x.waitForWindow(matching(designs::admin, pid), 1500);
-        QVERIFY2(!x.windowAppearsWithin(messageBoxOf(pid), 0), "the new password was refused");
-    } while (!admin.id && !deadline.hasExpired());
-    QVERIFY2(admin.id, "the new password does not sign in");
+    // The new one signs in.
+    admin = signInWith(s, pid, signIn, kSecondPassword, QStringLiteral("the new password"));
+    QVERIFY(admin.id);
 
     // "Дарістерді редактiрлеу" starts the content editor as a program of its own.
     x.clickAt(admin, centreOf(8, 10, 145, 25));
@@ -198,9 +193,7 @@ void TestAdminRoad::setUpChangeAndSignInAgain()
 void TestAdminRoad::setUpRefusesEmptyPassword()
 {
     Session s;
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
-    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent);
+    const qint64 pid = startRegistered(s, kStudent, Until::Hub).pid;
     QVERIFY(pid);
     const WindowInfo signIn = openSignIn(s, pid);
     QVERIFY(signIn.id);
@@ -228,14 +221,14 @@ void TestAdminRoad::studentsOwnPasswordFileIgnored()
     const QString studentsFile = studentsFolder.filePath(QStringLiteral("pas.log"));
     cbtest::writeAll(studentsFile, own);
     // The textbook reads the question file from its current folder at start.
-    QVERIFY(QFile::copy(rootPath(QStringLiteral("test.txt")), studentsFolder.filePath(QStringLiteral("test.txt"))));
+    QVERIFY(QFile::copy(rootPath(QStringLiteral("test.txt")),
+                        studentsFolder.filePath(QStringLiteral("test.txt"))));
 
     Session s;
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
-    Driver& x = s.x();
-    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent, studentsFolder.path());
+    const qint64 pid =
+        startRegistered(s, kStudent, Until::Hub, QStringLiteral("coursebook"), studentsFolder.path()).pid;
     QVERIFY(pid);
+    Driver& x = s.x();
     const WindowInfo signIn = openSignIn(s, pid);
     QVERIFY(signIn.id);
 
@@ -249,15 +242,9 @@ void TestAdminRoad::studentsOwnPasswordFileIgnored()
     s.waitGone(messageBoxOf(pid), QStringLiteral("the refusal"));
 
     // The installation's password signs in from the same folder.
-    retype(s, signIn, kPasswordBox, QString::fromLatin1(kRootPassword));
-    WindowInfo admin;
-    QDeadlineTimer deadline(kWindowTimeoutMs);
-    do {
-        x.clickAt(signIn, kSignInOk);
-        admin = x.waitForWindow(matching(designs::admin, pid), 1500);
-        QVERIFY2(!x.windowAppearsWithin(messageBoxOf(pid), 0), "the installation's password was refused");
-    } while (!admin.id && !deadline.hasExpired());
-    QVERIFY2(admin.id, "the installation's password does not sign in");
+    QVERIFY(signInWith(s, pid, signIn, QString::fromLatin1(kRootPassword),
+                       QStringLiteral("the installation's password"))
+                .id);
     QCOMPARE(cbtest::readAll(passwordFile()), kRootPassword);
     QCOMPARE(cbtest::readAll(studentsFile), own);
 }

@@ -1,26 +1,23 @@
 // The early edition's own road, driven through a private X server: in coursebook-early the
 // independent-work viewer has "<<" and ">>" that go back and forward, and its list entries can be
 // renamed in place; an entry then opens the page of its new name.
-#include "e2efixture.h"
+#include "roadtest.h"
 #include "viewerchecks.h"
 
-#include <QFileInfo>
 #include <QTest>
 
 using namespace e2e;
 
-class TestEarlyEdition : public QObject
+class TestEarlyEdition : public RoadTest
 {
     Q_OBJECT
+public:
+    TestEarlyEdition()
+        : RoadTest(QStringLiteral("coursebook-early"))
+    {}
+
 private slots:
-    void initTestCase();
-    void init();
-    void cleanupTestCase();
-
     void independentWorkGoesBackAndRenames();
-
-private:
-    InstallationFiles m_files;
 };
 
 namespace {
@@ -37,36 +34,14 @@ QPoint bottomButton(const WindowInfo& viewer, int left, int top)
 }
 } // namespace
 
-void TestEarlyEdition::initTestCase()
-{
-    if (!QFileInfo::exists(rootPath(QStringLiteral("coursebook-early"))))
-        QSKIP("the programs are not installed under the build's root (run cmake --install first)");
-    QString error;
-    QVERIFY2(m_files.snapshot(&error), qPrintable(error));
-}
-
-void TestEarlyEdition::init()
-{
-    QString error;
-    QVERIFY2(m_files.restore(&error), qPrintable(error));
-}
-
-void TestEarlyEdition::cleanupTestCase()
-{
-    QString error;
-    QVERIFY2(m_files.restore(&error), qPrintable(error));
-}
-
 void TestEarlyEdition::independentWorkGoesBackAndRenames()
 {
     Session s;
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
+    const Registered road = startRegistered(s, kStudent, Until::MainMenu, QStringLiteral("coursebook-early"));
+    QVERIFY(road.mainMenu.id);
     Driver& x = s.x();
-    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook-early"), kStudent);
-    QVERIFY(pid);
-    const WindowInfo menu = openMainMenu(s, pid);
-    QVERIFY(menu.id);
+    const qint64 pid = road.pid;
+    const WindowInfo& menu = road.mainMenu;
     const ViewerDesign& design = independentWorkViewer();
     WindowInfo v = openViewer(s, pid, menu, design);
     QVERIFY(v.id);

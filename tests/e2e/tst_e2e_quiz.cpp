@@ -3,10 +3,10 @@
 // questions, stores the result, and finds it in the textbook's statistics window. A second road
 // goes from the title window to the stored result with the keyboard alone. In a lab, Test runs
 // with no test.txt on the PC: the server gives the titles and grades the answers.
-#include "e2efixture.h"
 #include "labserver.h"
-
 #include "quizroad.h"
+#include "roadtest.h"
+
 #include "files.h"
 
 #include <QDate>
@@ -17,71 +17,49 @@
 
 using namespace e2e;
 
-class TestQuizRoad : public QObject
+class TestQuizRoad : public RoadTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanupTestCase();
-
     void resultIsStoredAndShown();
     void keyboardOnlyRoad();
     void labRunWithoutQuestionFile();
-
-private:
-    InstallationFiles m_files;
 };
 
 namespace {
 const Student kStudent{QStringLiteral("Айгерім"), QStringLiteral("Нурланова")};
 const Student kKeyboardStudent{QStringLiteral("Данияр"), QStringLiteral("Омаров")};
+
+// One row was added to the results since there were rowsBefore: the student's, with the counts, the
+// grade and today's date.
+void verifyNewRow(int rowsBefore, const Student& student, int right, int grade)
+{
+    const QList<StoredRow> rows = storedRows();
+    QCOMPARE(rows.size(), rowsBefore + 1);
+    const StoredRow& row = rows.last();
+    QCOMPARE(row.fio, student.fullName());
+    QCOMPARE(row.prav, right);
+    QCOMPARE(row.nePrav, 50 - right);
+    QCOMPARE(row.ocenka, grade);
+    QCOMPARE(row.data.left(10), QDate::currentDate().toString(Qt::ISODate));
+}
 } // namespace
-
-void TestQuizRoad::initTestCase()
-{
-    if (!QFileInfo::exists(rootPath(QStringLiteral("coursebook"))))
-        QSKIP("the programs are not installed under the build's root (run cmake --install first)");
-    QString error;
-    QVERIFY2(m_files.snapshot(&error), qPrintable(error));
-}
-
-void TestQuizRoad::init()
-{
-    QString error;
-    QVERIFY2(m_files.restore(&error), qPrintable(error));
-}
-
-void TestQuizRoad::cleanupTestCase()
-{
-    QString error;
-    QVERIFY2(m_files.restore(&error), qPrintable(error));
-}
 
 void TestQuizRoad::resultIsStoredAndShown()
 {
     const int rowsBefore = static_cast<int>(storedRows().size());
 
     Session s;
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
+    const Registered road = startRegistered(s, kStudent);
+    QVERIFY(road.mainMenu.id);
     Driver& x = s.x();
-    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent);
-    QVERIFY(pid);
-    const WindowInfo menu = openMainMenu(s, pid);
-    QVERIFY(menu.id);
+    const qint64 pid = road.pid;
+    const WindowInfo& menu = road.mainMenu;
     const int expectedRight = takeTestAndStore(s, pid, menu);
     QVERIFY(expectedRight >= 0);
 
-    // One new row, with the candidate identity, the counts, the grade and today's date.
-    const QList<StoredRow> rows = storedRows();
-    QCOMPARE(rows.size(), rowsBefore + 1);
-    const StoredRow& row = rows.last();
-    QCOMPARE(row.fio, kStudent.firstName + QLatin1Char(' ') + kStudent.surname);
-    QCOMPARE(row.prav, expectedRight);
-    QCOMPARE(row.nePrav, 50 - expectedRight);
-    QCOMPARE(row.ocenka, 4); // 38 right answers
-    QCOMPARE(row.data.left(10), QDate::currentDate().toString(Qt::ISODate));
+    verifyNewRow(rowsBefore, kStudent, expectedRight, 4); // 38 right answers
+    QVERIFY(!QTest::currentTestFailed());
 
     // Back in the textbook: the main menu closed, the hub's "Статистика" shows the row.
     x.requestClose(menu);
@@ -99,7 +77,7 @@ void TestQuizRoad::resultIsStoredAndShown()
     x.pressKeys(QStringLiteral("ctrl+End"));
     x.pressKeys(QStringLiteral("Home"));
     x.pressKeys(QStringLiteral("ctrl+c"));
-    const QString expected = row.fio;
+    const QString expected = kStudent.fullName();
     QString copied;
     QTRY_COMPARE_WITH_TIMEOUT((copied = x.clipboardText()), expected, kWindowTimeoutMs);
 }
@@ -154,12 +132,8 @@ void TestQuizRoad::keyboardOnlyRoad()
     QVERIFY2(x.typeText(kKeyboardStudent.surname, &error), qPrintable(error));
     QVERIFY(
         pressIn(s, reg, {QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("space")}));
-    const WindowInfo question = s.waitFor(
-        [pid](const WindowInfo& w) {
-            return w.pid == pid && w.types.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) &&
-                   w.geometry.size() != designs::registration.size;
-        },
-        QStringLiteral("the registration question"));
+    const WindowInfo question =
+        s.waitFor(registrationQuestion(pid), QStringLiteral("the registration question"));
     QVERIFY(question.id);
     QVERIFY(pressIn(s, question, {QStringLiteral("Return")}));
 
@@ -210,14 +184,7 @@ void TestQuizRoad::keyboardOnlyRoad()
     s.waitGone(ofProcess(testPid), QStringLiteral("Test's windows after storing"));
     QVERIFY(!QTest::currentTestFailed());
     QTRY_VERIFY_WITH_TIMEOUT(!Session::isRunning(testPid), kWindowTimeoutMs);
-
-    const QList<StoredRow> rows = storedRows();
-    QCOMPARE(rows.size(), rowsBefore + 1);
-    const StoredRow& row = rows.last();
-    QCOMPARE(row.fio, kKeyboardStudent.firstName + QLatin1Char(' ') + kKeyboardStudent.surname);
-    QCOMPARE(row.prav, expectedRight);
-    QCOMPARE(row.nePrav, 50 - expectedRight);
-    QCOMPARE(row.ocenka, 4); // 40 right answers
+    verifyNewRow(rowsBefore, kKeyboardStudent, expectedRight, 4); // 40 right answers
 }
 
 void TestQuizRoad::labRunWithoutQuestionFile()
@@ -238,43 +205,13 @@ void TestQuizRoad::labRunWithoutQuestionFile()
     const int localRows = static_cast<int>(storedRows().size());
 
     Session s;
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
-    Driver& x = s.x();
-    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent);
-    QVERIFY(pid);
-    const WindowInfo menu = openMainMenu(s, pid);
-    QVERIFY(menu.id);
-    x.clickAt(menu, centreOf(24, 72, 249, 33)); // "Тестілеу"
-    const WindowInfo start =
-        s.waitFor(notOfProcess(pid, matching(designs::quizStart)), QStringLiteral("Test's start window"));
-    QVERIFY(start.id);
-    const qint64 testPid = start.pid;
-    s.adopt(testPid);
-    x.clickAt(start, centreOf(51, 56, 122, 25)); // "Тестке кошу": the run starts on the server
-    const WindowInfo test =
-        s.waitFor(matching(designs::quizTest, testPid), QStringLiteral("the test window"));
-    QVERIFY(test.id);
-    const QRect question(test.toRoot(QPoint(20, 38)), QSize(540, 320));
-    const QPoint next = centreOf(488, 392, 145, 33);
-    const int choiceLeft[5] = {157, 213, 270, 325, 374};
-    QImage shown = x.waitForStill(question, kWindowTimeoutMs);
-    x.clickAt(test, next);
-    QVERIFY2(x.waitForChange(question, shown, kWindowTimeoutMs), "the first question does not come up");
+    const Registered road = startRegistered(s, kStudent);
+    QVERIFY(road.mainMenu.id);
+    const QuizRun run = startQuiz(s, road.pid, road.mainMenu); // the run starts on the server
+    QVERIFY(run.pid);
     // Every third answer wrong: 34 right, grade 4.
-    for (int k = 1; k <= 50; ++k) {
-        const int key = keyNumbers.at(k - 1);
-        const int choice = k % 3 != 0 ? key : key % 5 + 1;
-        x.clickAt(test, QPoint(choiceLeft[choice - 1] + 7, (choice == 2 ? 55 : 54) + 8));
-        shown = x.waitForStill(question, kWindowTimeoutMs);
-        x.clickAt(test, next);
-        if (k < 50)
-            QVERIFY2(x.waitForChange(question, shown, kWindowTimeoutMs),
-                     qPrintable(QStringLiteral("question %1 does not come up").arg(k + 1)));
-    }
-    const WindowInfo results =
-        s.waitFor(matching(designs::quizResults, testPid), QStringLiteral("the results window"));
-    QVERIFY(results.id);
+    WindowInfo results;
+    QCOMPARE(answerQuestions(s, run, keys, 3, &results), 34);
 
     // Graded and stored by the server as soon as the test finished.
     cb::db::Connection serverAdmin;
@@ -290,8 +227,7 @@ void TestQuizRoad::labRunWithoutQuestionFile()
                                  prav = q.value(0).toInt();
                                  ocenka = q.value(1).toInt();
                                  runId = q.value(2).toString();
-                                 return q.value(3).toString() ==
-                                        kStudent.firstName + QLatin1Char(' ') + kStudent.surname;
+                                 return q.value(3).toString() == kStudent.fullName();
                              }()),
                              kWindowTimeoutMs);
     QCOMPARE(prav, 34);
@@ -303,9 +239,7 @@ void TestQuizRoad::labRunWithoutQuestionFile()
             q.next());
         QCOMPARE(q.value(0).toInt(), 50);
     }
-    x.clickAt(results, centreOf(96, 368, 145, 25)); // "Жауаптарын сактау": the program ends
-    s.waitGone(ofProcess(testPid), QStringLiteral("Test's windows after storing"));
-    QTRY_VERIFY_WITH_TIMEOUT(!Session::isRunning(testPid), kWindowTimeoutMs);
+    QVERIFY(storeAndEnd(s, run, results));
     // Nothing graded or kept on the PC, and no question file appeared.
     QCOMPARE(static_cast<int>(storedRows().size()), localRows);
     QVERIFY(!QFileInfo::exists(rootPath(QStringLiteral("test.txt"))));

@@ -2,26 +2,18 @@
 // openbox as a person does: the theory viewer's search box (Ctrl+Shift+F), a word typed with the
 // Russian stand-in letters, the first result chosen with Enter, and its page shown with the word's
 // matches marked by the page's find; Escape brings the tree back as it was.
-#include "e2efixture.h"
+#include "roadtest.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTest>
 
 using namespace e2e;
 
-class TestSearchRoad : public QObject
+class TestSearchRoad : public RoadTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanupTestCase();
-
     void foundPageShowsWordMarked();
-
-private:
-    InstallationFiles m_files;
 };
 
 namespace {
@@ -56,38 +48,13 @@ bool waitForFindMarks(Driver& x, const QRect& area, int timeoutMs)
 }
 } // namespace
 
-void TestSearchRoad::initTestCase()
-{
-    if (!QFileInfo::exists(rootPath(QStringLiteral("coursebook"))))
-        QSKIP("the programs are not installed under the build's root (run cmake --install first)");
-    QString error;
-    QVERIFY2(m_files.snapshot(&error), qPrintable(error));
-}
-
-void TestSearchRoad::init()
-{
-    QString error;
-    QVERIFY2(m_files.restore(&error), qPrintable(error));
-}
-
-void TestSearchRoad::cleanupTestCase()
-{
-    QString error;
-    QVERIFY2(m_files.restore(&error), qPrintable(error));
-}
-
 void TestSearchRoad::foundPageShowsWordMarked()
 {
     Session s(true);
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
-    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"),
-                                        {QStringLiteral("Дана"), QStringLiteral("Серикова")});
-    QVERIFY(pid);
-    const WindowInfo menu = openMainMenu(s, pid);
-    QVERIFY(menu.id);
+    const Registered road = startRegistered(s, {QStringLiteral("Дана"), QStringLiteral("Серикова")});
+    QVERIFY(road.mainMenu.id);
     const ViewerDesign& design = theoryViewer();
-    const WindowInfo viewer = openViewer(s, pid, menu, design);
+    const WindowInfo viewer = openViewer(s, road.pid, road.mainMenu, design);
     QVERIFY(viewer.id);
     Driver& x = s.x();
     const QRect page = pageArea(viewer, design);

@@ -1,10 +1,9 @@
 // The student's road through the installed textbook, driven through a private X server as a person
 // does: registration, the hub, the main menu, and each of its three page viewers opened first in
 // a fresh run.
-#include "e2efixture.h"
+#include "roadtest.h"
 #include "viewerchecks.h"
 
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
@@ -13,20 +12,13 @@
 
 using namespace e2e;
 
-class TestStudentRoad : public QObject
+class TestStudentRoad : public RoadTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanupTestCase();
-
     void registrationGivesStandIns();
     void viewerOpenedFirst_data();
     void viewerOpenedFirst();
-
-private:
-    InstallationFiles m_files;
 };
 
 namespace {
@@ -42,33 +34,11 @@ const ViewerDesign* viewerByKey(const QString& key)
 const Student kStudent{QStringLiteral("Дана"), QStringLiteral("Серикова")};
 } // namespace
 
-void TestStudentRoad::initTestCase()
-{
-    if (!QFileInfo::exists(rootPath(QStringLiteral("coursebook"))))
-        QSKIP("the programs are not installed under the build's root (run cmake --install first)");
-    QString error;
-    QVERIFY2(m_files.snapshot(&error), qPrintable(error));
-}
-
-void TestStudentRoad::init()
-{
-    QString error;
-    QVERIFY2(m_files.restore(&error), qPrintable(error));
-}
-
-void TestStudentRoad::cleanupTestCase()
-{
-    QString error;
-    QVERIFY2(m_files.restore(&error), qPrintable(error));
-}
-
 void TestStudentRoad::registrationGivesStandIns()
 {
     // A Kazakh letter that Windows-1251 lacks is typed; its Russian stand-in is stored.
     Session s;
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
-    QVERIFY(startAndRegister(s, QStringLiteral("coursebook"), {QStringLiteral("Әлия"), kStudent.surname}));
+    QVERIFY(startRegistered(s, {QStringLiteral("Әлия"), kStudent.surname}, Until::Hub).pid);
     QStringEncoder cp1251("windows-1251");
     const QByteArray expected = cp1251(QStringLiteral("Алия ") + kStudent.surname);
     QCOMPARE(cbtest::readAll(rootPath(QStringLiteral("Users.log"))), expected);
@@ -87,17 +57,13 @@ void TestStudentRoad::viewerOpenedFirst()
     const ViewerDesign& design = *viewerByKey(viewer);
 
     Session s;
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
-    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"), kStudent);
-    QVERIFY(pid);
+    const Registered road = startRegistered(s, kStudent);
+    QVERIFY(road.mainMenu.id);
+    const qint64 pid = road.pid;
+    const WindowInfo& menu = road.mainMenu;
     // The candidate identity: first name, a space, the surname, in Windows-1251.
     QStringDecoder cp1251("windows-1251");
-    QCOMPARE(QString(cp1251(cbtest::readAll(rootPath(QStringLiteral("Users.log"))))),
-             kStudent.firstName + QLatin1Char(' ') + kStudent.surname);
-
-    WindowInfo menu = openMainMenu(s, pid);
-    QVERIFY(menu.id);
+    QCOMPARE(QString(cp1251(cbtest::readAll(rootPath(QStringLiteral("Users.log"))))), kStudent.fullName());
 
     // First opening: answers, closes by its close box.
     WindowInfo v = openViewer(s, pid, menu, design);

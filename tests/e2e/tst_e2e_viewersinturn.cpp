@@ -1,48 +1,20 @@
 // The three page viewers of the installed textbook opened in turn in one run, driven through a
 // private X server, on a bare server and under the openbox window manager, since that is how
 // people meet these windows.
-#include "e2efixture.h"
+#include "roadtest.h"
 #include "viewerchecks.h"
 
-#include <QFileInfo>
 #include <QTest>
 
 using namespace e2e;
 
-class TestViewersInTurn : public QObject
+class TestViewersInTurn : public RoadTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanupTestCase();
-
     void allViewersInTurn_data();
     void allViewersInTurn();
-
-private:
-    InstallationFiles m_files;
 };
-
-void TestViewersInTurn::initTestCase()
-{
-    if (!QFileInfo::exists(rootPath(QStringLiteral("coursebook"))))
-        QSKIP("the programs are not installed under the build's root (run cmake --install first)");
-    QString error;
-    QVERIFY2(m_files.snapshot(&error), qPrintable(error));
-}
-
-void TestViewersInTurn::init()
-{
-    QString error;
-    QVERIFY2(m_files.restore(&error), qPrintable(error));
-}
-
-void TestViewersInTurn::cleanupTestCase()
-{
-    QString error;
-    QVERIFY2(m_files.restore(&error), qPrintable(error));
-}
 
 void TestViewersInTurn::allViewersInTurn_data()
 {
@@ -55,13 +27,10 @@ void TestViewersInTurn::allViewersInTurn()
 {
     QFETCH(bool, windowManager);
     Session s(windowManager);
-    s.start();
-    QVERIFY(!QTest::currentTestFailed());
-    const qint64 pid = startAndRegister(s, QStringLiteral("coursebook"),
-                                        {QStringLiteral("Дана"), QStringLiteral("Серикова")});
-    QVERIFY(pid);
-    const WindowInfo menu = openMainMenu(s, pid);
-    QVERIFY(menu.id);
+    const Registered road = startRegistered(s, {QStringLiteral("Дана"), QStringLiteral("Серикова")});
+    QVERIFY(road.mainMenu.id);
+    const qint64 pid = road.pid;
+    const WindowInfo& menu = road.mainMenu;
 
     // Each viewer answers and closes, by its close box and by File, Exit in turn.
     CloseBy way = CloseBy::CloseBox;

@@ -10,6 +10,9 @@ QString root()
 {
     return QString::fromUtf8(COURSEBOOK_ROOT);
 }
+
+// The title window's designed place and size, as xwininfo prints them.
+const QString kFirstWindow = QStringLiteral("485x586+192+108");
 } // namespace
 
 class TestInstalled : public QObject
@@ -47,24 +50,19 @@ void TestInstalled::treeIsInPlace()
 void TestInstalled::programStartsAndKeepsRunning_data()
 {
     QTest::addColumn<QString>("program");
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("window"); // geometry of the first window, as xwininfo prints it
-    QTest::newRow("coursebook") << "coursebook" << QString() << "485x586+192+108";
-    QTest::newRow("coursebook-early") << "coursebook-early" << QString() << "485x586+192+108";
+    for (const char* program : {"coursebook", "coursebook-early"})
+        QTest::newRow(program) << QString::fromLatin1(program);
 }
 
 void TestInstalled::programStartsAndKeepsRunning()
 {
     QFETCH(QString, program);
-    QFETCH(QString, folder);
-    QFETCH(QString, window);
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("needs an X display");
-    const QString workdir = folder.isEmpty() ? root() : root() + QLatin1Char('/') + folder;
     QProcess p;
-    p.setWorkingDirectory(workdir);
+    p.setWorkingDirectory(root());
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(workdir + QLatin1Char('/') + program, {});
+    p.start(root() + QLatin1Char('/') + program, {});
     QVERIFY(p.waitForStarted());
     // A program that fails at start shows its error box and ends; a running one waits for the user.
     QVERIFY2(!p.waitForFinished(2500), p.readAll().constData());
@@ -75,7 +73,7 @@ void TestInstalled::programStartsAndKeepsRunning()
     const QString tree = QString::fromLocal8Bit(info.readAllStandardOutput());
     p.kill();
     p.waitForFinished();
-    QVERIFY2(tree.contains(window), qPrintable(tree.left(2000)));
+    QVERIFY2(tree.contains(kFirstWindow), qPrintable(tree.left(2000)));
 }
 
 QTEST_GUILESS_MAIN(TestInstalled)
