@@ -11,16 +11,22 @@ QString sqlErrorText(const QSqlError& error)
 }
 
 namespace {
-// SQLite's primary result codes (the low byte of an extended code).
-enum SqliteCode {
-    Busy = 5,
-    Locked = 6,
-    ReadOnly = 8,
-    Corrupt = 11,
-    Full = 13,
-    CantOpen = 14,
-    Constraint = 19,
-    NotADatabase = 26,
+// The sentence for SQLite's primary result codes (the low byte of an extended code) that a user
+// can act on; any other code is a plain failure.
+struct SqliteMessage
+{
+    int code;
+    msg::Id message;
+};
+constexpr SqliteMessage kSqliteMessages[] = {
+    {5, msg::Id::SqlBusy},        // SQLITE_BUSY
+    {6, msg::Id::SqlBusy},        // SQLITE_LOCKED
+    {8, msg::Id::SqlReadOnly},    // SQLITE_READONLY
+    {11, msg::Id::SqlDamaged},    // SQLITE_CORRUPT
+    {13, msg::Id::SqlDiskFull},   // SQLITE_FULL
+    {14, msg::Id::SqlCannotOpen}, // SQLITE_CANTOPEN
+    {19, msg::Id::SqlConstraint}, // SQLITE_CONSTRAINT
+    {26, msg::Id::SqlDamaged},    // SQLITE_NOTADB
 };
 
 msg::Id sqliteMessage(const QString& nativeCode)
@@ -29,24 +35,11 @@ msg::Id sqliteMessage(const QString& nativeCode)
     const int code = nativeCode.toInt(&ok) & 0xff;
     if (!ok)
         return msg::Id::SqlFailed;
-    switch (code) {
-    case Busy:
-    case Locked:
-        return msg::Id::SqlBusy;
-    case ReadOnly:
-        return msg::Id::SqlReadOnly;
-    case Corrupt:
-    case NotADatabase:
-        return msg::Id::SqlDamaged;
-    case Full:
-        return msg::Id::SqlDiskFull;
-    case CantOpen:
-        return msg::Id::SqlCannotOpen;
-    case Constraint:
-        return msg::Id::SqlConstraint;
-    default:
-        return msg::Id::SqlFailed;
+    for (const SqliteMessage& known : kSqliteMessages) {
+        if (known.code == code)
+            return known.message;
     }
+    return msg::Id::SqlFailed;
 }
 } // namespace
 

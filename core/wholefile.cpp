@@ -2,10 +2,12 @@
 
 #include "messages.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -227,7 +229,7 @@ bool writeWholeFile(const QString& named, const QByteArray& bytes, QString* erro
         data += written;
         left -= written;
     }
-    if (::fsync(fd) != 0)
+    if (!syncToDisk(fd))
         return discard(msg::Id::FileCannotWrite, errno);
     const int closed = ::close(fd);
     fd = -1;
@@ -291,7 +293,7 @@ bool writeWholeFile(const QString& named, const QByteArray& bytes, QString* erro
         data += written;
         left -= written;
     }
-    if (::_commit(fd) != 0)
+    if (!syncToDisk(fd))
         return discard(QString::fromLocal8Bit(std::strerror(errno)));
     const int closed = ::_close(fd);
     fd = -1;
@@ -329,5 +331,63 @@ bool removeUnheldLeftover(const QString& file)
     return ::DeleteFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(file).utf16()));
 }
 #endif
+
+namespace {
+// One attempt at the lock: true when it is held. *refusal gets the system's reason when it refuses
+// the lock for another reason than another holder.
+bool tryLockWhole(int fd, QString* refusal)
+{
+#ifdef Q_OS_WIN
+    OVERLAPPED whole = {};
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                     &whole))
+        return true;
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING)
+        *refusal = msg::text(msg::Id::UsersFileCannotLock).arg(code);
+#else
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+        *refusal = QString::fromLocal8Bit(std::strerror(errno));
+#endif
+    return false;
+}
+} // namespace
+
+FileLock::FileLock(int fd, int timeoutMs)
+    : m_fd(fd)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!(m_held = tryLockWhole(fd, &m_refusal)) && m_refusal.isEmpty() && !deadline.hasExpired())
+        QThread::msleep(2);
+}
+
+FileLock::~FileLock()
+{
+    if (!m_held)
+        return;
+#ifdef Q_OS_WIN
+    OVERLAPPED whole = {};
+    ::UnlockFileEx(reinterpret_cast<HANDLE>(::_get_osfhandle(m_fd)), 0, MAXDWORD, MAXDWORD, &whole);
+#else
+    ::flock(m_fd, LOCK_UN);
+#endif
+}
+
+QString FileLock::failure() const
+{
+    return m_refusal.isEmpty() ? msg::text(msg::Id::UsersFileLocked) : m_refusal;
+}
+
+bool syncToDisk(int fd)
+{
+#ifdef Q_OS_WIN
+    return ::_commit(fd) == 0;
+#else
+    return ::fsync(fd) == 0;
+#endif
+}
 
 } // namespace cb::files

@@ -45,4 +45,27 @@ bool isLeftoverOf(const QString& name, const QString& entry);
 // plain file is kept. True when it was removed.
 bool removeUnheldLeftover(const QString& file);
 
+// An exclusive lock on the whole of an open file (its descriptor), waited for up to timeoutMs and
+// released when it goes out of scope.
+class FileLock
+{
+public:
+    FileLock(int fd, int timeoutMs);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool isHeld() const { return m_held; }
+    // Why the lock is not held: another program holds the file, or the system refused the lock.
+    QString failure() const;
+
+private:
+    int m_fd;
+    bool m_held = false;
+    QString m_refusal; // the system's reason, when it refused the lock outright
+};
+
+// Flushes what the system holds of the open file to the disk. False when it failed (errno says why).
+bool syncToDisk(int fd);
+
 } // namespace cb::files

@@ -3,24 +3,15 @@
 #include "codec.h"
 #include "messages.h"
 #include "plantedlink.h"
+#include "wholefile.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QThread>
 
 #include <cerrno>
 #include <cstring>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
+#ifndef Q_OS_WIN
 #include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #endif
 
 namespace cb {
@@ -47,90 +38,6 @@ bool getShortString(const QByteArray& record, Field f, QString* text)
         return false;
     *text = codec::decode(record.mid(f.offset + 1, length));
     return true;
-}
-
-// An exclusive lock on the whole of an open file, released when it goes out of scope.
-class FileLock
-{
-public:
-    FileLock(int fd, int timeoutMs)
-        : m_fd(fd)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            if (tryLock())
-                return;
-            if (deadline.hasExpired() || m_fatal)
-                return;
-            QThread::msleep(2);
-        }
-    }
-    ~FileLock()
-    {
-        if (!m_held)
-            return;
-#ifdef Q_OS_WIN
-        OVERLAPPED whole = {};
-        ::UnlockFileEx(handle(), 0, MAXDWORD, MAXDWORD, &whole);
-#else
-        ::flock(m_fd, LOCK_UN);
-#endif
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    bool isHeld() const
-    {
-        return m_held;
-    }
-    QString failure() const
-    {
-        return m_fatal ? m_reason : msg::text(msg::Id::UsersFileLocked);
-    }
-
-private:
-#ifdef Q_OS_WIN
-    HANDLE handle() const
-    {
-        return reinterpret_cast<HANDLE>(::_get_osfhandle(m_fd));
-    }
-    bool tryLock()
-    {
-        OVERLAPPED whole = {};
-        m_held = ::LockFileEx(handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                              MAXDWORD, &whole);
-        if (!m_held && ::GetLastError() != ERROR_LOCK_VIOLATION && ::GetLastError() != ERROR_IO_PENDING) {
-            m_fatal = true;
-            m_reason = msg::text(msg::Id::UsersFileCannotLock).arg(::GetLastError());
-        }
-        return m_held;
-    }
-#else
-    bool tryLock()
-    {
-        m_held = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
-        if (!m_held && errno != EWOULDBLOCK && errno != EINTR) {
-            m_fatal = true;
-            m_reason = QString::fromLocal8Bit(std::strerror(errno));
-        }
-        return m_held;
-    }
-#endif
-
-    int m_fd;
-    bool m_held = false;
-    bool m_fatal = false;
-    QString m_reason;
-};
-
-// Flushes what the system holds of the file to the disk.
-bool syncToDisk(int fd)
-{
-#ifdef Q_OS_WIN
-    return ::_commit(fd) == 0;
-#else
-    return ::fsync(fd) == 0;
-#endif
 }
 
 // A short string field: length byte, text cut to the field's capacity, zero fill.
@@ -249,7 +156,7 @@ bool UsersFile::append(const QByteArray& record, QString* error)
     };
     // The size is read, and the file cut back after a failure, only while the lock is held, so
     // another program's record is never written over or cut off.
-    const FileLock lock(m_file.handle(), kLockTimeoutMs);
+    const files::FileLock lock(m_file.handle(), kLockTimeoutMs);
     if (!lock.isHeld())
         return failed(lock.failure());
     const qint64 oldSize = m_file.size();
@@ -257,7 +164,7 @@ bool UsersFile::append(const QByteArray& record, QString* error)
     QString reason;
     if (!m_file.seek(position) || m_file.write(record) != record.size())
         reason = m_file.errorString();
-    else if (!syncToDisk(m_file.handle()))
+    else if (!files::syncToDisk(m_file.handle()))
         reason = QString::fromLocal8Bit(std::strerror(errno));
     else
         return true;

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -70,6 +71,8 @@ class TestDatabase : public QObject
 private slots:
     void refusesWhatIsNotADatabase_data();
     void refusesWhatIsNotADatabase();
+    void failedConnectLeavesNothingBehind_data();
+    void failedConnectLeavesNothingBehind();
     void connectingTwiceChangesNothing();
     void schemaCheckNamesTableAndField_data();
     void schemaCheckNamesTableAndField();
@@ -119,6 +122,51 @@ void TestDatabase::refusesWhatIsNotADatabase()
     QVERIFY(!c.isConnected());
     if (kind == QLatin1String("missing"))
         QVERIFY(!QFile::exists(path)); // never created
+}
+
+// Every failure on the way to an open connection leaves no connection registered with Qt (a name
+// registered twice, or removed while in use, makes Qt warn), and the same Connection connects
+// afterwards.
+void TestDatabase::failedConnectLeavesNothingBehind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("file that is no database") << "random";
+    QTest::newRow("file that cannot be read") << "unreadable";
+    QTest::newRow("server not reached") << "server";
+}
+
+void TestDatabase::failedConnectLeavesNothingBehind()
+{
+    QFETCH(QString, kind);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^QSqlDatabasePrivate::")));
+    QTemporaryDir dir;
+    const QString path = writeBytes(dir, QStringLiteral("MDB.mdb"), QByteArray(4096, 'x'));
+    if (kind == QLatin1String("unreadable")) {
+#ifdef Q_OS_UNIX
+        if (::geteuid() == 0)
+            QSKIP("root may read every file");
+#endif
+        QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
+    }
+    const QStringList before = QSqlDatabase::connectionNames();
+    db::Connection c;
+    QString error;
+    if (kind == QLatin1String("server")) {
+        // Nothing listens on port 1: the connection is refused at once.
+        QVERIFY(!c.connectServer({QStringLiteral("127.0.0.1"), 1, QStringLiteral("results"),
+                                  QStringLiteral("lab_store"), QStringLiteral("secret")},
+                                 &error));
+    } else {
+        QVERIFY(!c.connect(path, &error));
+    }
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!c.isConnected());
+    QCOMPARE(QSqlDatabase::connectionNames(), before);
+
+    const QString good = dir.filePath(QStringLiteral("good.mdb"));
+    QVERIFY(schema::ensureResultsDatabase(good));
+    QVERIFY2(c.connect(good, &error), qPrintable(error));
+    QVERIFY(c.hasTable(QStringLiteral("Statistics")));
 }
 
 void TestDatabase::connectingTwiceChangesNothing()
@@ -236,9 +284,13 @@ void TestDatabase::insertPostsOneRow()
     DatabaseFile results{DatabaseFile::Results{}};
     db::Connection& c = results.connection;
     QString error;
+    QVariant rowId;
     QVERIFY(c.insertRow(
         QStringLiteral("Statistics"), {QStringLiteral("FIO"), QStringLiteral("Prav"), QStringLiteral("Data")},
-        {QStringLiteral("Айгуль'; drop table Statistics; --"), 40, QDate(2026, 12, 1)}, &error));
+        {QStringLiteral("Айгуль'; drop table Statistics; --"), 40, QDate(2026, 12, 1)}, &error, &rowId));
+    QSqlQuery stored(c.database());
+    QVERIFY(stored.exec(QStringLiteral("select rowid from Statistics")) && stored.next());
+    QCOMPARE(rowId.toLongLong(), stored.value(0).toLongLong());
     db::Dataset stats(&c, QStringLiteral("Statistics"), schema::statisticsFields());
     QVERIFY(stats.open());
     QCOMPARE(stats.rowCount(), 1);
@@ -325,7 +377,8 @@ void TestDatabase::readsContentInAFolderItMayNotWrite()
         QVERIFY2(reader.connect(path, &error), qPrintable(error));
         QVERIFY(reader.isReadOnly());
         QSqlQuery q(reader.database());
-        QVERIFY2(q.exec(QStringLiteral("select Name from Lekci")) && q.next(), qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(QStringLiteral("select Name from Lekci")) && q.next(),
+                 qPrintable(q.lastError().text()));
         QCOMPARE(q.value(0).toString(), QStringLiteral("Бір"));
     }
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));

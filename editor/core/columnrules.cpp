@@ -135,6 +135,12 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
     }
     const QString text = value.toString();
     const QString trimmed = text.trimmed();
+    // Blanks in a number, date or yes/no column leave the cell empty; text keeps them.
+    const bool keepsBlanks = rule.kind == ValueKind::Any || rule.kind == ValueKind::Text;
+    if (!keepsBlanks && trimmed.isEmpty()) {
+        *stored = QVariant();
+        return true;
+    }
 
     switch (rule.kind) {
     case ValueKind::Any:
@@ -151,10 +157,6 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
         return true;
 
     case ValueKind::Integer: {
-        if (trimmed.isEmpty()) {
-            *stored = QVariant();
-            return true;
-        }
         bool ok = false;
         const qint64 number = trimmed.toLongLong(&ok);
         if (!ok) {
@@ -173,10 +175,6 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
     }
 
     case ValueKind::Real: {
-        if (trimmed.isEmpty()) {
-            *stored = QVariant();
-            return true;
-        }
         bool ok = false;
         QString normal = trimmed;
         normal.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -190,10 +188,6 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
     }
 
     case ValueKind::Date:
-        if (trimmed.isEmpty()) {
-            *stored = QVariant();
-            return true;
-        }
         if (!parseDate(trimmed, stored)) {
             setError(error, msg::text(msg::Id::EditorNotDate).arg(text, rule.name));
             return false;
@@ -201,10 +195,6 @@ bool checkValue(const ColumnRule& rule, const QVariant& value, QVariant* stored,
         return true;
 
     case ValueKind::Boolean: {
-        if (trimmed.isEmpty()) {
-            *stored = QVariant();
-            return true;
-        }
         bool ok = false;
         const qint64 number = trimmed.toLongLong(&ok);
         if (ok) {

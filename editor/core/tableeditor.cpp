@@ -15,23 +15,6 @@
 namespace cb::editor {
 
 namespace {
-QString modelError(const QSqlError& error)
-{
-    return sqlErrorMessage(error);
-}
-
-const QString& closedText()
-{
-    static const QString text = msg::text(msg::Id::DatasetClosed);
-    return text;
-}
-
-const QString& emptyText()
-{
-    static const QString text = msg::text(msg::Id::DatasetEmpty);
-    return text;
-}
-
 QString keyText(const QVariant& v)
 {
     return v.isNull() ? QString() : v.toString();
@@ -68,9 +51,10 @@ bool TableEditor::open(const db::Connection& connection, QString* error)
         return false;
     }
     m_model = model;
-    m_writeRefusal = connection.isReadOnly()
-                         ? msg::text(msg::Id::ContentReadOnly).arg(QDir::toNativeSeparators(connection.path()))
-                         : QString();
+    m_writeRefusal =
+        connection.isReadOnly()
+            ? msg::text(msg::Id::ContentReadOnly).arg(QDir::toNativeSeparators(connection.path()))
+            : QString();
     // A table that breaks off part way is kept, read-only, with the error for the window to show.
     readRest(nullptr);
     m_rules = rules;
@@ -78,8 +62,7 @@ bool TableEditor::open(const db::Connection& connection, QString* error)
     const QSqlIndex key = m_model->primaryKey();
     for (int i = 0; i < key.count(); ++i)
         m_keyFields << key.fieldName(i);
-    m_modified = false;
-    m_changedColumns.clear();
+    clearChanges();
     m_current = m_model->rowCount() > 0 ? 0 : -1;
     m_state = State::Browse;
     emit opened();
@@ -97,8 +80,7 @@ void TableEditor::close()
     m_beforeInsert = -1;
     m_readError.clear();
     m_writeRefusal.clear();
-    m_modified = false;
-    m_changedColumns.clear();
+    clearChanges();
     emit closed();
     delete m_model;
     m_model = nullptr;
@@ -136,82 +118,51 @@ TableEditor::Actions TableEditor::enabledActions() const
 
 bool TableEditor::perform(Action action, QString* error)
 {
-    switch (action) {
-    case First:
-        return first(error);
-    case Prior:
-        return prior(error);
-    case Next:
-        return next(error);
-    case Last:
-        return last(error);
-    case Insert:
-        return insert(error);
-    case Delete:
-        return remove(error);
-    case Edit:
-        return edit(error);
-    case Post:
-        return post(error);
-    case Cancel:
+    if (action == Cancel) {
         cancel();
         return true;
-    case Refresh:
-        return refresh(error);
+    }
+    struct Step
+    {
+        Action action;
+        bool (TableEditor::*run)(QString*);
+    };
+    static constexpr Step kSteps[] = {
+        {First, &TableEditor::first}, {Prior, &TableEditor::prior},   {Next, &TableEditor::next},
+        {Last, &TableEditor::last},   {Insert, &TableEditor::insert}, {Delete, &TableEditor::remove},
+        {Edit, &TableEditor::edit},   {Post, &TableEditor::post},     {Refresh, &TableEditor::refresh}};
+    for (const Step& step : kSteps) {
+        if (step.action == action)
+            return (this->*step.run)(error);
     }
     return false;
 }
 
+// Each move takes its target after leaving the row: a dropped new row moves the rows after it.
 bool TableEditor::first(QString* error)
 {
-    if (!isOpen()) {
-        setError(error, closedText());
-        return false;
-    }
-    if (!leaveRow(error))
-        return false;
-    return goTo(0);
+    return !refuseClosed(error) && leaveRow(error) && goTo(0);
 }
 
 bool TableEditor::prior(QString* error)
 {
-    if (!isOpen()) {
-        setError(error, closedText());
-        return false;
-    }
-    if (!leaveRow(error))
-        return false;
-    return goTo(m_current - 1);
+    return !refuseClosed(error) && leaveRow(error) && goTo(m_current - 1);
 }
 
 bool TableEditor::next(QString* error)
 {
-    if (!isOpen()) {
-        setError(error, closedText());
-        return false;
-    }
-    if (!leaveRow(error))
-        return false;
-    return goTo(m_current + 1);
+    return !refuseClosed(error) && leaveRow(error) && goTo(m_current + 1);
 }
 
 bool TableEditor::last(QString* error)
 {
-    if (!isOpen()) {
-        setError(error, closedText());
-        return false;
-    }
-    if (!leaveRow(error))
-        return false;
-    return goTo(rowCount() - 1);
+    return !refuseClosed(error) && leaveRow(error) && goTo(rowCount() - 1);
 }
 
 bool TableEditor::moveTo(int row, QString* error)
 {
-    if (!isOpen()) {
-        setError(error, closedText());
+    if (refuseClosed(error))
         return false;
-    }
     if (row < 0 || row >= rowCount()) {
         setError(error, msg::text(msg::Id::EditorRowOutOfRange).arg(row + 1));
         return false;
@@ -235,40 +186,21 @@ bool TableEditor::moveTo(int row, QString* error)
 
 bool TableEditor::insert(QString* error)
 {
-    if (!isOpen()) {
-        setError(error, closedText());
-        return false;
-    }
-    if (refuseReadOnly(error))
-        return false;
-    if (!leaveRow(error))
-        return false;
-    return insertAt(m_current < 0 ? 0 : m_current, error);
+    return !refuseChange(error) && leaveRow(error) && insertAt(m_current < 0 ? 0 : m_current, error);
 }
 
 bool TableEditor::append(QString* error)
 {
-    if (!isOpen()) {
-        setError(error, closedText());
-        return false;
-    }
-    if (refuseReadOnly(error))
-        return false;
-    if (!leaveRow(error))
-        return false;
-    return insertAt(rowCount(), error);
+    return !refuseChange(error) && leaveRow(error) && insertAt(rowCount(), error);
 }
 
 bool TableEditor::insertAt(int row, QString* error)
 {
     const int before = m_current;
-    if (!m_model->insertRow(row)) {
-        setError(error, modelError(m_model->lastError()));
-        return false;
-    }
+    if (!m_model->insertRow(row))
+        return modelFailed(error);
     m_beforeInsert = before;
-    m_modified = false;
-    m_changedColumns.clear();
+    clearChanges();
     m_state = State::Insert;
     emit stateChanged(m_state);
     setCurrent(row, true);
@@ -277,66 +209,50 @@ bool TableEditor::insertAt(int row, QString* error)
 
 bool TableEditor::remove(QString* error)
 {
-    if (!isOpen()) {
-        setError(error, closedText());
-        return false;
-    }
-    if (refuseReadOnly(error))
+    if (refuseChange(error))
         return false;
     if (m_state == State::Insert) {
         cancel();
         return true;
     }
-    if (m_current < 0) {
-        setError(error, emptyText());
+    if (refuseNoRow(error))
         return false;
-    }
     if (m_state == State::Edit)
         cancel();
     const int row = m_current;
     if (!m_model->removeRow(row)) {
-        setError(error, modelError(m_model->lastError()));
+        modelFailed(error);
         m_model->revertAll();
         return false;
     }
     if (!m_model->submitAll()) {
-        setError(error, modelError(m_model->lastError()));
+        modelFailed(error);
         m_model->revertAll();
         notifyIndicator();
         return false;
     }
     const bool whole = readRest(error);
-    const int rows = rowCount();
-    setCurrent(rows == 0 ? -1 : qMin(row, rows - 1), true);
+    setCurrent(nearestRow(row), true);
     return whole;
 }
 
 bool TableEditor::edit(QString* error)
 {
-    if (!isOpen()) {
-        setError(error, closedText());
+    if (refuseClosed(error))
         return false;
-    }
     if (isEditing())
         return true;
-    if (refuseReadOnly(error))
+    if (refuseReadOnly(error) || refuseNoRow(error))
         return false;
-    if (m_current < 0) {
-        setError(error, emptyText());
-        return false;
-    }
-    m_modified = false;
-    m_changedColumns.clear();
+    clearChanges();
     setState(State::Edit);
     return true;
 }
 
 bool TableEditor::post(QString* error)
 {
-    if (!isOpen()) {
-        setError(error, closedText());
+    if (refuseClosed(error))
         return false;
-    }
     emit updateRecord();
     if (!isEditing())
         return true;
@@ -363,10 +279,8 @@ bool TableEditor::post(QString* error)
 
     QVariantList key = keyOf(row);
     const bool inserting = m_state == State::Insert;
-    if (!m_model->submitAll()) {
-        setError(error, modelError(m_model->lastError()));
-        return false;
-    }
+    if (!m_model->submitAll())
+        return modelFailed(error);
     if (inserting && m_keyFields.size() == 1 && (key.isEmpty() || key.constFirst().isNull())) {
         QSqlQuery last(m_model->database());
         if (last.exec(QStringLiteral("select last_insert_rowid()")) && last.next())
@@ -374,13 +288,11 @@ bool TableEditor::post(QString* error)
     }
     // The row is stored; reading the table back can still break off on a damaged page.
     const bool whole = readRest(error);
-    m_modified = false;
-    m_changedColumns.clear();
+    clearChanges();
     m_state = State::Browse;
     emit stateChanged(m_state);
     const int found = findRow(key);
-    const int rows = rowCount();
-    setCurrent(found >= 0 ? found : (rows == 0 ? -1 : qMin(row, rows - 1)), true);
+    setCurrent(found >= 0 ? found : nearestRow(row), true);
     return whole;
 }
 
@@ -391,14 +303,12 @@ void TableEditor::cancel()
     emit editingCancelled();
     const bool inserting = m_state == State::Insert;
     m_model->revertAll();
-    m_modified = false;
-    m_changedColumns.clear();
+    clearChanges();
     m_state = State::Browse;
     emit stateChanged(m_state);
     if (inserting) {
         // Back to the row the insert started from; the other rows are where they were before it.
-        const int rows = rowCount();
-        setCurrent(rows == 0 ? -1 : qBound(0, m_beforeInsert, rows - 1), true);
+        setCurrent(nearestRow(m_beforeInsert), true);
     } else {
         notifyIndicator();
     }
@@ -406,22 +316,15 @@ void TableEditor::cancel()
 
 bool TableEditor::refresh(QString* error)
 {
-    if (!isOpen()) {
-        setError(error, closedText());
-        return false;
-    }
-    if (!leaveRow(error))
+    if (refuseClosed(error) || !leaveRow(error))
         return false;
     const QVariantList key = keyOf(m_current);
     const int row = m_current;
-    if (!m_model->select()) {
-        setError(error, modelError(m_model->lastError()));
-        return false;
-    }
+    if (!m_model->select())
+        return modelFailed(error);
     const bool whole = readRest(error);
     const int found = findRow(key);
-    const int rows = rowCount();
-    setCurrent(found >= 0 ? found : (rows == 0 ? -1 : qMin(qMax(row, 0), rows - 1)), true);
+    setCurrent(found >= 0 ? found : nearestRow(row), true);
     return whole;
 }
 
@@ -450,8 +353,7 @@ bool TableEditor::cellEdited(const QModelIndex& index, const QVariant& value)
     if (keyText(old) == keyText(value))
         return true;
     if (m_state == State::Browse) {
-        m_modified = false;
-        m_changedColumns.clear();
+        clearChanges();
         setState(State::Edit);
     }
     if (!m_model->storeValue(index, value))
@@ -490,6 +392,14 @@ bool TableEditor::readRest(QString* error)
     return false;
 }
 
+bool TableEditor::refuseClosed(QString* error) const
+{
+    if (isOpen())
+        return false;
+    setError(error, msg::text(msg::Id::DatasetClosed));
+    return true;
+}
+
 bool TableEditor::refuseReadOnly(QString* error) const
 {
     if (!isReadOnly())
@@ -498,14 +408,40 @@ bool TableEditor::refuseReadOnly(QString* error) const
     return true;
 }
 
-bool TableEditor::goTo(int row)
+bool TableEditor::refuseChange(QString* error) const
+{
+    return refuseClosed(error) || refuseReadOnly(error);
+}
+
+bool TableEditor::refuseNoRow(QString* error) const
+{
+    if (m_current >= 0)
+        return false;
+    setError(error, msg::text(msg::Id::DatasetEmpty));
+    return true;
+}
+
+bool TableEditor::modelFailed(QString* error) const
+{
+    setError(error, sqlErrorMessage(m_model->lastError()));
+    return false;
+}
+
+void TableEditor::clearChanges()
+{
+    m_modified = false;
+    m_changedColumns.clear();
+}
+
+int TableEditor::nearestRow(int row) const
 {
     const int rows = rowCount();
-    if (rows == 0) {
-        setCurrent(-1);
-        return true;
-    }
-    setCurrent(qBound(0, row, rows - 1));
+    return rows == 0 ? -1 : qBound(0, row, rows - 1);
+}
+
+bool TableEditor::goTo(int row)
+{
+    setCurrent(nearestRow(row));
     return true;
 }
 

@@ -113,7 +113,16 @@ signals:
 private:
     bool leaveRow(QString* error);
     bool readRest(QString* error);
+    // Each refuses (true, with *error saying why) an action the table's state does not allow.
+    bool refuseClosed(QString* error) const;
     bool refuseReadOnly(QString* error) const;
+    bool refuseChange(QString* error) const; // closed or read-only
+    bool refuseNoRow(QString* error) const;
+    // Hands the model's last error on; always false.
+    bool modelFailed(QString* error) const;
+    void clearChanges();
+    // The row nearest to row that the table has; -1 when it has none.
+    int nearestRow(int row) const;
     bool insertAt(int row, QString* error);
     bool goTo(int row);
     void setState(State state);

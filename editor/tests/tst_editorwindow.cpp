@@ -382,27 +382,21 @@ void TestEditorWindow::newRowLeftUnchangedIsDropped()
     QCOMPARE(table->currentRow(), 2);
 }
 
+// Where a cancelled insert lands is the table editor's (its own test has the cases); here each way
+// of starting and cancelling one in the window, and the grid and the next delete following it.
 void TestEditorWindow::cancelledInsertReturnsToRow_data()
 {
     QTest::addColumn<int>("from"); // current row before the insert; -1: empty table
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("cancel");
-    QTest::newRow("first row, navigator") << 0 << "navigator"
+    QTest::newRow("navigator, navigator") << 1 << "navigator"
                                           << "navigator";
-    QTest::newRow("first row, Insert key, Escape") << 0 << "Insert key"
-                                                   << "Escape";
-    QTest::newRow("middle row, navigator") << 1 << "navigator"
-                                           << "navigator";
-    QTest::newRow("middle row, Escape") << 1 << "navigator"
+    QTest::newRow("Insert key, Escape") << 0 << "Insert key"
                                         << "Escape";
-    QTest::newRow("appended at the end, Escape") << 2 << "Down key"
+    QTest::newRow("Down key at the end, Escape") << 2 << "Down key"
                                                  << "Escape";
-    QTest::newRow("appended at the end, navigator") << 2 << "Down key"
-                                                    << "navigator";
-    QTest::newRow("empty table, navigator") << -1 << "navigator"
-                                            << "navigator";
-    QTest::newRow("empty table, Escape") << -1 << "Insert key"
-                                         << "Escape";
+    QTest::newRow("empty table, Insert key, Escape") << -1 << "Insert key"
+                                                     << "Escape";
 }
 
 void TestEditorWindow::cancelledInsertReturnsToRow()

@@ -467,7 +467,16 @@ void TestTableEditor::missingTableFails()
     QVERIFY(!missing.open(*m_connection, &error));
     QVERIFY2(error.contains(QLatin1String("Lekcii")), qPrintable(error));
     QVERIFY(!missing.isOpen());
-    QVERIFY(!missing.first(&error));
+    // Every action but cancel is refused while the table is closed, and says so.
+    for (const auto action :
+         {TableEditor::First, TableEditor::Prior, TableEditor::Next, TableEditor::Last, TableEditor::Insert,
+          TableEditor::Delete, TableEditor::Edit, TableEditor::Post, TableEditor::Refresh}) {
+        error.clear();
+        QVERIFY(!missing.perform(action, &error));
+        QCOMPARE(error, cb::msg::text(cb::msg::Id::DatasetClosed));
+    }
+    QVERIFY(!missing.append(&error));
+    QVERIFY(!missing.moveTo(0, &error));
 }
 
 void TestTableEditor::readerHoldingTheFileSeesPostedRows()

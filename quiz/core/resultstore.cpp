@@ -196,17 +196,10 @@ bool ResultsDatabase::store(const ResultRow& row, QString* error)
     // transaction: a failure or a crash between them keeps neither.
     const QSqlDatabase db = m_connection.database();
     return inWriteTransaction(db, error, [&](QString* reason) {
-        if (!m_connection.insertRow(QStringLiteral("Statistics"), fields, values, reason))
+        QVariant statisticsRow;
+        if (!m_connection.insertRow(QStringLiteral("Statistics"), fields, values, reason, &statisticsRow))
             return false;
-        qint64 runId;
-        {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("select last_insert_rowid()")) || !q.next()) {
-                setError(reason, sqlErrorMessage(q.lastError()));
-                return false;
-            }
-            runId = q.value(0).toLongLong();
-        }
+        const qint64 runId = statisticsRow.toLongLong();
         if (m_afterStatistics)
             m_afterStatistics();
         // Answers left by a deleted run whose rowid has just been given again are not this run's.
