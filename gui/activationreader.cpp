@@ -60,8 +60,7 @@ void ActivationReader::read()
 
 bool ActivationReader::isOwnBox(const QWidget* widget) const
 {
-    // A window of ours that is not modal (the administrator window beside the sign-in window, a
-    // chart beside its grid) is a window of its own: coming back from it reads again.
+    // A box holds the user until it is closed; a modeless window of ours is a window of its own.
     if (!widget || !widget->isModal())
         return false;
     for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {

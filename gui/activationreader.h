@@ -12,8 +12,9 @@ namespace cb {
 // activation only comes back from one of the window's own boxes (a modal window with this window
 // among its parents: an error box, a question, a password prompt): a reading that fails and says
 // so in a box would otherwise report itself over and over. An activation reads at once; a showing
-// reads once the window is on screen, unless an activation has read meanwhile. One reading runs at
-// a time: activations that come while it runs ask for nothing. Owned by the window.
+// reads once the window is on screen, unless an activation has read meanwhile. (A modeless window
+// of its own shares the window's activation: going to it and back is no activation at all.) One reading runs
+// at a time: activations that come while it runs ask for nothing. Owned by the window.
 class ActivationReader : public QObject
 {
     Q_OBJECT
