@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace cb {
 
@@ -13,6 +14,7 @@ ActivationReader::ActivationReader(QWidget* window, std::function<void()> read, 
     , m_when(when)
 {
     window->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &ActivationReader::onFocusWindowChanged);
 }
 
 bool ActivationReader::eventFilter(QObject* watched, QEvent* event)
@@ -20,21 +22,12 @@ bool ActivationReader::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_window)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::WindowDeactivate:
-        // The window that takes the activation is the active one by now (none: another program).
-        m_leftForOwnBox = isOwnBox(QApplication::activeWindow());
-        break;
     case QEvent::WindowActivate:
-        if (m_leftForOwnBox)
-            m_leftForOwnBox = false;
-        else
-            read();
+        ask();
         break;
     case QEvent::Show:
-        if (m_when == When::ShownOrActivated && !m_asked) {
-            m_asked = true;
-            QMetaObject::invokeMethod(this, &ActivationReader::readIfStillAsked, Qt::QueuedConnection);
-        }
+        if (m_when == When::ShownOrActivated)
+            ask();
         break;
     default:
         break;
@@ -42,20 +35,47 @@ bool ActivationReader::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void ActivationReader::readIfStillAsked()
+void ActivationReader::ask()
 {
+    // The reading runs once the window is on screen and active, not inside the event: a box it
+    // opens then takes the activation from a window that has it. By then the focus change that
+    // tells where the activation came from is in too.
     if (m_asked)
-        read();
+        return;
+    m_asked = true;
+    QMetaObject::invokeMethod(this, &ActivationReader::read, Qt::QueuedConnection);
 }
 
 void ActivationReader::read()
 {
     m_asked = false;
-    if (m_reading)
+    const bool backFromOwnBox = m_backFromOwnBox;
+    m_backFromOwnBox = false;
+    if (backFromOwnBox || m_reading)
         return;
     m_reading = true;
     m_read();
     m_reading = false;
+}
+
+void ActivationReader::onFocusWindowChanged(QWindow* focused)
+{
+    if (!focused)
+        return;
+    if (focused == m_window->windowHandle()) {
+        m_backFromOwnBox = m_focusOnOwnBox;
+        m_focusOnOwnBox = false;
+        return;
+    }
+    m_backFromOwnBox = false;
+    m_focusOnOwnBox = false;
+    const auto windows = QApplication::topLevelWidgets();
+    for (const QWidget* w : windows) {
+        if (w->windowHandle() == focused) {
+            m_focusOnOwnBox = isOwnBox(w);
+            return;
+        }
+    }
 }
 
 bool ActivationReader::isOwnBox(const QWidget* widget) const
