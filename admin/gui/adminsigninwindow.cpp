@@ -1,11 +1,11 @@
 #include "adminsigninwindow.h"
 
+#include "activationreader.h"
 #include "errorbox.h"
 #include "messages.h"
 #include "passwordsetupdialog.h"
 #include "windowgeometry.h"
 
-#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -39,42 +39,22 @@ AdminSignInWindow::AdminSignInWindow(const Anchors& anchors, const Edition&, QWi
     m_ok->setGeometry(72, 88, 75, 25);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &AdminSignInWindow::signIn);
-}
-
-bool AdminSignInWindow::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        reloadPassword();
-    return QDialog::event(event);
-}
-
-void AdminSignInWindow::showEvent(QShowEvent* event)
-{
-    // A load failure is reported once each time the window is shown; closing the error box
-    // reactivates the window, which must not report it again.
-    m_loadErrorShown = false;
-    QDialog::showEvent(event);
-    // Showing counts as activation too, also where the window system sends no activation
-    // because the window never lost it; the load runs once the window is on screen.
-    QTimer::singleShot(0, this, &AdminSignInWindow::reloadPassword);
+    // Showing counts as activation too; coming back from the window's own error box does not read
+    // (and report a failure) again.
+    new ActivationReader(
+        this, [this] { reloadPassword(); }, ActivationReader::When::ShownOrActivated);
 }
 
 void AdminSignInWindow::reloadPassword()
 {
-    if (m_inActivate)
-        return;
-    m_inActivate = true;
     QString error;
     const StoredPassword::Load result = m_stored.load(m_anchors.passwordFile(), &error);
     m_fileMissing = result == StoredPassword::Load::Missing;
     // A missing file is no failure where a password may be set up; anywhere else nobody can
     // sign in, and the window says why.
     const bool failed = result == StoredPassword::Load::Unreadable || (m_fileMissing && !setUpAllowed());
-    if (failed && !m_loadErrorShown) {
-        m_loadErrorShown = true;
+    if (failed)
         showError(this, error);
-    }
-    m_inActivate = false;
 }
 
 bool AdminSignInWindow::setUpAllowed() const

@@ -33,10 +33,6 @@ signals:
     // The administrator signed in: the administrator window is to be shown (modeless).
     void signedIn();
 
-protected:
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     void refuse();
     void acceptSignIn();
@@ -49,8 +45,6 @@ private:
     QPushButton* m_ok = nullptr;     // Button1
     StoredPassword m_stored;         // the password as last loaded
     bool m_fileMissing = false;
-    bool m_loadErrorShown = false;
-    bool m_inActivate = false;
 };
 
 } // namespace cb

@@ -1,17 +1,16 @@
 #include "adminwindow.h"
 
+#include "activationreader.h"
 #include "edition.h"
 #include "errorbox.h"
 #include "messages.h"
 #include "passwordfile.h"
 #include "windowgeometry.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cb {
@@ -62,39 +61,18 @@ AdminWindow::AdminWindow(const Anchors& anchors, const Edition& edition, QWidget
 
     connect(editor, &QPushButton::clicked, this, &AdminWindow::editorRequested);
     connect(save, &QPushButton::clicked, this, &AdminWindow::changePassword);
-}
-
-bool AdminWindow::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        checkPasswordFile();
-    return QDialog::event(event);
-}
-
-void AdminWindow::showEvent(QShowEvent* event)
-{
-    m_loadErrorShown = false;
-    QDialog::showEvent(event);
-    // Showing counts as activation too, also where the window system sends no activation
-    // because the window never lost it; the load runs once the window is on screen.
-    QTimer::singleShot(0, this, &AdminWindow::checkPasswordFile);
+    new ActivationReader(
+        this, [this] { checkPasswordFile(); }, ActivationReader::When::ShownOrActivated);
 }
 
 void AdminWindow::checkPasswordFile()
 {
     // Only a failure to read shows; the content itself is not used here. A missing file is
     // not a failure: the first password change creates it.
-    if (m_inActivate)
-        return;
-    m_inActivate = true;
     StoredPassword stored;
     QString error;
-    if (stored.load(m_anchors.passwordFile(), &error) == StoredPassword::Load::Unreadable &&
-        !m_loadErrorShown) {
-        m_loadErrorShown = true;
+    if (stored.load(m_anchors.passwordFile(), &error) == StoredPassword::Load::Unreadable)
         showError(this, error);
-    }
-    m_inActivate = false;
 }
 
 void AdminWindow::changePassword()

@@ -26,16 +26,10 @@ signals:
     // "Button2": the content editor is to be started (Button2Click in the design).
     void editorRequested();
 
-protected:
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     Anchors m_anchors;
     QLineEdit* m_newPassword = nullptr; // Edit1
     QLineEdit* m_repeated = nullptr;    // Edit2
-    bool m_loadErrorShown = false;
-    bool m_inActivate = false;
 };
 
 } // namespace cb

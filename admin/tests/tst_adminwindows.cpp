@@ -155,7 +155,8 @@ void TestAdminWindows::signIn_data()
                                 << true << none;
     // Started from a student's folder holding a pas.log of their own: only the root's counts.
     QTest::newRow("student's plain pas.log, their word")
-        << hashed << QStringLiteral("Kepla") << QStringLiteral("mine") << false << studentsPasswordFile(false);
+        << hashed << QStringLiteral("Kepla") << QStringLiteral("mine") << false
+        << studentsPasswordFile(false);
     QTest::newRow("student's hashed pas.log, their word")
         << hashed << QStringLiteral("Kepla") << QStringLiteral("mine") << false << studentsPasswordFile(true);
     QTest::newRow("student's pas.log, the root's password")
@@ -298,7 +299,8 @@ void TestAdminWindows::noSignIn_data()
         << false << QByteArray() << cb::msg::text(cb::msg::Id::FileNotFound) << studentsPasswordFile(false);
     QTest::newRow("none in the root, the student's own hash")
         << false << QByteArray() << cb::msg::text(cb::msg::Id::FileNotFound) << studentsPasswordFile(true);
-    QTest::newRow("empty pas.log (a failed write)") << true << QByteArray("") << QStringLiteral("пуст") << none;
+    QTest::newRow("empty pas.log (a failed write)")
+        << true << QByteArray("") << QStringLiteral("пуст") << none;
     QTest::newRow("empty pas.log outside the root")
         << false << QByteArray("") << QStringLiteral("пуст") << none;
     QTest::newRow("empty pas.log in the root, the student's own")
@@ -399,6 +401,7 @@ void TestAdminWindows::activationReloads()
     QTest::mouseClick(button(&admin, "Button3"), Qt::LeftButton);
     QVERIFY(readAll(f.pas()).startsWith("$argon2id$"));
     QApplication::setActiveWindow(&w);
+    QCoreApplication::processEvents(); // the reload the activation asked for
     box(&w, "Edit2")->setText(QStringLiteral("first"));
     QTest::mouseClick(button(&w, "Button1"), Qt::LeftButton);
     QCOMPARE(spy.count(), 1);

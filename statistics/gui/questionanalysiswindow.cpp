@@ -5,7 +5,6 @@
 #include "messages.h"
 #include "questionanalysismodel.h"
 #include "statisticsexport.h"
-#include "statisticswindow.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,22 +16,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
-#include <QThread>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace cb {
-
-// Filled by the worker, read by the window once the worker's thread has finished.
-struct QuestionAnalysisWindow::Outcome
-{
-    QString databasePath;
-    std::optional<db::ServerLogin> server;
-    RunSelection selection;
-    bool ok = false;
-    QString error;
-    QuestionAnalysis analysis;
-};
 
 QuestionAnalysisWindow::QuestionAnalysisWindow(QString databasePath, QString pictureFolder, QWidget* parent)
     : QDialog(parent)
@@ -80,15 +67,30 @@ QuestionAnalysisWindow::QuestionAnalysisWindow(QString databasePath, QString pic
     connect(m_exportButton, &QPushButton::clicked, this, &QuestionAnalysisWindow::exportAnalysis);
     connect(m_table, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { showPicture(index.row()); });
+    connect(&m_watcher, &QFutureWatcher<Outcome>::finished, this, &QuestionAnalysisWindow::onFinished);
     showFigures();
 }
 
 QuestionAnalysisWindow::~QuestionAnalysisWindow()
 {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-    }
+    stop();
+}
+
+void QuestionAnalysisWindow::done(int result)
+{
+    stop();
+    showFigures();
+    QDialog::done(result);
+}
+
+void QuestionAnalysisWindow::stop()
+{
+    m_pending.reset();
+    if (!m_running)
+        return;
+    m_running = false;
+    m_watcher.future().cancel();
+    m_watcher.future().waitForFinished();
 }
 
 void QuestionAnalysisWindow::setServer(const std::optional<db::ServerLogin>& login)
@@ -105,7 +107,7 @@ void QuestionAnalysisWindow::setServer(const std::optional<db::ServerLogin>& log
 
 void QuestionAnalysisWindow::analyse(const RunSelection& selection)
 {
-    if (m_thread) {
+    if (m_running) {
         m_pending = std::make_unique<RunSelection>(selection);
         return;
     }
@@ -116,32 +118,37 @@ void QuestionAnalysisWindow::analyse(const RunSelection& selection)
     start(selection);
 }
 
+void QuestionAnalysisWindow::run(QPromise<Outcome>& promise, const QString& databasePath,
+                                 const std::optional<db::ServerLogin>& server, const RunSelection& selection)
+{
+    Outcome outcome;
+    outcome.selection = selection;
+    db::Connection connection;
+    const bool connected = server ? connection.connectServer(*server, &outcome.error)
+                                  : connection.connect(databasePath, &outcome.error);
+    // The reading itself cannot be broken off; a cancel that came meanwhile skips it.
+    if (promise.isCanceled())
+        return;
+    outcome.ok = connected && analyseQuestions(connection, selection, &outcome.analysis, &outcome.error);
+    promise.addResult(outcome);
+}
+
 void QuestionAnalysisWindow::start(const RunSelection& selection)
 {
-    auto outcome = std::make_shared<Outcome>();
-    outcome->databasePath = m_databasePath;
-    outcome->server = m_server;
-    outcome->selection = selection;
-    m_outcome = outcome;
-    m_thread = QThread::create([outcome] {
-        db::Connection connection;
-        const bool connected = outcome->server ? connection.connectServer(*outcome->server, &outcome->error)
-                                               : connection.connect(outcome->databasePath, &outcome->error);
-        outcome->ok = connected &&
-                      analyseQuestions(connection, outcome->selection, &outcome->analysis, &outcome->error);
-    });
-    connect(m_thread, &QThread::finished, this, &QuestionAnalysisWindow::onFinished);
+    m_running = true;
+    m_watcher.setFuture(QtConcurrent::run(&QuestionAnalysisWindow::run, m_databasePath, m_server, selection));
     m_summary->setText(QStringLiteral("Идёт подсчёт…"));
     m_exportButton->setEnabled(false);
-    m_thread->start();
 }
 
 void QuestionAnalysisWindow::onFinished()
 {
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
-    const std::shared_ptr<Outcome> outcome = std::move(m_outcome);
+    // A stopped analysis has been waited for already, and shows nothing.
+    const QFuture<Outcome> future = m_watcher.future();
+    if (!m_running || future.isCanceled() || future.resultCount() == 0)
+        return;
+    m_running = false;
+    const Outcome outcome = future.result();
     if (m_pending) {
         // A newer selection came meanwhile: this result is already out of date.
         const RunSelection next = *m_pending;
@@ -149,9 +156,9 @@ void QuestionAnalysisWindow::onFinished()
         start(next);
         return;
     }
-    if (outcome->ok) {
-        m_shown = std::make_unique<RunSelection>(outcome->selection);
-        m_model->setAnalysis(outcome->analysis);
+    if (outcome.ok) {
+        m_shown = std::make_unique<RunSelection>(outcome.selection);
+        m_model->setAnalysis(outcome.analysis);
         const QHeaderView* header = m_table->horizontalHeader();
         m_model->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     } else {
@@ -159,9 +166,9 @@ void QuestionAnalysisWindow::onFinished()
         m_model->setAnalysis({});
     }
     showFigures();
-    if (!outcome->ok)
-        showError(this, outcome->error);
-    emit analysisFinished(outcome->ok);
+    if (!outcome.ok)
+        showError(this, outcome.error);
+    emit analysisFinished(outcome.ok);
 }
 
 void QuestionAnalysisWindow::showFigures()
@@ -231,11 +238,8 @@ void QuestionAnalysisWindow::exportAnalysis()
         return;
     }
     m_lastWorkbook = path;
-    const QUrl url = QUrl::fromLocalFile(path);
-    const bool opened = m_opener ? m_opener(url) : StatisticsWindow::openInDesktop(url);
-    if (!opened) {
-        showNotice(this, msg::text(msg::Id::StatsWorkbookNotOpened).arg(QDir::toNativeSeparators(path)));
-    }
+    if (!openWorkbook(path, m_opener, &error))
+        showNotice(this, error);
 }
 
 } // namespace cb

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "desktopopener.h"
 #include "questionanalysis.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
+#include <QPromise>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 class QLabel;
 class QPushButton;
 class QTableView;
-class QThread;
-class QUrl;
 
 namespace cb {
 class QuestionAnalysisModel;
@@ -20,13 +20,14 @@ class QuestionAnalysisModel;
 // The question analysis of the rows the statistics window shows: per question the share right,
 // the share unanswered, the wrong choices picked and the discrimination index, hardest first and
 // sortable by any column. A question's picture opens in a small window on a double click or
-// "Показать рисунок"; "Экспорт" writes the table into a new workbook. The analysis runs on a
-// worker thread with a connection of its own, to the results file or, in a lab, to its server.
+// "Показать рисунок"; "Экспорт" writes the table into a new workbook. The analysis runs in the
+// background with a connection of its own, to the results file or, in a lab, to its server;
+// closing the window stops it.
 class QuestionAnalysisWindow : public QDialog
 {
     Q_OBJECT
 public:
-    using Opener = std::function<bool(const QUrl&)>;
+    using Opener = cb::Opener;
 
     // Pictures are looked up in pictureFolder as "N.jpg", N the question's number.
     QuestionAnalysisWindow(QString databasePath, QString pictureFolder, QWidget* parent = nullptr);
@@ -35,7 +36,7 @@ public:
     // Analyses the runs selected, unless the figures shown are of these already; a running
     // analysis is let finish and the newest selection is analysed after it.
     void analyse(const RunSelection& selection);
-    bool isAnalysing() const { return m_thread != nullptr; }
+    bool isAnalysing() const { return m_running; }
     // Reads the lab's server as this login instead of the results file; none for the file. The
     // login (its password too) is kept in memory only. Another source makes the figures shown
     // out of date: the next analysis reads them anew.
@@ -53,14 +54,27 @@ public:
     void setTemporaryFolder(const QString& folder) { m_temporaryFolder = folder; }
     QString lastWorkbook() const { return m_lastWorkbook; }
 
+    // Closing (or Esc) stops a running analysis; nothing of it is shown.
+    void done(int result) override;
+
 signals:
     // An analysis ended, done or failed (its error shown).
     void analysisFinished(bool ok);
 
 private:
-    struct Outcome;
+    struct Outcome
+    {
+        RunSelection selection;
+        bool ok = false;
+        QString error;
+        QuestionAnalysis analysis;
+    };
+    static void run(QPromise<Outcome>& promise, const QString& databasePath,
+                    const std::optional<db::ServerLogin>& server, const RunSelection& selection);
     void start(const RunSelection& selection);
     void onFinished();
+    // Stops a running analysis and waits for it; nothing of it is shown.
+    void stop();
     void showFigures();
 
     QString m_databasePath;
@@ -73,8 +87,8 @@ private:
     QPushButton* m_exportButton = nullptr;
     QDialog* m_pictureWindow = nullptr;
     QLabel* m_picture = nullptr;
-    QThread* m_thread = nullptr;
-    std::shared_ptr<Outcome> m_outcome;
+    QFutureWatcher<Outcome> m_watcher;
+    bool m_running = false;
     std::unique_ptr<RunSelection> m_pending;
     std::unique_ptr<RunSelection> m_shown; // what the figures shown are of
     Opener m_opener;

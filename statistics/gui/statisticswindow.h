@@ -1,30 +1,24 @@
 #pragma once
 
 #include "anchors.h"
-#include "database.h"
-#include "statisticsexport.h"
+#include "desktopopener.h"
+#include "statisticsexportjob.h"
 #include "statisticsquery.h"
 
 #include <QDialog>
 
-#include <functional>
 #include <memory>
+#include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
 class QProgressBar;
-class QTimer;
-class QThread;
 class QPushButton;
 class QTableView;
-class QUrl;
-class QWindow;
 
 namespace cb {
 class GradeChartWindow;
 class QuestionAnalysisWindow;
+class ResultsSource;
+class StatisticsFilterBar;
 class StatisticsModel;
 
 // TForm11: the results statistics window. A read-only grid over the results table, read again at
@@ -33,14 +27,14 @@ class StatisticsModel;
 // the user's own folder inside the temporary folder and opens it in the desktop's spreadsheet
 // program, and "Экспорт показанных", which writes only the rows shown, in the order shown. The
 // grade chart and the question analysis of the rows shown open from the filter bar and follow it.
-// The export runs on a worker thread, with a progress bar and a cancel button in the panel; while
+// The export runs in the background, with a progress bar and a cancel button in the panel; while
 // it runs the grid is not read again, and an activation meanwhile reads it once the export ends.
+// Closing the window stops a running export.
 class StatisticsWindow : public QDialog
 {
     Q_OBJECT
 public:
-    // Opens a file in the desktop's program for it; false when nothing could open it.
-    using Opener = std::function<bool(const QUrl&)>;
+    using Opener = cb::Opener;
 
     explicit StatisticsWindow(const Anchors& anchors, QWidget* parent = nullptr);
     ~StatisticsWindow() override;
@@ -62,7 +56,7 @@ public:
     QuestionAnalysisWindow* questionAnalysis() const { return m_analysis; }
     // Stops a running export; it leaves no file.
     void cancelExport();
-    bool isExporting() const { return m_exportThread != nullptr; }
+    bool isExporting() const { return m_export->isRunning(); }
 
     void setOpener(Opener opener) { m_opener = std::move(opener); }
     // The temporary folder that holds the user's own folder for workbooks; the system's unless set.
@@ -73,9 +67,8 @@ public:
     StatisticsModel* model() const { return m_model; }
     QTableView* grid() const { return m_grid; }
 
-    // Opens the file through QDesktopServices, after making sure the desktop knows a program for
-    // spreadsheets where it can tell.
-    static bool openInDesktop(const QUrl& url);
+    // Closing (or Esc) stops a running export first, leaving no file.
+    void done(int result) override;
 
 signals:
     // Rows written so far out of the rows the export reads.
@@ -83,55 +76,33 @@ signals:
     // The export is over, done, failed or cancelled, and its messages have been shown.
     void exportFinished();
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
-    struct ExportOutcome;
-    QWidget* createFilterBar();
     // Rows: an empty selection takes them all.
     void startExport(const RunSelection& rows, const std::optional<StatisticsOrder>& order);
-    // Connects to the results: Data/Base.mdb, or in a lab the server of Data/lab.conf as its
-    // reading role, whose password is asked for the first time and kept for the run.
     bool connectResults(QString* error);
-    void applyFilter();
     void followShownRows();
-    void onActivated();
     void onExportProgress(qint64 rowsWritten, qint64 rowsTotal);
-    void onExportFinished();
+    void onExportFinished(const StatisticsExportJob::Outcome& outcome);
     void showExportResult(const QString& path, const StatisticsExport::Summary& summary);
-    void onFocusWindowChanged(QWindow* focused);
+    void showExportRunning(bool running);
     void applyColumnLayout();
 
     Anchors m_anchors;
-    db::Connection m_connection;
+    std::unique_ptr<ResultsSource> m_source;
     StatisticsModel* m_model = nullptr;
+    StatisticsFilterBar* m_filterBar = nullptr;
     QTableView* m_grid = nullptr;
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_exportShownButton = nullptr;
-    QLineEdit* m_nameFilter = nullptr;
-    QComboBox* m_gradeFilter = nullptr;
-    QCheckBox* m_fromEnabled = nullptr;
-    QDateEdit* m_from = nullptr;
-    QCheckBox* m_toEnabled = nullptr;
-    QDateEdit* m_to = nullptr;
-    QTimer* m_nameTimer = nullptr;
     GradeChartWindow* m_chart = nullptr;
     QuestionAnalysisWindow* m_analysis = nullptr;
     QProgressBar* m_exportProgress = nullptr;
     QPushButton* m_cancelButton = nullptr;
-    QThread* m_exportThread = nullptr;
-    std::shared_ptr<ExportOutcome> m_export; // the running export's flag and results
-    bool m_reloadAfterExport = false;        // an activation came while the export ran
+    StatisticsExportJob* m_export = nullptr;
+    bool m_reloadAfterExport = false; // an activation came while the export ran
     Opener m_opener;
     QString m_temporaryFolder;
     QString m_lastWorkbook;
-    QString m_readPassword;                       // the lab's reading role's, in memory only
-    std::optional<db::ServerLogin> m_serverLogin; // set while the grid shows a lab's server
-    // Coming back from one of the window's own message boxes does not read the table again (a
-    // failing read would otherwise report itself over and over).
-    bool m_focusOnOwnBox = false;  // the last window that took the focus was one of our boxes
-    bool m_backFromOwnBox = false; // the focus came back to this window from such a box
 };
 
 } // namespace cb

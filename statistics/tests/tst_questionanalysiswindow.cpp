@@ -7,6 +7,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -52,6 +54,41 @@ class QuestionAnalysisWindowTest : public QObject
                                    .arg(question)
                                    .arg(choices[question - 1])));
         }
+    }
+
+    static constexpr int kLargeRuns = 3000;
+
+    // Many runs, each answering every question: an analysis that takes a while.
+    QString largeDatabase()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("Large.mdb"));
+        if (QFileInfo::exists(path))
+            return path;
+        QString error;
+        if (!cb::schema::ensureResultsDatabase(path, &error))
+            qFatal("%s", qPrintable(error));
+        cb::db::Connection c;
+        if (!c.connect(path))
+            qFatal("no database");
+        QSqlDatabase db = c.database();
+        db.transaction();
+        QSqlQuery run(db);
+        run.prepare(QStringLiteral("insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) "
+                                   "values ('R', ?, 0, 2, '2026-01-01')"));
+        QSqlQuery answer(db);
+        answer.prepare(QStringLiteral("insert into Answers values (?, ?, ?, 1)"));
+        for (int r = 1; r <= kLargeRuns; ++r) {
+            run.addBindValue(r % 60);
+            run.exec();
+            for (int question = 1; question <= 60; ++question) {
+                answer.addBindValue(r);
+                answer.addBindValue(question);
+                answer.addBindValue((r + question) % 5 + 1);
+                answer.exec();
+            }
+        }
+        db.commit();
+        return path;
     }
 
     void analyse(QuestionAnalysisWindow& w, const cb::RunSelection& selection = {})
@@ -155,6 +192,43 @@ private slots:
         QCOMPARE(book.cells.value(QStringLiteral("A2")).value, QStringLiteral("2"));
         QCOMPARE(book.cells.value(QStringLiteral("C4")).value, QStringLiteral("100"));
         QCOMPARE(book.styleOf(QStringLiteral("A2")).fontName, QStringLiteral("Arial cur"));
+    }
+
+    void closingStopsTheAnalysis_data()
+    {
+        QTest::addColumn<bool>("large");
+        QTest::newRow("many runs") << true;
+        QTest::newRow("no results file") << false;
+    }
+
+    // Closing the window while it analyses returns at once, and nothing of that analysis shows
+    // later: no figures, no error, no end announced.
+    void closingStopsTheAnalysis()
+    {
+        QFETCH(bool, large);
+        const QString database = large ? largeDatabase() : m_dir.filePath(QStringLiteral("missing.mdb"));
+        cbtest::MessageBoxWatcher watcher;
+        QuestionAnalysisWindow w(database, m_pictures);
+        w.show();
+        QSignalSpy finished(&w, &QuestionAnalysisWindow::analysisFinished);
+        QElapsedTimer timer;
+        timer.start();
+        w.analyse({});
+        QVERIFY(w.isAnalysing());
+        QVERIFY(w.close());
+        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!w.isAnalysing());
+        QTest::qWait(100);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(w.model()->rowCount(), 0);
+        QVERIFY(watcher.texts().isEmpty());
+        QVERIFY(!w.findChild<QPushButton*>(QStringLiteral("AnalysisExportButton"))->isEnabled());
+        // Shown again, it analyses anew.
+        if (large) {
+            w.show();
+            analyse(w);
+            QCOMPARE(w.model()->analysis().runs, kLargeRuns);
+        }
     }
 
     void failureIsShownAndTheTableEmptied()

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -499,36 +500,53 @@ void StatisticsWindowTest::exportShowsItsProgressToTheEnd()
 
 void StatisticsWindowTest::cancelledExportLeavesNoFile_data()
 {
-    QTest::addColumn<bool>("windowGoes");
-    QTest::newRow("cancel button") << false;
-    QTest::newRow("window destroyed") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cancel button") << "cancel";
+    QTest::newRow("window closed") << "close";
+    QTest::newRow("window destroyed") << "destroy";
 }
 
-// A cancelled export, or one whose window goes while it runs, leaves no workbook and no part of
-// one, opens nothing and says nothing.
+// A cancelled export, or one whose window is closed or goes while it runs, leaves no workbook and
+// no part of one, opens nothing and says nothing; closing or destroying the window waits for the
+// export's end, which comes at once.
 void StatisticsWindowTest::cancelledExportLeavesNoFile()
 {
-    QFETCH(bool, windowGoes);
+    QFETCH(QString, how);
     addRows(m_anchors->resultsDatabase(), 20000);
     cbtest::MessageBoxWatcher watcher;
     auto w = std::make_unique<StatisticsWindow>(*m_anchors);
     exportIntoTestFolder(w.get());
+    cb::showModeless(w.get());
     QSignalSpy finished(w.get(), &StatisticsWindow::exportFinished);
     w->exportStatistics();
     QVERIFY(w->isExporting());
-    if (windowGoes) {
+    QElapsedTimer stopping;
+    stopping.start();
+    if (how == QLatin1String("destroy")) {
         w.reset();
+        QVERIFY2(stopping.elapsed() < 200, qPrintable(QString::number(stopping.elapsed())));
+    } else if (how == QLatin1String("close")) {
+        QVERIFY(w->close());
+        QVERIFY2(stopping.elapsed() < 200, qPrintable(QString::number(stopping.elapsed())));
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->isExporting());
+        QCOMPARE(finished.size(), 1);
     } else {
         w->findChild<QPushButton*>(QStringLiteral("ExportCancel"))->click();
         QVERIFY(finished.wait(30000));
+    }
+    if (w) {
         QVERIFY(!w->isExporting());
         QVERIFY(w->lastWorkbook().isEmpty());
         QVERIFY(w->findChild<QPushButton*>(QStringLiteral("sButton1"))->isEnabled());
     }
+    QTest::qWait(50); // nothing of the export comes later
     QCOMPARE(QDir(privateFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
     QVERIFY(m_opened.isEmpty());
     QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
+    if (w)
+        QCOMPARE(finished.size(), 1);
 }
 
 // An activation while an export runs does not read the grid under it; the grid is read once the
