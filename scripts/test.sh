@@ -7,7 +7,8 @@ set -euo pipefail
 . "$(dirname "$0")/build-common.sh"
 build="$here/build-test"
 root="$build/root"
-cmake -S "$here" -B "$build" -DCOURSEBOOK_ROOT="$root" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$here" -B "$build" -DCOURSEBOOK_ROOT="$root" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCOURSEBOOK_WARNINGS_AS_ERRORS=ON
 build_and_install "$build"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 
