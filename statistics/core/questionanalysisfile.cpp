@@ -30,9 +30,6 @@ constexpr qint64 kWholeTableDenominator = 3;
 // From this many runs on, a read of the whole Answers table is split in two halves by run id, read
 // at the same time on two connections.
 constexpr qint64 kSplitRuns = 20000;
-// Bytes of the file mapped into memory while the answers are read, which spares a copy of every
-// page read.
-constexpr qint64 kMappedBytes = 256 * 1024 * 1024;
 // The tally's layout: slots for the question numbers and for the choices (and keys) 0 to kChoices.
 constexpr int kQuestionSlots = kMaxQuestion + 1;
 constexpr int kChoiceSlots = 8;
@@ -94,12 +91,9 @@ void tallyFinal(sqlite3_context* context)
 
 const char* const kTallyFunction = "cb_tally_answers";
 
-// Makes the file's connection ready for the answers: mapped, and the tally function registered
-// for tally. The connection is the analysis' own, so neither needs undoing.
+// Registers the tally function for tally on the file's connection, the analysis' own.
 bool prepareTally(const ResultsFile& file, Tally* tally)
 {
-    const QByteArray mapping = "pragma mmap_size = " + QByteArray::number(kMappedBytes);
-    execFile(file, mapping.constData());
     return sqlite3_create_function(file.handle(), kTallyFunction, 4, SQLITE_UTF8, tally, nullptr, tallyStep,
                                    tallyFinal) == SQLITE_OK;
 }
@@ -199,14 +193,16 @@ bool tallyInTwo(const db::Connection& connection, const ResultsFile& file, Tally
 }
 
 // Counts every answer of the selected runs into the tally, in one pass.
-bool tallyAnswers(const db::Connection& connection, const ResultsFile& file, const RunSelection& selection,
+bool tallyAnswers(const db::Connection& connection, ResultsFile& file, const RunSelection& selection,
                   qint64 selected, qint64 all, Tally* tally, QString* error)
 {
     if (!prepareTally(file, tally))
         return fileFailure(file, error);
     // When most runs are selected, the whole table is read in its own order; for fewer, each
-    // selected run's answers are found by the key (CROSS JOIN keeps the runs as the outer loop).
+    // selected run's answers are found by the key (CROSS JOIN keeps the runs as the outer loop),
+    // page by page.
     const bool wholeTable = selected * kWholeTableDenominator >= all * kWholeTableNumerator;
+    file.setMapped(wholeTable);
     if (wholeTable && all >= kSplitRuns)
         return tallyInTwo(connection, file, tally, error);
     const QString answerColumns = QStringLiteral("a.\"RunId\", a.\"Question\", a.\"Choice\", a.\"Key\"");

@@ -17,6 +17,8 @@ namespace {
 // The Qt connection's option for its wait on a writer's lock, and the wait when it has none.
 const QLatin1String kBusyOption("QSQLITE_BUSY_TIMEOUT=");
 constexpr int kDefaultBusyMs = 5000;
+// Bytes of the file a connection maps into memory.
+constexpr qint64 kMappedBytes = qint64(256) * 1024 * 1024;
 
 // lower() over UTF-8 text: ASCII by hand, anything else through QString, which folds every
 // script.
@@ -138,11 +140,6 @@ bool ResultsFile::open(const db::Connection& connection, QString* error)
     return openName(database.databaseName().toUtf8(), flags, busyMs, error);
 }
 
-bool ResultsFile::open(const QString& path, QString* error)
-{
-    return openName(path.toUtf8(), SQLITE_OPEN_READONLY, kDefaultBusyMs, error);
-}
-
 bool ResultsFile::openName(const QByteArray& name, int flags, int busyMs, QString* error)
 {
     sqlite3_close_v2(m_handle);
@@ -150,6 +147,7 @@ bool ResultsFile::openName(const QByteArray& name, int flags, int busyMs, QStrin
     const int opened = sqlite3_open_v2(name.constData(), &m_handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened == SQLITE_OK) {
         sqlite3_busy_timeout(m_handle, busyMs);
+        setMapped(true);
         if (sqlite3_create_function_v2(m_handle, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                        unicodeLower, nullptr, nullptr, nullptr) == SQLITE_OK &&
             sqlite3_create_function_v2(m_handle, "translate", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -161,6 +159,12 @@ bool ResultsFile::openName(const QByteArray& name, int flags, int busyMs, QStrin
     sqlite3_close_v2(m_handle);
     m_handle = nullptr;
     return false;
+}
+
+void ResultsFile::setMapped(bool mapped)
+{
+    const QByteArray mapping = "pragma mmap_size = " + QByteArray::number(mapped ? kMappedBytes : 0);
+    sqlite3_exec(m_handle, mapping.constData(), nullptr, nullptr, nullptr);
 }
 
 QString ResultsFile::lastError() const

@@ -34,8 +34,10 @@ public:
     // every letter (Cyrillic and Kazakh as well as Latin), translate() is PostgreSQL's. False with
     // *error set when the file cannot be opened.
     bool open(const db::Connection& connection, QString* error = nullptr);
-    // The same for the file at path.
-    bool open(const QString& path, QString* error = nullptr);
+    // Whether pages are read from the file mapped into memory (the default), which spares a copy of
+    // each page a table scan reads into a connection whose cache starts empty; a reading that
+    // finds a few rows here and there by their key is quicker page by page, without it.
+    void setMapped(bool mapped);
     bool isOpen() const { return m_handle != nullptr; }
     sqlite3* handle() const { return m_handle; }
     // The last failure for a window: sqlErrorMessage() of SQLite's code and words.
