@@ -41,6 +41,8 @@ bool RowReader::startFile(const db::Connection& connection, const RunSelection& 
     m_file = std::make_unique<ResultsFile>();
     if (!m_file->open(connection, error))
         return false;
+    // One pass over the rows: mapped pages would only add to the memory the export holds.
+    m_file->setMapped(false);
     const auto failed = [&] {
         setError(error, m_file->lastError());
         return false;
