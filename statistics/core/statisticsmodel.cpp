@@ -3,16 +3,15 @@
 #include "database.h"
 #include "errortext.h"
 #include "messages.h"
+#include "resultsfile.h"
+#include "resultsquery.h"
 #include "schema.h"
 #include "serverdeadline.h"
-#include "sqlitelink.h"
 #include "storeddate.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <limits>
@@ -23,12 +22,15 @@ StatisticsModel::StatisticsModel(QObject* parent)
     : QAbstractTableModel(parent)
 {}
 
+StatisticsModel::~StatisticsModel() = default;
+
 void StatisticsModel::clear()
 {
     beginResetModel();
     m_rows.clear();
     m_late.clear();
     m_connection = nullptr;
+    m_file.reset();
     m_atEnd = true;
     endResetModel();
 }
@@ -43,14 +45,17 @@ bool StatisticsModel::reload(const db::Connection& connection, QString* error)
         setError(error, deadline.errorText(problem));
         return false;
     }
-    if (!prepareResultsConnection(connection, error))
-        return false;
+    if (!connection.isServer()) {
+        auto file = std::make_unique<ResultsFile>();
+        if (!file->open(connection, error))
+            return false;
+        m_file = std::move(file);
+    }
     {
         // The rows there now are the ones this reading covers. A table without row ids (a view,
         // or a table made without them) is paged by position instead.
         const QString key = statisticsRowKey();
-        QSqlQuery query(connection.database());
-        query.setForwardOnly(true);
+        ResultsQuery query(connection, m_file.get());
         m_byRowid = query.exec(QStringLiteral("select %1 from \"Statistics\" limit 1").arg(key));
         const bool empty = m_byRowid && !query.next();
         if (m_byRowid && !empty && query.value(0).isNull())
@@ -59,7 +64,7 @@ bool StatisticsModel::reload(const db::Connection& connection, QString* error)
         if (m_byRowid && !empty) {
             m_byRowid =
                 query.exec(QStringLiteral("select max(%1) from \"Statistics\"").arg(key)) && query.next();
-            m_maxRowid = query.value(0).toLongLong();
+            m_maxRowid = m_byRowid ? query.value(0).toLongLong() : 0;
         }
         query.finish();
         // A lab's server marks runs submitted late.
@@ -166,8 +171,7 @@ bool StatisticsModel::fetchPage(const db::ServerDeadline& deadline, QString* err
     qint64 lastRowid = m_lastRowid;
     QVariant lastValue = m_lastValue;
     {
-        QSqlQuery query(m_connection->database());
-        query.setForwardOnly(true);
+        ResultsQuery query(*m_connection, m_file.get());
         QString statement;
         RunSelection rows = shownSelection();
         const QString selectList =
@@ -190,18 +194,12 @@ bool StatisticsModel::fetchPage(const db::ServerDeadline& deadline, QString* err
             statement = QStringLiteral("select %1 from \"Statistics\"%2%3 limit ? offset ?")
                             .arg(selectList, rows.whereClause(), orderBy);
         }
-        bool ok = query.prepare(statement);
-        if (ok) {
-            for (const QVariant& value : rows.values)
-                query.addBindValue(value);
-            query.addBindValue(pageSize);
-            if (!m_byRowid)
-                query.addBindValue(m_rows.size());
-            ok = query.exec();
-        }
-        if (!ok) {
-            if (error)
-                *error = deadline.errorText(query.lastError());
+        QVariantList values = rows.values;
+        values << pageSize;
+        if (!m_byRowid)
+            values << m_rows.size();
+        if (!query.exec(statement, values)) {
+            setError(error, deadline.errorText(query.errorText()));
             return false;
         }
         const int first = m_byRowid ? 1 : 0;
@@ -217,9 +215,8 @@ bool StatisticsModel::fetchPage(const db::ServerDeadline& deadline, QString* err
             page.append(row);
             late.append(m_hasLate && query.value(first + ColumnCount).toBool());
         }
-        if (query.lastError().isValid()) {
-            if (error)
-                *error = deadline.errorText(query.lastError());
+        if (query.failed()) {
+            setError(error, deadline.errorText(query.errorText()));
             return false;
         }
         // Done with the statement: no read stays open until the next fetch.

@@ -8,11 +8,13 @@
 #include <QVector>
 
 #include <array>
+#include <memory>
 
 namespace cb {
 namespace db {
 class ServerDeadline;
 }
+class ResultsFile;
 
 // The rows of Statistics for the results grid: FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data,
 // read-only, narrowed by a filter and in the order asked for (the table's own order unless sorted),
@@ -41,6 +43,7 @@ public:
     static constexpr int pageSize = 256;
 
     explicit StatisticsModel(QObject* parent = nullptr);
+    ~StatisticsModel() override;
 
     // Reads the table again from the connection, which must stay connected while the model
     // fetches; the first page is read at once. On failure the model is left empty and *error
@@ -97,8 +100,10 @@ private:
 
     using Row = std::array<QVariant, ColumnCount>;
     const db::Connection* m_connection = nullptr;
+    // A file's own connection for the reads (see resultsfile.h); none on a server.
+    std::unique_ptr<ResultsFile> m_file;
     QVector<Row> m_rows;
-    QVector<bool> m_late;          // per row, when the table has the column Late
+    QVector<bool> m_late; // per row, when the table has the column Late
     bool m_hasLate = false;
     bool m_atEnd = true;
     bool m_fetching = false;

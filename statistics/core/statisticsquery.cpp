@@ -1,13 +1,11 @@
 #include "statisticsquery.h"
 
 #include "errortext.h"
+#include "resultsquery.h"
 #include "schema.h"
 #include "serverdeadline.h"
-#include "sqlitelink.h"
 #include "textfolding.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QtNumeric>
 
 namespace cb {
@@ -161,19 +159,13 @@ double GradeCounts::average() const
 bool countGrades(const db::Connection& connection, const RunSelection& selection, GradeCounts* out,
                  QString* error)
 {
-    if (!prepareResultsConnection(connection, error))
-        return false;
     const db::ServerDeadline deadline(connection);
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
+    ResultsQuery query(connection);
     const QString grade = column(schema::StatisticsOcenka);
-    bool ok = query.prepare(QStringLiteral("select %1, count(*) from \"Statistics\"%2 group by %1")
-                                .arg(grade, selection.whereClause()));
-    for (const QVariant& value : selection.values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
-    if (!ok) {
-        setError(error, deadline.errorText(query.lastError()));
+    if (!query.exec(QStringLiteral("select %1, count(*) from \"Statistics\"%2 group by %1")
+                        .arg(grade, selection.whereClause()),
+                    selection.values)) {
+        setError(error, deadline.errorText(query.errorText()));
         return false;
     }
     GradeCounts counts;
@@ -187,8 +179,8 @@ bool countGrades(const db::Connection& connection, const RunSelection& selection
         else
             counts.other += n;
     }
-    if (query.lastError().isValid()) {
-        setError(error, deadline.errorText(query.lastError()));
+    if (query.failed()) {
+        setError(error, deadline.errorText(query.errorText()));
         return false;
     }
     *out = counts;

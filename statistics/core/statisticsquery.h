@@ -50,7 +50,7 @@ struct StatisticsFilter
 
     bool isEmpty() const;
     // The condition the filter stands for, in SQL that SQLite and PostgreSQL both read (on SQLite
-    // after prepareResultsConnection(), which makes lower() fold every letter and adds translate()).
+    // through a ResultsFile, whose lower() folds every letter and which adds translate()).
     RunSelection selection() const;
 
     bool operator==(const StatisticsFilter& other) const;

@@ -272,13 +272,10 @@ void StatisticsModelTest::filterNarrowsTheRows()
     // The same rows again after a new reading, and the selection the model hands on picks them.
     QVERIFY(model.reload(*m_connection));
     QCOMPARE(readAll(model), expected);
-    const cb::RunSelection shown = model.shownSelection();
-    QSqlQuery q(m_connection->database());
-    QVERIFY(q.prepare(QStringLiteral("select count(*) from Statistics") + shown.whereClause()));
-    for (const QVariant& v : shown.values)
-        q.addBindValue(v);
-    QVERIFY(q.exec() && q.next());
-    QCOMPARE(q.value(0).toInt(), rows.size());
+    cb::GradeCounts counts;
+    QString error;
+    QVERIFY2(cb::countGrades(*m_connection, model.shownSelection(), &counts, &error), qPrintable(error));
+    QCOMPARE(counts.graded() + counts.other, qint64(rows.size()));
 }
 
 // Names as they were stored: with the Russian letters that stand in for Kazakh ones (as the test

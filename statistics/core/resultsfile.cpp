@@ -1,16 +1,24 @@
-#include "sqlitelink.h"
+#include "resultsfile.h"
 
 #include "errortext.h"
+#include "messages.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDriver>
+#include <QSqlDatabase>
+#include <QSqlError>
 
 #include <sqlite3.h>
 
 namespace cb {
 
 namespace {
+
+// The Qt connection's option for its wait on a writer's lock, and the wait when it has none.
+const QLatin1String kBusyOption("QSQLITE_BUSY_TIMEOUT=");
+constexpr int kDefaultBusyMs = 5000;
+// Bytes of the file a connection maps into memory.
+constexpr qint64 kMappedBytes = qint64(256) * 1024 * 1024;
 
 // lower() over UTF-8 text: ASCII by hand, anything else through QString, which folds every
 // script.
@@ -105,49 +113,98 @@ bool bindOne(sqlite3_stmt* statement, int index, const QVariant& value)
 
 } // namespace
 
-sqlite3* sqliteHandle(const db::Connection& connection)
+ResultsFile::~ResultsFile()
 {
-    if (!connection.isConnected())
-        return nullptr;
-    const QSqlDriver* driver = connection.database().driver();
-    const QVariant handle = driver ? driver->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(handle.constData());
-    return nullptr;
+    sqlite3_close_v2(m_handle);
 }
 
-bool prepareResultsHandle(sqlite3* handle, QString* error)
+bool ResultsFile::open(const db::Connection& connection, QString* error)
 {
-    if (sqlite3_create_function_v2(handle, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   unicodeLower, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(handle, "translate", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   translateText, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        setError(error, sqliteError(handle));
+    if (connection.isServer() || !connection.isConnected()) {
+        setError(error, msg::text(msg::Id::ConnectionClosed));
         return false;
     }
-    return true;
+    // As the Qt connection opens it: the same name (a file: URI for a file read as unchanging) and
+    // the same wait for a writer's lock.
+    const QSqlDatabase database = connection.database();
+    const QStringList options = database.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    int flags = SQLITE_OPEN_READONLY;
+    int busyMs = kDefaultBusyMs;
+    for (const QString& option : options) {
+        const QString o = option.trimmed();
+        if (o == QLatin1String("QSQLITE_OPEN_URI"))
+            flags |= SQLITE_OPEN_URI;
+        else if (o.startsWith(kBusyOption))
+            busyMs = o.mid(kBusyOption.size()).toInt();
+    }
+    return openName(database.databaseName().toUtf8(), flags, busyMs, error);
 }
 
-bool prepareResultsConnection(const db::Connection& connection, QString* error)
+bool ResultsFile::openName(const QByteArray& name, int flags, int busyMs, QString* error)
 {
-    sqlite3* handle = sqliteHandle(connection);
-    return !handle || prepareResultsHandle(handle, error);
+    sqlite3_close_v2(m_handle);
+    m_handle = nullptr;
+    const int opened = sqlite3_open_v2(name.constData(), &m_handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (opened == SQLITE_OK) {
+        sqlite3_busy_timeout(m_handle, busyMs);
+        setMapped(true);
+        if (sqlite3_create_function_v2(m_handle, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                       unicodeLower, nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_create_function_v2(m_handle, "translate", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                       translateText, nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+    }
+    setError(error,
+             m_handle ? lastError() : msg::text(msg::Id::DatabaseCannotOpen).arg(QString::fromUtf8(name)));
+    sqlite3_close_v2(m_handle);
+    m_handle = nullptr;
+    return false;
 }
 
-bool bindValues(sqlite3_stmt* statement, const QVariantList& values)
+void ResultsFile::setMapped(bool mapped)
 {
+    const QByteArray mapping = "pragma mmap_size = " + QByteArray::number(mapped ? kMappedBytes : 0);
+    sqlite3_exec(m_handle, mapping.constData(), nullptr, nullptr, nullptr);
+}
+
+QString ResultsFile::lastError() const
+{
+    return sqlErrorMessage(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_handle)),
+                                     QSqlError::StatementError,
+                                     QString::number(sqlite3_extended_errcode(m_handle))));
+}
+
+FileStatement::~FileStatement()
+{
+    finish();
+}
+
+bool FileStatement::prepare(const QString& sql, const QVariantList& values)
+{
+    finish();
+    if (sqlite3_prepare_v2(m_file.handle(), sql.toUtf8().constData(), -1, &m_statement, nullptr) != SQLITE_OK)
+        return false;
     for (int i = 0; i < values.size(); ++i) {
-        if (!bindOne(statement, i + 1, values.at(i)))
+        if (!bindOne(m_statement, i + 1, values.at(i)))
             return false;
     }
     return true;
 }
 
-QString sqliteError(sqlite3* handle)
+int FileStatement::step()
 {
-    return sqlErrorMessage(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)),
-                                     QSqlError::StatementError,
-                                     QString::number(sqlite3_extended_errcode(handle))));
+    return sqlite3_step(m_statement);
+}
+
+void FileStatement::finish()
+{
+    sqlite3_finalize(m_statement);
+    m_statement = nullptr;
+}
+
+bool execFile(const ResultsFile& file, const char* sql)
+{
+    return sqlite3_exec(file.handle(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 } // namespace cb
