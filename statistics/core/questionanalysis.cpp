@@ -78,10 +78,10 @@ void sortHardestFirst(QuestionAnalysis* result)
 } // namespace analysis
 
 bool analyseQuestions(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
-                      QString* error)
+                      QString* error, const std::function<bool()>& stop)
 {
-    return connection.isServer() ? analysis::analyseOnServer(connection, selection, out, error)
-                                 : analysis::analyseFile(connection, selection, out, error);
+    return connection.isServer() ? analysis::analyseOnServer(connection, selection, out, error, stop)
+                                 : analysis::analyseFile(connection, selection, out, error, stop);
 }
 
 } // namespace cb

@@ -169,6 +169,8 @@ bool tallyInTwo(const db::Connection& connection, const ResultsFile& file, Tally
     // Opened here: the Qt connection it copies belongs to this thread.
     ResultsFile other;
     bool upperOk = other.open(connection) && prepareTally(other, &upper);
+    if (upperOk)
+        other.setStopTest(file.stopTest());
     std::optional<std::thread> second;
     if (upperOk) {
         second.emplace([&] {
@@ -260,7 +262,7 @@ QuestionAnalysis figuresOf(const Tally& tally)
 } // namespace
 
 bool analyseFile(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
-                 QString* error)
+                 QString* error, const std::function<bool()>& stop)
 {
     if (!connection.isConnected()) {
         setError(error, msg::text(msg::Id::AnalysisNotOpen));
@@ -273,15 +275,21 @@ bool analyseFile(const db::Connection& connection, const RunSelection& selection
     ResultsFile file;
     if (!file.open(connection, error))
         return false;
+    file.setStopTest(stop);
     // One read transaction, so that the runs and their answers are read from one state of the file.
     if (!execFile(file, "begin"))
         return fileFailure(file, error);
     Tally tally;
     qint64 selected = 0;
     qint64 all = 0;
-    if (!readRuns(file, selection, &tally, &selected, &all, error) ||
-        !tallyAnswers(connection, file, selection, selected, all, &tally, error))
+    // A stopped analysis says nothing: whoever stopped it no longer waits for it.
+    QString problem;
+    if (!readRuns(file, selection, &tally, &selected, &all, &problem) ||
+        !tallyAnswers(connection, file, selection, selected, all, &tally, &problem)) {
+        if (!(stop && stop()))
+            setError(error, problem);
         return false;
+    }
     *out = figuresOf(tally);
     return true;
 }

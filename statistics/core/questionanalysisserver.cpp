@@ -27,8 +27,10 @@ QString selectedRuns(const RunSelection& selection)
 // one grouped pass over their answers. Both are read in one snapshot. Choices and keys outside 1 to 5 count
 // as none, as on the file.
 bool analyseOnServer(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
-                     QString* error)
+                     QString* error, const std::function<bool()>& stop)
 {
+    // Asked before each statement: a statement sent runs to its end (or its deadline).
+    const auto stopped = [&stop] { return stop && stop(); };
     // A server that stops answering ends the analysis at a deadline, made anew for each statement,
     // instead of holding it (and the window that waits for it) for good. It outlives the rollback.
     std::optional<db::ServerDeadline> deadline(std::in_place, connection);
@@ -61,6 +63,8 @@ bool analyseOnServer(const db::Connection& connection, const RunSelection& selec
         QStringLiteral("select r.p, count(*) from %1 where r.p between 0 and %2 and exists (select 1 from "
                        "\"Answers\" a where a.\"RunId\" = r.id and a.\"Question\" %3) group by r.p")
             .arg(selectedRuns(selection), QString::number(kMaxPrav), inRange);
+    if (stopped())
+        return false;
     deadline.emplace(connection);
     if (!query.exec(runsSql, selection.values))
         return failed();
@@ -93,6 +97,8 @@ bool analyseOnServer(const db::Connection& connection, const RunSelection& selec
                        "where r.p between 0 and %4 group by a.q order by a.q")
             .arg(sums, selectedRuns(selection), inRange, QString::number(kMaxPrav),
                  QString::number(kChoices));
+    if (stopped())
+        return false;
     deadline.emplace(connection);
     if (!query.exec(answersSql, selection.values + QVariantList{limits.best, limits.worst}))
         return failed();

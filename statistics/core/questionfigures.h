@@ -50,8 +50,8 @@ void sortHardestFirst(QuestionAnalysis* result);
 
 // The two readings; see questionanalysisfile.cpp and questionanalysisserver.cpp.
 bool analyseFile(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
-                 QString* error);
+                 QString* error, const std::function<bool()>& stop);
 bool analyseOnServer(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
-                     QString* error);
+                     QString* error, const std::function<bool()>& stop);
 
 } // namespace cb::analysis

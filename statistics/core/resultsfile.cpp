@@ -207,4 +207,22 @@ bool execFile(const ResultsFile& file, const char* sql)
     return sqlite3_exec(file.handle(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// SQLite calls the test every this many steps of its virtual machine: often enough that a stop is
+// seen within a millisecond or so, rarely enough to cost nothing measurable.
+constexpr int kStepsBetweenStopTests = 10000;
+
+void ResultsFile::setStopTest(std::function<bool()> stop)
+{
+    m_stop = std::move(stop);
+    if (m_handle)
+        sqlite3_progress_handler(m_handle, m_stop ? kStepsBetweenStopTests : 0, m_stop ? &askStop : nullptr,
+                                 this);
+}
+
+int ResultsFile::askStop(void* file)
+{
+    const auto* self = static_cast<ResultsFile*>(file);
+    return self->m_stop && self->m_stop() ? 1 : 0;
+}
+
 } // namespace cb

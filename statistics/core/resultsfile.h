@@ -16,6 +16,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -38,6 +40,11 @@ public:
     // each page a table scan reads into a connection whose cache starts empty; a reading that
     // finds a few rows here and there by their key is quicker page by page, without it.
     void setMapped(bool mapped);
+    // A test asked now and then while a statement runs (from the thread that runs it); when it
+    // says stop, the statement ends with SQLITE_INTERRUPT. Set it after open(); an empty test
+    // asks nothing.
+    void setStopTest(std::function<bool()> stop);
+    const std::function<bool()>& stopTest() const { return m_stop; }
     bool isOpen() const { return m_handle != nullptr; }
     sqlite3* handle() const { return m_handle; }
     // The last failure for a window: sqlErrorMessage() of SQLite's code and words.
@@ -45,7 +52,9 @@ public:
 
 private:
     bool openName(const QByteArray& name, int flags, int busyMs, QString* error);
+    static int askStop(void* file);
     sqlite3* m_handle = nullptr;
+    std::function<bool()> m_stop;
 };
 
 // One statement on a results file's connection, finalized when it goes.

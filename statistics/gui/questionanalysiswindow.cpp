@@ -126,18 +126,20 @@ void QuestionAnalysisWindow::run(QPromise<Outcome>& promise, const QString& data
     db::Connection connection;
     const bool connected = server ? connection.connectServer(*server, &outcome.error)
                                   : connection.connect(databasePath, &outcome.error);
-    // The reading itself cannot be broken off; a cancel that came meanwhile skips it.
     if (promise.isCanceled())
         return;
-    outcome.ok = connected && analyseQuestions(connection, selection, &outcome.analysis, &outcome.error);
-    promise.addResult(outcome);
+    const auto cancelled = [&promise] { return promise.isCanceled(); };
+    outcome.ok =
+        connected && analyseQuestions(connection, selection, &outcome.analysis, &outcome.error, cancelled);
+    if (!promise.isCanceled())
+        promise.addResult(outcome);
 }
 
 void QuestionAnalysisWindow::start(const RunSelection& selection)
 {
     m_running = true;
     m_watcher.setFuture(QtConcurrent::run(&QuestionAnalysisWindow::run, m_databasePath, m_server, selection));
-    m_summary->setText(QStringLiteral("Идёт подсчёт…"));
+    m_summary->setText(msg::text(msg::Id::AnalysisCounting));
     m_exportButton->setEnabled(false);
 }
 

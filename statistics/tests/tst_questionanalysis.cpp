@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 
 using cb::QuestionAnalysis;
@@ -70,6 +71,26 @@ class TestQuestionAnalysis : public QObject
                 return f;
         }
         return {};
+    }
+
+    // 30,001 runs of three answers each, enough to be read in two halves at once.
+    static void fillLargeTable(const QTemporaryDir& dir, cb::db::Connection* c)
+    {
+        const QString path = dir.filePath(QStringLiteral("Base.mdb"));
+        QString error;
+        QVERIFY2(cb::schema::ensureResultsDatabase(path, &error), qPrintable(error));
+        QVERIFY(c->connect(path));
+        QSqlQuery q(c->database());
+        QVERIFY(q.exec(QStringLiteral("begin")));
+        QVERIFY(q.exec(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 30001) "
+                           "insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) select 'R', i % 51, 0, "
+                           "2, '2026-01-01' from n")));
+        QVERIFY(q.exec(QStringLiteral(
+            "with recursive n(q) as (select 1 union all select q + 1 from n where q < 3) "
+            "insert into Answers select s.rowid, n.q, case when (s.rowid + n.q) % 7 = 0 then null "
+            "else 1 + (s.rowid * n.q) % 5 end, n.q from Statistics s, n order by s.rowid, n.q")));
+        QVERIFY(q.exec(QStringLiteral("commit")));
     }
 
 private slots:
@@ -234,23 +255,12 @@ private slots:
     void largeTableCountsEveryAnswerOnce()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("Base.mdb"));
-        QString error;
-        QVERIFY2(cb::schema::ensureResultsDatabase(path, &error), qPrintable(error));
         cb::db::Connection c;
-        QVERIFY(c.connect(path));
+        fillLargeTable(dir, &c);
+        if (QTest::currentTestFailed())
+            return;
         QSqlQuery q(c.database());
-        QVERIFY(q.exec(QStringLiteral("begin")));
-        QVERIFY(q.exec(
-            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 30001) "
-                           "insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) select 'R', i % 51, 0, "
-                           "2, '2026-01-01' from n")));
-        QVERIFY(q.exec(QStringLiteral(
-            "with recursive n(q) as (select 1 union all select q + 1 from n where q < 3) "
-            "insert into Answers select s.rowid, n.q, case when (s.rowid + n.q) % 7 = 0 then null "
-            "else 1 + (s.rowid * n.q) % 5 end, n.q from Statistics s, n order by s.rowid, n.q")));
-        QVERIFY(q.exec(QStringLiteral("commit")));
-
+        QString error;
         QuestionAnalysis a;
         QVERIFY2(cb::analyseQuestions(c, {}, &a, &error), qPrintable(error));
         QCOMPARE(a.runs, 30001);
@@ -266,6 +276,29 @@ private slots:
         }
         QCOMPARE(questions, 3);
         QCOMPARE(a.questions.size(), 3);
+    }
+    // A stop asked for while the answers are counted ends the analysis there: no figures and no
+    // error, whoever stopped it no longer waits. The test is asked during the reading itself, not
+    // only before it.
+    void stopEndsTheReading()
+    {
+        QTemporaryDir dir;
+        cb::db::Connection c;
+        fillLargeTable(dir, &c);
+        if (QTest::currentTestFailed())
+            return;
+        std::atomic<int> asked{0};
+        const auto stop = [&asked] { return ++asked > 3; };
+        QuestionAnalysis a;
+        QString error = QStringLiteral("untouched");
+        QVERIFY(!cb::analyseQuestions(c, {}, &a, &error, stop));
+        QCOMPARE(error, QStringLiteral("untouched"));
+        QVERIFY(asked > 3);
+        QCOMPARE(a.runs, 0);
+
+        // Never stopped: the same reading gives its figures.
+        QVERIFY2(cb::analyseQuestions(c, {}, &a, &error, [] { return false; }), qPrintable(error));
+        QCOMPARE(a.runs, 30001);
     }
 };
 
