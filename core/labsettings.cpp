@@ -20,9 +20,9 @@ QString Settings::serverName() const
     return db::ServerLogin{host, port, {}, {}, {}}.serverName();
 }
 
-bool Settings::usableFor(Role role, QString* error) const
+bool Settings::usableFor(Role role, QString* why) const
 {
-    QString reason = this->error;
+    QString reason = error;
     if (reason.isEmpty() && role == Role::Store && storeRole.isEmpty())
         reason =
             keyError(file, QStringLiteral("server/store_role"), msg::text(msg::Id::LabSettingsKeyMissing));
@@ -31,8 +31,8 @@ bool Settings::usableFor(Role role, QString* error) const
             keyError(file, QStringLiteral("server/read_role"), msg::text(msg::Id::LabSettingsKeyMissing));
     if (reason.isEmpty())
         return true;
-    if (error)
-        *error = reason;
+    if (why)
+        *why = reason;
     return false;
 }
 

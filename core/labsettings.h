@@ -32,8 +32,8 @@ struct Settings
 
     // The server's name as messages show it: host and port.
     QString serverName() const;
-    // False with *error (naming the file and the key) when the settings cannot serve the role.
-    bool usableFor(Role role, QString* error = nullptr) const;
+    // False with *why (naming the file and the key) when the settings cannot serve the role.
+    bool usableFor(Role role, QString* why = nullptr) const;
 };
 
 // Reads the file. A missing file gives present == false; a damaged or incomplete one gives

@@ -46,17 +46,17 @@ QList<QPushButton*> makePictureButtons(QWidget* panel, const QList<PictureButton
 {
     QList<QPushButton*> made;
     auto* enterPresses = new EnterPresses(panel);
-    for (const PictureButton& spec : buttons) {
-        auto* button = new QPushButton(spec.caption, panel);
-        const QString name = QString::fromLatin1(spec.objectName);
+    for (const PictureButton& part : buttons) {
+        auto* button = new QPushButton(part.caption, panel);
+        const QString name = QString::fromLatin1(part.objectName);
         button->setObjectName(name);
-        button->setIcon(button->style()->standardIcon(spec.picture));
+        button->setIcon(button->style()->standardIcon(part.picture));
         button->setIconSize(QSize(20, 20));
-        button->setGeometry(spec.geometry);
+        button->setGeometry(part.geometry);
         button->setFont(font);
         if (!textColor.isEmpty())
             button->setStyleSheet(QStringLiteral("QPushButton#%1 { color: %2; }").arg(name, textColor));
-        if (spec.handCursor)
+        if (part.handCursor)
             button->setCursor(Qt::PointingHandCursor);
         button->installEventFilter(enterPresses);
         made << button;

@@ -94,9 +94,9 @@ struct ContentFixture
             file.seek(qint64(number - 1) * pageSize);
             return file.read(pageSize);
         };
-        const QByteArray root = page(rootPage);
-        const auto* bytes = reinterpret_cast<const uchar*>(root.constData());
-        if (root.size() != pageSize || bytes[0] != 0x05) // an interior page of a table b-tree
+        const QByteArray top = page(rootPage);
+        const auto* bytes = reinterpret_cast<const uchar*>(top.constData());
+        if (top.size() != pageSize || bytes[0] != 0x05) // an interior page of a table b-tree
             qFatal("fixture: table %s does not span several pages", qPrintable(table));
         const int cells = qFromBigEndian<quint16>(bytes + 3);
         const int cell = qFromBigEndian<quint16>(bytes + 12 + 2 * (cells / 2));

@@ -34,8 +34,8 @@ void PageTextTest::encoding_data()
     QTest::addColumn<QByteArray>("html");
     QTest::addColumn<QString>("title");
     const QString title = QStringLiteral("Интеграл");
-    const auto page = [](const QByteArray& head, const QByteArray& title) {
-        return "<html><head>" + head + "<title>" + title + "</title></head><body>x</body></html>";
+    const auto page = [](const QByteArray& head, const QByteArray& titleBytes) {
+        return "<html><head>" + head + "<title>" + titleBytes + "</title></head><body>x</body></html>";
     };
     QTest::newRow("meta charset utf-8") << page("<meta charset=\"utf-8\">", title.toUtf8()) << title;
     QTest::newRow("meta charset UTF8 unquoted") << page("<META CHARSET=UTF8>", title.toUtf8()) << title;

@@ -36,8 +36,8 @@ namespace {
 // The theory viewer with its search, wired as the textbook wires them.
 struct SearchingViewer
 {
-    explicit SearchingViewer(const Anchors& anchors)
-        : anchors(anchors)
+    explicit SearchingViewer(const Anchors& at)
+        : anchors(at)
     {
         QVERIFY(data.create(anchors, false));
         viewer = std::make_unique<TheoryViewer>(anchors, editions::standard(), &data);

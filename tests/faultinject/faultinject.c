@@ -49,12 +49,12 @@ static void configure(void)
     if (fault.configured)
         return;
     fault.configured = 1;
-    const char* spec = getenv("CB_FAULT");
+    const char* fault_setting = getenv("CB_FAULT");
     const char* dir = getenv("CB_FAULT_DIR");
-    if (!spec || !dir || strlen(dir) >= sizeof fault.dir)
+    if (!fault_setting || !dir || strlen(dir) >= sizeof fault.dir)
         return;
     char error[32] = "";
-    if (sscanf(spec, "%15[a-z]:%ld:%31s", fault.call, &fault.at, error) != 3)
+    if (sscanf(fault_setting, "%15[a-z]:%ld:%31s", fault.call, &fault.at, error) != 3)
         return;
     fault.shortWrite = strcmp(error, "short") == 0;
     fault.error = fault.shortWrite ? 0 : errorNumber(error);
