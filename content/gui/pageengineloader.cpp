@@ -12,6 +12,17 @@
 
 namespace cb::pageengine {
 
+namespace {
+// The engine draws through OpenGL contexts shared with the application's: they must be asked for
+// before the application object is made, long before the module is loaded. A program that shows
+// pages gets this even when its main() does not ask for it.
+void shareOpenGLContexts()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+Q_CONSTRUCTOR_FUNCTION(shareOpenGLContexts)
+} // namespace
+
 QString moduleFileName()
 {
     return QStringLiteral("coursebook-pages.so");

@@ -121,6 +121,11 @@ PageView::~PageView()
         delete m_view->widget();
 }
 
+void PageView::preloadEngine()
+{
+    pageengine::engine(nullptr);
+}
+
 QWidget* PageView::engineWidget() const
 {
     return m_view ? m_view->widget() : nullptr;

@@ -80,6 +80,10 @@ public:
     // never ends.
     void ensureEngine();
 
+    // Loads the engine module now rather than when the first view starts its engine; quiet when
+    // it cannot be loaded (the view says so when it starts).
+    static void preloadEngine();
+
     // Paints the shown page into printer; reports through the finished signal (at once, failed,
     // when the engine could not be loaded).
     void printTo(QPrinter* printer);
