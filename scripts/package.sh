@@ -64,12 +64,12 @@ ln -s /etc/coursebook "$stage$root/Data"
 # beside its real file in Тест/.
 ln -s "Тест/Pravkor" "$stage$root/coursebook-editor"
 
-# Programs without their debugging sections.
+# Programs and the page engine module without their debugging sections.
 while IFS= read -r -d '' f; do
     if is_elf "$f"; then
         strip --strip-unneeded --remove-section=.comment --remove-section=.note "$f"
     fi
-done < <(find "$stage$root" -type f -perm -u+x -print0)
+done < <(find "$stage$root" -type f \( -perm -u+x -o -name "*.so" \) -print0)
 
 # Menu entries, icon, AppStream metadata, documentation.
 share="$stage/usr/share"
@@ -95,7 +95,8 @@ install -m 0644 "$packaging/README.md" "$share/doc/coursebook/README.lab.md"
 find "$stage" -type d -exec chmod 0755 {} +
 find "$stage" -type f -exec chmod go-w,a+r {} +
 
-# The control file: libraries as dpkg-shlibdeps finds them, plus what is loaded at run time.
+# The control file: libraries as dpkg-shlibdeps finds them (the page engine module's included),
+# plus what is loaded at run time.
 install -d -m 0755 "$stage/DEBIAN"
 install -m 0755 "$packaging/postinst" "$packaging/postrm" "$stage/DEBIAN/"
 work="$build/deb-work"
@@ -105,7 +106,7 @@ printf 'Source: coursebook\n\nPackage: coursebook\nArchitecture: amd64\n' > "$wo
 elves=()
 while IFS= read -r -d '' f; do
     if is_elf "$f"; then elves+=("$f"); fi
-done < <(find "$stage$root" -type f -perm -u+x -print0)
+done < <(find "$stage$root" -type f \( -perm -u+x -o -name "*.so" \) -print0)
 shlibs="$(cd "$work" && dpkg-shlibdeps -O "${elves[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$shlibs" ] || { echo "dpkg-shlibdeps found no libraries" >&2; exit 1; }
 size="$(du -sk --exclude=DEBIAN "$stage" | cut -f1)"

@@ -11,6 +11,7 @@
 #include "labsettings.h"
 #include "mainmenuwindow.h"
 #include "messages.h"
+#include "pageview.h"
 #include "programstart.h"
 #include "registrationwindow.h"
 #include "searchpanel.h"
@@ -107,8 +108,10 @@ bool Coursebook::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_windows->title && event->type() == QEvent::Paint) {
         m_windows->title->removeEventFilter(this);
-        // Once the paint is on screen.
+        // Once the paint is on screen; then the page engine, so that the first page shown does
+        // not wait for its libraries either.
         QTimer::singleShot(0, this, &Coursebook::createOtherWindows);
+        QTimer::singleShot(0, this, [] { PageView::preloadEngine(); });
     }
     return QObject::eventFilter(watched, event);
 }

@@ -1,7 +1,6 @@
 #include "anchors.h"
 #include "coursebook.h"
 #include "edition.h"
-#include "pagescheme.h"
 #include "translations.h"
 
 #include <QApplication>
@@ -10,7 +9,6 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    cb::registerPageScheme();
     QApplication app(argc, argv);
     cb::installQtTranslations();
     // Closing the title window ends the program; hiding windows never does.

@@ -1,7 +1,6 @@
 // Print preview: how long from the command to the first painted preview page, and to the preview
 // re-laid in landscape. Prints the median of the runs in milliseconds.
 #include "anchors.h"
-#include "pagescheme.h"
 #include "pageview.h"
 
 #include <QApplication>
@@ -35,7 +34,6 @@ double median(std::vector<double> values)
 int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    cb::registerPageScheme();
     QApplication app(argc, argv);
     const QString page = argc > 1 ? QString::fromLocal8Bit(argv[1]) : defaultPage();
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;

@@ -3,13 +3,14 @@
 #include "anchors.h"
 #include "errorbox.h"
 #include "messages.h"
+#include "pageengine.h"
+#include "pageengineloader.h"
 #include "textfolding.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -23,14 +24,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineFindTextResult>
-#include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <utility>
@@ -38,21 +31,6 @@
 namespace cb {
 
 namespace {
-// Lets pages load course pages, inline data and the engine's empty page only: no file, no network.
-class PageSchemeOnlyInterceptor : public QWebEngineUrlRequestInterceptor
-{
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        static const QStringList allowed = {pageScheme(), QStringLiteral("data"), QStringLiteral("blob"),
-                                            QStringLiteral("about")};
-        if (!allowed.contains(info.requestUrl().scheme(), Qt::CaseInsensitive))
-            info.block(true);
-    }
-};
-
 // The find bar's line edit: Enter finds the next match, Shift+Enter the previous, Escape closes.
 class FindEdit : public QLineEdit
 {
@@ -84,33 +62,6 @@ private:
     std::function<void(bool)> m_findNext;
 };
 } // namespace
-
-QWebEngineProfile* PageView::pageProfile(const PageFolders& folders)
-{
-    static QHash<QString, QPointer<QWebEngineProfile>> profiles;
-    const QString key = folders.programFolder() + QChar(0) + folders.currentFolder();
-    QPointer<QWebEngineProfile>& profile = profiles[key];
-    if (!profile) {
-        // Off the record: nothing is written to disk. Owned by the application.
-        profile = new QWebEngineProfile(qApp);
-        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        profile->setUrlRequestInterceptor(new PageSchemeOnlyInterceptor(profile));
-        profile->installUrlSchemeHandler(pageScheme().toLatin1(), new PageSchemeHandler(folders, profile));
-        QWebEngineSettings* settings = profile->settings();
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
-        settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-        settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-        settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-        settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-        settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-        settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
-    }
-    return profile;
-}
 
 PageView::PageView(QWidget* parent)
     : QWidget(parent)
@@ -163,43 +114,51 @@ PageView::PageView(QWidget* parent)
     connect(m_findShortcut, &QShortcut::activated, this, &PageView::find);
 }
 
-PageView::~PageView() = default;
+PageView::~PageView()
+{
+    // The engine's view goes first: it reports to this view while it is taken down.
+    if (m_view)
+        delete m_view->widget();
+}
+
+void PageView::preloadEngine()
+{
+    pageengine::engine(nullptr);
+}
+
+QWidget* PageView::engineWidget() const
+{
+    return m_view ? m_view->widget() : nullptr;
+}
 
 void PageView::ensureEngine()
 {
-    if (m_view)
+    if (m_view || !m_engineError.isEmpty())
         return;
-    m_view = new QWebEngineView(this);
-    m_view->setObjectName(QStringLiteral("WebEngineView"));
-    auto* page = new QWebEnginePage(pageProfile(m_folders), m_view);
-    m_view->setPage(page);
-    // Camera, microphone, location, notifications and the like: a course page gets none.
-    connect(page, &QWebEnginePage::featurePermissionRequested, page,
-            [page](const QUrl& origin, QWebEnginePage::Feature feature) {
-                page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-            });
+    QString error;
+    PageEngine* engine = pageengine::engine(&error);
+    if (!engine) {
+        m_engineError = error;
+        // Said once the window is up: this runs while the window is being shown.
+        QTimer::singleShot(0, this, [this] { showError(window(), m_engineError); });
+        return;
+    }
+    PageSurfaceEvents events;
+    // The empty page that only starts the engine is no load of the view's.
+    events.loadStarted = [this](const QUrl& url) {
+        if (url != blankUrl())
+            onLoadStarted();
+    };
+    events.loadFinished = [this](bool ok, const QUrl& url) {
+        if (url != blankUrl())
+            onLoadFinished(ok, url);
+    };
+    events.findFinished = [this](int active, int count) { onFindFinished(active, count); };
+    events.printFinished = [this](bool ok) { emit printFinished(ok); };
+    m_view = engine->createSurface(m_folders, std::move(events), this);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     delete layout->takeAt(0); // the stretch that stood for the view
-    layout->insertWidget(0, m_view, 1);
-    connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.url() == blankUrl())
-            return; // the empty page that only starts the engine
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-            onLoadStarted();
-        else
-            onLoadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus, info.url());
-    });
-    connect(m_view, &QWebEngineView::printFinished, this, &PageView::printFinished);
-    connect(m_view->page(), &QWebEnginePage::findTextFinished, this,
-            [this](const QWebEngineFindTextResult& result) {
-                if (!m_complete)
-                    return; // a find over the page before the one now loading
-                if (m_findEdit->text().isEmpty())
-                    m_findStatus->clear();
-                else
-                    m_findStatus->setText(
-                        QStringLiteral("%1/%2").arg(result.activeMatch()).arg(result.numberOfMatches()));
-            });
+    layout->insertWidget(0, m_view->widget(), 1);
     // Loading a page adds the engine's drawing surface to the view at once. Added later, after the
     // window is on screen, the surface would make the window be made anew. So a view with nothing
     // to show yet loads an empty page, which leaves the history when the first real page has loaded.
@@ -211,6 +170,16 @@ void PageView::ensureEngine()
         m_blankInHistory = true;
         m_view->load(blankUrl());
     }
+}
+
+void PageView::onFindFinished(int active, int count)
+{
+    if (!m_complete)
+        return; // a find over the page before the one now loading
+    if (m_findEdit->text().isEmpty())
+        m_findStatus->clear();
+    else
+        m_findStatus->setText(QStringLiteral("%1/%2").arg(active).arg(count));
 }
 
 QUrl PageView::blankUrl()
@@ -309,7 +278,7 @@ void PageView::askPageText()
     m_pageTextAsked = true;
     const quint64 serial = m_pageSerial;
     const QPointer<PageView> self(this);
-    m_view->page()->toPlainText([self, serial](const QString& text) {
+    m_view->readPlainText([self, serial](const QString& text) {
         if (!self || serial != self->m_pageSerial)
             return; // another page was shown meanwhile
         self->m_pageText = text;
@@ -327,7 +296,7 @@ void PageView::onLoadFinished(bool ok, const QUrl& url)
     forgetPageText(); // any text read while it loaded was not all of it
     if (m_blankInHistory) {
         m_blankInHistory = false;
-        m_view->history()->clear(); // keeps the page now shown
+        m_view->clearHistory(); // keeps the page now shown
     }
     if (m_findPending) {
         m_findPending = false;
@@ -394,8 +363,8 @@ void PageView::closeFindBar()
     m_findBar->hide();
     m_findStatus->clear();
     if (m_view) {
-        m_view->findText(QString()); // clears the marks
-        m_view->setFocus();
+        m_view->findText(QString(), false); // clears the marks
+        m_view->widget()->setFocus();
     }
 }
 
@@ -411,7 +380,7 @@ void PageView::findNext(bool backward)
     const QString typed = m_findEdit->text();
     if (typed.isEmpty()) {
         m_findWaiting = FindWaiting::None;
-        m_view->findText(QString()); // clears the marks
+        m_view->findText(QString(), false); // clears the marks
         return;
     }
     // The engine finds text only as it is spelled: the page's own spelling of the typed text is
@@ -422,16 +391,32 @@ void PageView::findNext(bool backward)
             askPageText();
         return;
     }
-    QWebEnginePage::FindFlags flags;
-    if (backward)
-        flags |= QWebEnginePage::FindBackward;
-    m_view->findText(folding::spellingIn(m_pageText, typed), flags);
+    m_view->findText(folding::spellingIn(m_pageText, typed), backward);
 }
 
 void PageView::printTo(QPrinter* printer)
 {
     ensureEngine();
+    if (m_view)
+        m_view->print(printer);
+    else
+        emit printFinished(false);
+}
+
+bool PageView::printAndWait(QPrinter* printer)
+{
+    if (!m_view)
+        return false;
+    QEventLoop loop;
+    bool ok = false;
+    auto connection = connect(this, &PageView::printFinished, &loop, [&](bool success) {
+        ok = success;
+        loop.quit();
+    });
     m_view->print(printer);
+    loop.exec();
+    disconnect(connection);
+    return ok;
 }
 
 void PageView::fitPreviewToolbar(QDialog* preview)
@@ -456,6 +441,10 @@ void PageView::printPreview()
     if (m_printing)
         return;
     ensureEngine();
+    if (!m_view) {
+        showError(window(), m_engineError);
+        return;
+    }
     m_printing = true;
     // The first preview takes a moment to paint: show that at once.
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -475,16 +464,7 @@ void PageView::printPreview()
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* target) {
         // The preview paints synchronously: wait here for the engine to finish painting. Each
         // request lays the page out anew for the target's page layout (landscape included).
-        QEventLoop loop;
-        bool ok = false;
-        auto connection = connect(m_view, &QWebEngineView::printFinished, &loop, [&](bool success) {
-            ok = success;
-            loop.quit();
-        });
-        m_view->print(target);
-        loop.exec();
-        disconnect(connection);
-        if (!ok)
+        if (!printAndWait(target))
             failed = true;
         notBusy();
         QTimer::singleShot(0, this, &PageView::printPreviewPainted);
@@ -501,21 +481,17 @@ void PageView::print()
     if (m_printing)
         return;
     ensureEngine();
+    if (!m_view) {
+        showError(window(), m_engineError);
+        return;
+    }
     m_printing = true;
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, window());
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     bool ok = true;
-    if (dialog.exec() == QDialog::Accepted) {
-        QEventLoop loop;
-        auto connection = connect(m_view, &QWebEngineView::printFinished, &loop, [&](bool success) {
-            ok = success;
-            loop.quit();
-        });
-        m_view->print(&printer);
-        loop.exec();
-        disconnect(connection);
-    }
+    if (dialog.exec() == QDialog::Accepted)
+        ok = printAndWait(&printer);
     m_printing = false;
     if (!ok)
         showError(window(), msg::text(msg::Id::PagePrintFailed));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pagescheme.h"
+#include "pagefolders.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -12,19 +12,19 @@ class QLineEdit;
 class QPrinter;
 class QShortcut;
 class QToolButton;
-class QWebEngineProfile;
-class QWebEngineView;
 
 namespace cb {
 
 class Anchors;
+class PageSurface;
 
 // The HTML page view of the viewers (WebBrowser1): shows the course's page files on the browser
 // engine, with its own history, print preview, print and a find bar.
 //
 // The engine is started only when the window holding the view is about to be shown for the first
 // time (see ensureEngine), so that creating the windows at program start stays quick; a page asked
-// for before then is loaded at that moment.
+// for before then is loaded at that moment. The engine itself lies in a module of its own
+// (pageengine.h), loaded then: when it cannot be, the view says so once and stays empty.
 //
 // Pages are served only from the two page folders (the html folders of the program folder and of
 // the current folder) through the page scheme, never as file URLs: a page can read no file outside
@@ -71,20 +71,22 @@ public:
     bool findBarVisible() const;
     bool findPending() const { return m_findPending; }
     QLineEdit* findEdit() const { return m_findEdit; }
-    // The engine's view; nullptr until ensureEngine was called.
-    QWebEngineView* webView() const { return m_view; }
+    // The engine's view (a QWebEngineView); nullptr until ensureEngine was called, and when the
+    // engine could not be loaded.
+    QWidget* engineWidget() const;
     // Starts the engine. The window holding the view calls it before its native window is first
     // created: adding the engine's surface to a window that is already on screen makes the window
     // system window be made anew, which loses its modal state and can leave a modal loop that
     // never ends.
     void ensureEngine();
 
-    // Paints the shown page into printer; reports through the finished signal.
-    void printTo(QPrinter* printer);
+    // Loads the engine module now rather than when the first view starts its engine; quiet when
+    // it cannot be loaded (the view says so when it starts).
+    static void preloadEngine();
 
-    // The profile shared by the page views that serve one pair of page folders: nothing kept on
-    // disk, pages only through the page scheme, no file or network access, no WebRTC.
-    static QWebEngineProfile* pageProfile(const PageFolders& folders);
+    // Paints the shown page into printer; reports through the finished signal (at once, failed,
+    // when the engine could not be loaded).
+    void printTo(QPrinter* printer);
 
 signals:
     void loadFinished(bool ok);
@@ -100,6 +102,7 @@ private:
     void findNext(bool backward);
     void onLoadStarted();
     void onLoadFinished(bool ok, const QUrl& url);
+    void onFindFinished(int active, int count);
     void showFindBarWith(const QString& text);
     // The shown page's text is read anew for the find bar (after each load).
     void forgetPageText();
@@ -113,7 +116,11 @@ private:
     // paint than the printer's own resolution. Printing from the preview prints at this resolution.
     static constexpr int kPreviewResolution = 150;
 
-    QWebEngineView* m_view = nullptr;
+    // Waits for the engine to finish printing; false when it failed.
+    bool printAndWait(QPrinter* printer);
+
+    PageSurface* m_view = nullptr;
+    QString m_engineError; // why the engine could not be loaded
     QWidget* m_findBar = nullptr;
     QLineEdit* m_findEdit = nullptr;
     QLabel* m_findStatus = nullptr;

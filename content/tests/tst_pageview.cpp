@@ -2,7 +2,7 @@
 #include "contentfixture.h"
 #include "files.h"
 #include "messageboxwatcher.h"
-#include "pagescheme.h"
+#include "pageloadwait.h"
 #include "pageview.h"
 
 #include <QApplication>
@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QtTest>
 
 using cb::Anchors;
@@ -64,7 +63,7 @@ private:
         return anchors().programPageFolder() + QLatin1Char('/') + fileName;
     }
     bool load(const QString& path);
-    QString title() const { return m_view->webView()->title(); }
+    QString title() const { return cbtest::webView(m_view.get())->title(); }
     QVariant evaluate(const QString& script);
     QString plainText();
 
@@ -101,7 +100,7 @@ void PageViewTest::init()
     m_view->resize(600, 400);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    QVERIFY(m_view->webView());
+    QVERIFY(cbtest::webView(m_view.get()));
 }
 
 void PageViewTest::cleanup()
@@ -121,7 +120,9 @@ bool PageViewTest::load(const QString& path)
 QVariant PageViewTest::evaluate(const QString& script)
 {
     auto result = std::make_shared<std::optional<QVariant>>();
-    m_view->webView()->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+    cbtest::webView(m_view.get())->page()->runJavaScript(script, [result](const QVariant& value) {
+        *result = value;
+    });
     if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
         return {};
     return result->value();
@@ -130,7 +131,7 @@ QVariant PageViewTest::evaluate(const QString& script)
 QString PageViewTest::plainText()
 {
     auto result = std::make_shared<std::optional<QString>>();
-    m_view->webView()->page()->toPlainText([result](const QString& text) { *result = text; });
+    cbtest::webView(m_view.get())->page()->toPlainText([result](const QString& text) { *result = text; });
     if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
         return {};
     return result->value();
@@ -198,13 +199,13 @@ void PageViewTest::pageAskedForBeforeShowingLoadsWhenShown()
     PageView hidden;
     hidden.setAnchors(anchors());
     hidden.navigate(a);
-    QVERIFY(!hidden.webView()); // the engine starts only when the view is shown
+    QVERIFY(!cbtest::webView(&hidden)); // the engine starts only when the view is shown
     QCOMPARE(hidden.requestedPath(), a);
     QSignalSpy finished(&hidden, &PageView::loadFinished);
     hidden.show();
     QVERIFY(finished.wait(20000));
     QVERIFY(finished.last().at(0).toBool());
-    QTRY_COMPARE(hidden.webView()->title(), QStringLiteral("Early"));
+    QTRY_COMPARE(cbtest::webView(&hidden)->title(), QStringLiteral("Early"));
 }
 
 void PageViewTest::relativeLinksAndDeclaredCharsetWork()
@@ -556,8 +557,9 @@ void PageViewTest::ctrlFInPageOpensFindBar()
     const QString page = this->page(QStringLiteral("keys"));
     QVERIFY(cbtest::writePage(page, QStringLiteral("Keys"), QStringLiteral("интеграл")));
     QVERIFY(load(page));
-    m_view->webView()->setFocus();
-    QTRY_VERIFY(QApplication::focusWidget() && m_view->webView()->isAncestorOf(QApplication::focusWidget()));
+    cbtest::webView(m_view.get())->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() &&
+                cbtest::webView(m_view.get())->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
     QTRY_VERIFY(m_view->findBarVisible());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_view->findEdit()));
@@ -582,7 +584,6 @@ void PageViewTest::printsShownPage()
 int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    cb::registerPageScheme();
     QApplication app(argc, argv);
     PageViewTest test;
     return QTest::qExec(&test, argc, argv);

@@ -5,7 +5,6 @@
 #include "independentworkviewer.h"
 #include "messageboxwatcher.h"
 #include "pageloadwait.h"
-#include "pagescheme.h"
 #include "pageview.h"
 #include "sectiontreemodel.h"
 #include "sectiontreeview.h"
@@ -495,7 +494,7 @@ void ViewersTest::editedCaptionLeavingPageFolderOpensNothingOutside()
     QCOMPARE(viewer->pageView()->requestedPath(), curPage(caption));
     // The engine's page for a page not found, whatever lies at that path.
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().at(0) == false, 20000);
-    QVERIFY(viewer->pageView()->webView()->title() != QLatin1String("SECRET"));
+    QVERIFY(cbtest::webView(viewer->pageView())->title() != QLatin1String("SECRET"));
 }
 
 void ViewersTest::supplementaryStartsWithItsStartPage()
@@ -544,8 +543,9 @@ void ViewersTest::firstShowingKeepsNativeWindowAndModality()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     // Once the engine has drawn, its surface is inside the view, and the window is still the one
     // first made, still modal.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        window->pageView()->webView() && window->pageView()->webView()->findChild<QQuickWidget*>(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(cbtest::webView(window->pageView()) &&
+                                 cbtest::webView(window->pageView())->findChild<QQuickWidget*>(),
+                             20000);
     QTest::qWait(300);
     QCOMPARE(window->windowHandle()->winId(), first);
     QCOMPARE(window->windowHandle()->surfaceType(), surface);
@@ -576,7 +576,6 @@ void ViewersTest::searchShortcutWorksFromTheList()
 int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    cb::registerPageScheme();
     QApplication app(argc, argv);
     ViewersTest test;
     return QTest::qExec(&test, argc, argv);

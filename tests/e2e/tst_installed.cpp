@@ -35,9 +35,9 @@ void TestInstalled::initTestCase()
 void TestInstalled::treeIsInPlace_data()
 {
     QTest::addColumn<QString>("path");
-    for (const char* p :
-         {"coursebook", "coursebook-early", "MDB.mdb", "Data/Base.mdb", "Data/Users.db", "test.txt", "html",
-          "Acryl", "Тест/Acryl", "Тест/Test", "Тест/Pravkor", "Тест/PravkorExamples", "Тест/PravkorLabs"})
+    for (const char* p : {"coursebook", "coursebook-early", "coursebook-pages.so", "MDB.mdb", "Data/Base.mdb",
+                          "Data/Users.db", "test.txt", "html", "Acryl", "Тест/Acryl", "Тест/Test",
+                          "Тест/Pravkor", "Тест/PravkorExamples", "Тест/PravkorLabs"})
         QTest::newRow(p) << QString::fromUtf8(p);
 }
 

@@ -12,9 +12,9 @@ namespace cb {
 
 // Registers the page scheme with the browser engine, and keeps the engine's WebRTC off every
 // network path that is not proxied (the pages have no proxy, so WebRTC reaches nobody). Must run
-// before the QApplication is created; later calls do nothing. Every program that shows pages calls
-// it first thing in main(); the content library also calls it while the application object is
-// being created, for a program that did not.
+// before the engine starts (before the first page object is made); later calls do nothing. The
+// engine module calls it when it is loaded; a program that links the engine itself gets it while
+// its application object is being created.
 void registerPageScheme();
 
 // Serves the pages of one pair of page folders: GET requests for regular files inside them, with a

@@ -1,6 +1,5 @@
 #include "pagescheme.h"
 
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +39,7 @@ void registerPageScheme()
     qputenv(variable, flags);
 }
 
-// For a program whose main() did not register the scheme: still before any engine object exists.
+// In a program that links the engine: while its application object is made, before any page.
 Q_COREAPP_STARTUP_FUNCTION(registerPageScheme)
 
 PageSchemeHandler::PageSchemeHandler(PageFolders folders, QObject* parent)
