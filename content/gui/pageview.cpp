@@ -436,16 +436,23 @@ void PageView::fitPreviewToolbar(QDialog* preview)
     preview->resize(size);
 }
 
-void PageView::printPreview()
+bool PageView::beginPrinting()
 {
     if (m_printing)
-        return;
+        return false;
     ensureEngine();
     if (!m_view) {
         showError(window(), m_engineError);
-        return;
+        return false;
     }
     m_printing = true;
+    return true;
+}
+
+void PageView::printPreview()
+{
+    if (!beginPrinting())
+        return;
     // The first preview takes a moment to paint: show that at once.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool busy = true;
@@ -478,14 +485,8 @@ void PageView::printPreview()
 
 void PageView::print()
 {
-    if (m_printing)
+    if (!beginPrinting())
         return;
-    ensureEngine();
-    if (!m_view) {
-        showError(window(), m_engineError);
-        return;
-    }
-    m_printing = true;
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, window());
     dialog.setObjectName(QStringLiteral("PrintDialog"));

@@ -110,6 +110,8 @@ private:
     static QUrl blankUrl();
     static QUrl notFoundUrl(const QString& path);
     // Opens the print preview wide enough for its whole toolbar.
+    // False when a print is under way already or the engine cannot be had (said in a box).
+    bool beginPrinting();
     void fitPreviewToolbar(QDialog* preview);
 
     // Dots per inch of the preview's pages: enough for a sharp page on screen, and far quicker to
