@@ -410,8 +410,10 @@ private slots:
         conf.close();
         cbtest::MessageBoxWatcher boxes;
         QuizProgram program(inst.anchors());
-        QVERIFY(activate(program.startWindow()));
-        QTRY_COMPARE(boxes.texts().size(), 1); // the empty identity, said once at start
+        // The empty identity is said once, on the start window's first activation; the box then
+        // holds the activation, so the box is what shows the window was activated.
+        program.startWindow()->activateWindow();
+        QTRY_COMPARE(boxes.texts().size(), 1);
         boxes.clear();
         QTest::mouseClick(button(program.startWindow(), QStringLiteral("Button1")), Qt::LeftButton);
         QTRY_COMPARE(boxes.texts().size(), 1);
