@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -63,6 +64,23 @@ bool RowReader::startFile(const db::Connection& connection, const RunSelection& 
     return true;
 }
 
+namespace {
+
+// The columns as the server gives them to the sheet, Data as its text ("yyyy-MM-dd HH:mm:ss"),
+// which the sheet writer reads as a stored date: made into a QDateTime, every value would ask the
+// system's time zone again, which costs more than the rest of the row.
+QString serverSelectList()
+{
+    QStringList names;
+    for (int col = 0; col < schema::statisticsColumnCount; ++col) {
+        const QString name = db::quoted(QLatin1String(schema::statisticsColumns[col].name));
+        names << (col == schema::StatisticsData ? name + QStringLiteral("::text") : name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 bool RowReader::startServer(const db::Connection& connection, const RunSelection& rows,
                             const QString& orderBy, QString* error)
 {
@@ -84,7 +102,7 @@ bool RowReader::startServer(const db::Connection& connection, const RunSelection
         return failed();
     m_count = m_query->value(0).toLongLong();
     if (!m_query->exec(QStringLiteral("select %1 from \"Statistics\"%2%3")
-                           .arg(schema::statisticsSelectList(), rows.whereClause(), orderBy),
+                           .arg(serverSelectList(), rows.whereClause(), orderBy),
                        rows.values))
         return failed();
     return true;
@@ -93,8 +111,11 @@ bool RowReader::startServer(const db::Connection& connection, const RunSelection
 RowReader::Step RowReader::step(QString* error)
 {
     if (m_query) {
-        if (m_query->next())
+        if (m_query->next()) {
+            for (size_t col = 0; col < m_values.size(); ++col)
+                m_values[col] = m_query->value(int(col));
             return Step::Row;
+        }
         if (!m_query->failed())
             return Step::Done;
         setError(error, m_query->errorText());
@@ -112,7 +133,7 @@ RowReader::Step RowReader::step(QString* error)
 RowReader::ValueType RowReader::type(int col) const
 {
     if (m_query) {
-        const QVariant value = m_query->value(col);
+        const QVariant& value = m_values[size_t(col)];
         if (value.isNull())
             return ValueType::Null;
         switch (value.typeId()) {
@@ -144,27 +165,26 @@ RowReader::ValueType RowReader::type(int col) const
 
 qint64 RowReader::integer(int col) const
 {
-    return m_query ? m_query->value(col).toLongLong() : sqlite3_column_int64(m_statement->statement(), col);
+    return m_query ? m_values[size_t(col)].toLongLong() : sqlite3_column_int64(m_statement->statement(), col);
 }
 
 double RowReader::real(int col) const
 {
-    return m_query ? m_query->value(col).toDouble() : sqlite3_column_double(m_statement->statement(), col);
+    return m_query ? m_values[size_t(col)].toDouble() : sqlite3_column_double(m_statement->statement(), col);
 }
 
 const char* RowReader::text(int col, int* bytes)
 {
     if (m_query) {
         // A server's date as a stored one reads: "yyyy-MM-ddTHH:mm:ss" or "yyyy-MM-dd".
-        const QVariant value = m_query->value(col);
+        const QVariant& value = m_values[size_t(col)];
         QByteArray& text = m_texts[size_t(col)];
-        if (value.typeId() == QMetaType::QDateTime)
-            text =
-                value.toDateTime()
-                    .toString(value.toDateTime().time().msec() ? QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")
-                                                               : QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
-                    .toUtf8();
-        else if (value.typeId() == QMetaType::QDate)
+        if (value.typeId() == QMetaType::QDateTime) {
+            const QDateTime when = value.toDateTime();
+            text = when.toString(when.time().msec() ? QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")
+                                                    : QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
+                       .toUtf8();
+        } else if (value.typeId() == QMetaType::QDate)
             text = value.toDate().toString(Qt::ISODate).toUtf8();
         else
             text = value.toString().toUtf8();

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <memory>
@@ -63,6 +64,9 @@ private:
     // Reading a server: the fields of the current row, as text where text is asked for.
     std::unique_ptr<ResultsQuery> m_query;
     std::array<QByteArray, schema::statisticsColumnCount> m_texts;
+    // A server row's values, read once when the row is stepped to: the driver converts a value
+    // anew on every read of it.
+    std::array<QVariant, schema::statisticsColumnCount> m_values;
 };
 
 } // namespace cb
