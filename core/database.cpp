@@ -167,6 +167,7 @@ bool Connection::connectServer(const ServerLogin& login, QString* error)
         db.setConnectOptions(QStringLiteral("connect_timeout=%1;options='-c statement_timeout=%2'")
                                  .arg(kServerConnectTimeout)
                                  .arg(kServerStatementTimeout * 1000));
+        const SocketSnapshot socketsBefore;
         if (!db.open()) {
             setError(error, serverErrorText(db.lastError(), login));
             return false;
@@ -174,6 +175,7 @@ bool Connection::connectServer(const ServerLogin& login, QString* error)
         // The password stays with the open connection only.
         db.setPassword(QString());
         pending.keep();
+        m_socket = socketsBefore.newConnectionTo(login.port);
     }
     m_server = true;
     m_login = login;
@@ -194,6 +196,7 @@ void Connection::disconnect()
     m_server = false;
     m_readOnly = false;
     m_login = {};
+    m_socket = {};
 }
 
 bool Connection::isConnected() const

@@ -5,6 +5,7 @@
 #include "dbcolumns.h"
 #include "dbcursor.h"
 #include "servererror.h"
+#include "serversocket.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -42,6 +43,9 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     // The server's login, without its password, while connected to a server.
     const ServerLogin& serverLogin() const { return m_login; }
+    // The socket of a server connection, when it could be told apart from the process's others;
+    // an invalid id on a file's connection.
+    const SocketId& serverSocket() const { return m_socket; }
     QSqlDatabase database() const;
 
     bool hasTable(const QString& table) const;
@@ -60,6 +64,7 @@ private:
     bool m_server = false;
     bool m_readOnly = false;
     ServerLogin m_login;
+    SocketId m_socket;
 };
 
 } // namespace cb::db

@@ -3,36 +3,17 @@
 #include "errortext.h"
 #include "messages.h"
 
-#include <QSqlDriver>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include <libpq-fe.h>
-
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #endif
 
 namespace cb::db {
-
-namespace {
-PGconn* serverHandle(const Connection& connection)
-{
-    if (!connection.isServer() || !connection.isConnected())
-        return nullptr;
-    const QSqlDriver* driver = connection.database().driver();
-    const QVariant handle = driver ? driver->handle() : QVariant();
-    // The driver names the type of its handle after libpq's struct.
-    if (handle.isValid() &&
-        (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
-        return *static_cast<PGconn* const*>(handle.constData());
-    return nullptr;
-}
-} // namespace
 
 // A thread that waits for the deadline or for the guard's end, whichever comes first.
 struct ServerDeadline::Watch
@@ -49,22 +30,22 @@ ServerDeadline::ServerDeadline(const Connection& connection, int seconds)
     , m_seconds(seconds)
 {
 #ifdef Q_OS_UNIX
-    PGconn* pg = serverHandle(connection);
-    const int socket = pg ? PQsocket(pg) : -1;
-    if (socket < 0)
+    const SocketId socket =
+        connection.isServer() && connection.isConnected() ? connection.serverSocket() : SocketId{};
+    if (!socket.isValid())
         return;
     m_watch = std::make_unique<Watch>();
     Watch* watch = m_watch.get();
-    watch->thread = std::thread([watch, pg, socket, seconds] {
+    watch->thread = std::thread([watch, socket, seconds] {
         std::unique_lock<std::mutex> lock(watch->mutex);
         if (watch->ended.wait_for(lock, std::chrono::seconds(seconds), [watch] { return watch->over; }))
             return;
         // The call under way still holds the socket (the guard's owner is blocked in it), unless
-        // libpq has let go of it meanwhile.
-        if (PQsocket(pg) == socket) {
+        // the driver has let go of it meanwhile.
+        if (socket.stillOpen()) {
             // Said before the cut, so that the failing call already sees why.
             watch->fired = true;
-            ::shutdown(socket, SHUT_RDWR);
+            ::shutdown(socket.fd, SHUT_RDWR);
         }
     });
 #endif

@@ -17,7 +17,9 @@ constexpr int kServerCallDeadline = kServerStatementTimeout + 2;
 // altogether (its process stopped, its machine gone) cannot end a statement by its own time-out,
 // and TCP keeps a connection to a stopped process alive for hours; so when the deadline passes,
 // the connection's socket is shut and the call under way fails at once. The connection is of no
-// further use then: connectServer() makes a new one. On a file's connection it does nothing.
+// further use then: connectServer() makes a new one. On a file's connection it does nothing, nor
+// where the connection's socket could not be told apart (serversocket.h): the server's own
+// statement time-out alone bounds the calls there.
 // The connection must stay connected while this lives.
 class ServerDeadline
 {
