@@ -109,9 +109,9 @@ private:
     void askPageText();
     static QUrl blankUrl();
     static QUrl notFoundUrl(const QString& path);
-    // Opens the print preview wide enough for its whole toolbar.
     // False when a print is under way already or the engine cannot be had (said in a box).
     bool beginPrinting();
+    // Opens the print preview wide enough for its whole toolbar.
     void fitPreviewToolbar(QDialog* preview);
 
     // Dots per inch of the preview's pages: enough for a sharp page on screen, and far quicker to

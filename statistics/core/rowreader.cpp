@@ -5,8 +5,6 @@
 #include "resultsquery.h"
 #include "schema.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QSqlDatabase>
 #include <QStringList>
 
@@ -176,18 +174,9 @@ double RowReader::real(int col) const
 const char* RowReader::text(int col, int* bytes)
 {
     if (m_query) {
-        // A server's date as a stored one reads: "yyyy-MM-ddTHH:mm:ss" or "yyyy-MM-dd".
-        const QVariant& value = m_values[size_t(col)];
+        // Data comes as the server's text of it (see serverSelectList()).
         QByteArray& text = m_texts[size_t(col)];
-        if (value.typeId() == QMetaType::QDateTime) {
-            const QDateTime when = value.toDateTime();
-            text = when.toString(when.time().msec() ? QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")
-                                                    : QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
-                       .toUtf8();
-        } else if (value.typeId() == QMetaType::QDate)
-            text = value.toDate().toString(Qt::ISODate).toUtf8();
-        else
-            text = value.toString().toUtf8();
+        text = m_values[size_t(col)].toString().toUtf8();
         *bytes = int(text.size());
         return text.constData();
     }
