@@ -2,7 +2,9 @@
 // mutated inputs for a few seconds. A broken invariant or a crash ends the run; the input on hand
 // is then saved as "crash-input" in the current folder.
 //
-//   replay_<target> <corpus folder> [seconds = 2] [seed = from the clock]
+//   replay_<target> <corpus folder> [seconds = 2] [seed = 1]
+//
+// The same seed gives the same inputs in the same order, so a failure is run again by its seed.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -119,8 +121,7 @@ int main(int argc, char** argv)
         run(seed);
 
     const double seconds = argc > 2 ? std::atof(argv[2]) : 2.0;
-    const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10)
-                                   : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
     std::printf("%zu seed files; mutating for %.1f s with seed %llu\n", corpus.size(), seconds,
                 static_cast<unsigned long long>(seed));
     std::fflush(stdout);

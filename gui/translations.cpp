@@ -1,25 +1,45 @@
 #include "translations.h"
 
+#include "programstart.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 namespace cb {
 
-bool installQtTranslations(const QLocale& locale)
+namespace {
+
+bool install(const QLocale& locale, const char* catalog)
 {
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(locale, QString::fromLatin1(catalog), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        return true;
+    }
+    delete translator;
+    return false;
+}
+
+} // namespace
+
+bool installQtTranslations(const QLocale& desktop)
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const bool own = desktop.language() == QLocale::Russian || desktop.language() == QLocale::Kazakh;
     bool base = false;
     for (const char* catalog : {"qtbase", "qtwebengine"}) {
-        auto* translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(locale, QString::fromLatin1(catalog), QStringLiteral("_"), folder)) {
-            QCoreApplication::installTranslator(translator);
-            base = base || qstrcmp(catalog, "qtbase") == 0;
-        } else {
-            delete translator;
-        }
+        const bool found = (own && install(desktop, catalog)) || install(russian, catalog);
+        base = base || (found && qstrcmp(catalog, "qtbase") == 0);
     }
     return base;
+}
+
+void setUpWindowProgram()
+{
+    keepCNumericLocale();
+    installQtTranslations();
 }
 
 } // namespace cb

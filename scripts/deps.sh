@@ -7,7 +7,8 @@ packages=(cmake g++ make pkg-config ccache
           libxlsxwriter-dev libsodium-dev libsqlite3-dev qt6-translations-l10n
           fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdg-utils unzip
           libx11-dev libxtst-dev xclip openbox
-          qt6-charts-dev libqt6sql6-psql postgresql libpq-dev)
+          qt6-charts-dev libqt6sql6-psql postgresql libpq-dev
+          locales python3-openpyxl)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
@@ -18,4 +19,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The tests run as users do, on a Russian desktop, and the workbooks once on a Kazakh one.
+needed_locales=()
+for l in ru_RU.UTF-8 kk_KZ.UTF-8; do
+  locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}" || needed_locales+=("$l")
+done
+if [ ${#needed_locales[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  for l in "${needed_locales[@]}"; do
+    "${sudo_cmd[@]}" sed -i "s/^# *\($l UTF-8\)/\1/" /etc/locale.gen
+  done
+  "${sudo_cmd[@]}" locale-gen
 fi

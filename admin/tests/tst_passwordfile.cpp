@@ -1,5 +1,6 @@
 #include "codec.h"
 #include "passwordfile.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,16 +231,25 @@ void TestPasswordFile::saveFailureKeepsOldFile()
         !savePassword(dir.filePath(QStringLiteral("no such folder/pas.log")), QStringLiteral("x"), &error));
     QVERIFY(error.contains(QStringLiteral("pas.log")));
 
-    // A read-only folder: the old file stays as it was.
+    // A folder the user may not write (root may write every folder: this runs as another user):
+    // the old file stays as it was.
     const QString path = dir.filePath(QStringLiteral("ro/pas.log"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ro")));
     writeAll(path, QByteArray("old"));
-    QFile::setPermissions(dir.filePath(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner);
-    const bool saved = savePassword(path, QStringLiteral("new"), &error);
+    QVERIFY(cbtest::openToOthers(path));
+    const QFile::Permissions readOnly =
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(dir.filePath(QStringLiteral("ro")), readOnly);
+    bool saved = true;
+    {
+        const cbtest::Unprivileged user;
+        QVERIFY(user.ok());
+        saved = savePassword(path, QStringLiteral("new"), &error);
+    }
     QFile::setPermissions(dir.filePath(QStringLiteral("ro")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (saved)
-        QSKIP("running with rights that ignore folder permissions");
+    QVERIFY(!saved);
+    QVERIFY(error.contains(QStringLiteral("pas.log")));
     QCOMPARE(readAll(path), QByteArray("old"));
 }
 

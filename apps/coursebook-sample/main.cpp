@@ -2,6 +2,7 @@
 //   coursebook-sample build <course folder> <skin file> <stage folder>
 //   coursebook-sample install <stage folder> <installation root>
 #include "output.h"
+#include "programstart.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -9,6 +10,7 @@
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
+    cb::keepCNumericLocale();
     const QStringList args = app.arguments();
     QTextStream err(stderr);
     QString error;

@@ -10,7 +10,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    cb::installQtTranslations();
+    cb::setUpWindowProgram();
     // Closing the title window ends the program; hiding windows never does.
     app.setQuitOnLastWindowClosed(false);
 

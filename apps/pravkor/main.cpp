@@ -7,7 +7,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    cb::installQtTranslations();
+    cb::setUpWindowProgram();
 
 #if defined(EDITOR_BUILD_EXAMPLES)
     const cb::editor::EditorBuild build = cb::editor::EditorBuild::Examples;

@@ -7,7 +7,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    cb::installQtTranslations();
+    cb::setUpWindowProgram();
     app.setApplicationName(QStringLiteral("Test"));
     // The program ends when the start window closes or the results window ends it, not when the
     // last window happens to be hidden.

@@ -4,6 +4,7 @@
 #include "errortext.h"
 #include "messages.h"
 #include "schema.h"
+#include "unprivileged.h"
 
 #include <QDate>
 #include <QDir>
@@ -14,9 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include <optional>
 
 using namespace cb;
 
@@ -141,12 +140,13 @@ void TestDatabase::failedConnectLeavesNothingBehind()
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^QSqlDatabasePrivate::")));
     QTemporaryDir dir;
     const QString path = writeBytes(dir, QStringLiteral("MDB.mdb"), QByteArray(4096, 'x'));
+    // Root may read every file: the unreadable file is tried as another user.
+    std::optional<cbtest::Unprivileged> user;
     if (kind == QLatin1String("unreadable")) {
-#ifdef Q_OS_UNIX
-        if (::geteuid() == 0)
-            QSKIP("root may read every file");
-#endif
+        QVERIFY(cbtest::openToOthers(path));
         QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
+        user.emplace();
+        QVERIFY(user->ok());
     }
     const QStringList before = QSqlDatabase::connectionNames();
     db::Connection c;
@@ -159,6 +159,7 @@ void TestDatabase::failedConnectLeavesNothingBehind()
     } else {
         QVERIFY(!c.connect(path, &error));
     }
+    user.reset();
     QVERIFY(!error.isEmpty());
     QVERIFY(!c.isConnected());
     QCOMPARE(QSqlDatabase::connectionNames(), before);
@@ -354,12 +355,10 @@ void TestDatabase::ensureKeepsExistingRows()
 
 // The content database of a machine-wide installation, in WAL mode, in a folder only an
 // administrator may write: a student reads it (there is no -shm file and they may not make one),
-// and the connection says it is read-only. Root may write anywhere, so this runs as another user.
+// and the connection says it is read-only. Root may write anywhere, so the reader is another user.
 void TestDatabase::readsContentInAFolderItMayNotWrite()
 {
 #ifdef Q_OS_UNIX
-    if (::geteuid() == 0)
-        QSKIP("root may write every folder");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("MDB.mdb"));
     {
@@ -370,8 +369,11 @@ void TestDatabase::readsContentInAFolderItMayNotWrite()
         exec(writer, QStringLiteral("insert into Lekci (Key, Parent, Name) values (1, 0, 'Бір')"));
     }
     QVERIFY(!QFile::exists(path + QStringLiteral("-shm")));
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
     {
+        const cbtest::Unprivileged student;
+        QVERIFY(student.ok());
         db::Connection reader;
         QString error;
         QVERIFY2(reader.connect(path, &error), qPrintable(error));

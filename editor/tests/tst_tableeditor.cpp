@@ -2,12 +2,9 @@
 #include "editormodel.h"
 #include "messages.h"
 #include "tableeditor.h"
+#include "unprivileged.h"
 
 #include <QSignalSpy>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 using cb::editor::TableEditor;
 using State = TableEditor::State;
@@ -384,24 +381,28 @@ void TestTableEditor::cancelledInsertReturnsToRow()
 void TestTableEditor::contentTheUserMayNotWriteOpensReadOnly()
 {
 #ifdef Q_OS_UNIX
-    if (::geteuid() == 0)
-        QSKIP("root may write every folder");
     m_table.reset();
     m_connection.reset();
-    QVERIFY(QFile::setPermissions(m_fixture->root, QFile::ReadOwner | QFile::ExeOwner));
-    cb::db::Connection connection;
-    QString error;
-    QVERIFY2(connection.connect(m_fixture->path, &error), qPrintable(error));
-    TableEditor lectures(QStringLiteral("Lekci"));
-    QVERIFY2(lectures.open(connection, &error), qPrintable(error));
-    QCOMPARE(lectures.rowCount(), 3);
-    QVERIFY(lectures.isReadOnly());
-    QCOMPARE(lectures.readError(),
-             cb::msg::text(cb::msg::Id::ContentReadOnly).arg(QDir::toNativeSeparators(m_fixture->path)));
-    QCOMPARE(lectures.enabledActions(), TableEditor::Next | TableEditor::Last | TableEditor::Refresh);
-    error.clear();
-    QVERIFY(!lectures.insert(&error));
-    QCOMPARE(error, lectures.readError());
+    QVERIFY(cbtest::openToOthers(m_fixture->path));
+    QVERIFY(QFile::setPermissions(m_fixture->root, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                       QFile::ExeOther));
+    {
+        const cbtest::Unprivileged student;
+        QVERIFY(student.ok());
+        cb::db::Connection connection;
+        QString error;
+        QVERIFY2(connection.connect(m_fixture->path, &error), qPrintable(error));
+        TableEditor lectures(QStringLiteral("Lekci"));
+        QVERIFY2(lectures.open(connection, &error), qPrintable(error));
+        QCOMPARE(lectures.rowCount(), 3);
+        QVERIFY(lectures.isReadOnly());
+        QCOMPARE(lectures.readError(),
+                 cb::msg::text(cb::msg::Id::ContentReadOnly).arg(QDir::toNativeSeparators(m_fixture->path)));
+        QCOMPARE(lectures.enabledActions(), TableEditor::Next | TableEditor::Last | TableEditor::Refresh);
+        error.clear();
+        QVERIFY(!lectures.insert(&error));
+        QCOMPARE(error, lectures.readError());
+    }
     QVERIFY(QFile::setPermissions(m_fixture->root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 #else
     QSKIP("POSIX permissions only");

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTranslator>
 
-// The toolkit's own dialogs speak the desktop's language once its translations are loaded.
+// The toolkit's own dialogs speak Russian or Kazakh, whatever the desktop's language.
 class TestTranslations : public QObject
 {
     Q_OBJECT
@@ -24,9 +24,16 @@ void TestTranslations::standardButtonsFollowLocale_data()
     QTest::newRow("Russian desktop") << "ru_RU"
                                      << "Да"
                                      << "Нет";
+    // Qt has no Kazakh translation: Russian, never English.
+    QTest::newRow("Kazakh desktop") << "kk_KZ"
+                                    << "Да"
+                                    << "Нет";
     QTest::newRow("English desktop") << "en_US"
-                                     << "Yes"
-                                     << "No";
+                                     << "Да"
+                                     << "Нет";
+    QTest::newRow("C desktop") << "C"
+                               << "Да"
+                               << "Нет";
 }
 
 void TestTranslations::standardButtonsFollowLocale()
@@ -36,8 +43,7 @@ void TestTranslations::standardButtonsFollowLocale()
     QFETCH(QString, no);
     const QList<QTranslator*> before = QCoreApplication::instance()->findChildren<QTranslator*>();
     const bool found = cb::installQtTranslations(QLocale(locale));
-    if (locale.startsWith(QLatin1String("ru")))
-        QVERIFY2(found, "Qt's Russian translations are not installed");
+    QVERIFY2(found, "Qt's Russian translations are not installed");
     QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("?"),
                     QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), yes);

@@ -14,6 +14,7 @@
 #include "labqueue.h"
 #include "labsettings.h"
 #include "messages.h"
+#include "programstart.h"
 #include "resultstore.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ using namespace cb;
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    cb::keepCNumericLocale();
     const QStringList args = app.arguments();
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -9,6 +9,7 @@
 // 2 on wrong arguments.
 #include "labclient.h"
 #include "messages.h"
+#include "programstart.h"
 #include "questionload.h"
 #include "testengine.h"
 
@@ -55,6 +56,7 @@ QString askPassword(const QString& prompt)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    cb::keepCNumericLocale();
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);

@@ -8,6 +8,7 @@
 #include "anchors.h"
 #include "coursepages.h"
 #include "edition.h"
+#include "programstart.h"
 #include "reachablepages.h"
 #include "searchindex.h"
 
@@ -19,6 +20,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    cb::keepCNumericLocale();
     const QStringList args = app.arguments();
     QTextStream out(stdout);
     QTextStream err(stderr);

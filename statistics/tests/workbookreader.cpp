@@ -1,5 +1,9 @@
 #include "workbookreader.h"
 
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QXmlStreamReader>
 
@@ -17,11 +21,47 @@ bool unzipPart(const QString& archive, const QString& part, QByteArray* out, QSt
     *out = unzip.readAllStandardOutput();
     return true;
 }
+// Reads the file with the spreadsheet reader; false with its refusal in *error.
+bool readAsSpreadsheet(const QString& path, Workbook* book)
+{
+    QProcess reader;
+    // Debian's own interpreter, which has the reader installed, whatever else is on the path.
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(COURSEBOOK_WORKBOOK_READER), path});
+    if (!reader.waitForFinished(120000) || reader.exitStatus() != QProcess::NormalExit ||
+        reader.exitCode() != 0) {
+        book->error = QStringLiteral("the spreadsheet reader refused %1: %2")
+                          .arg(path, QString::fromUtf8(reader.readAllStandardError()));
+        return false;
+    }
+    const QJsonArray sheets = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+    for (const QJsonValue& sheet : sheets) {
+        QHash<QString, QVariant> cells;
+        const QJsonObject read = sheet[QLatin1String("cells")].toObject();
+        for (auto it = read.begin(); it != read.end(); ++it) {
+            const QJsonArray cell = it.value().toArray();
+            const QString type = cell.at(0).toString();
+            const QJsonValue value = cell.at(1);
+            if (type == QLatin1String("n"))
+                cells.insert(it.key(), value.toDouble());
+            else if (type == QLatin1String("d"))
+                cells.insert(it.key(), QDate::fromString(value.toString(), Qt::ISODate));
+            else if (type == QLatin1String("b"))
+                cells.insert(it.key(), value.toBool());
+            else
+                cells.insert(it.key(), value.toString());
+        }
+        book->values << cells;
+        book->sheetNames << sheet[QLatin1String("name")].toString();
+    }
+    return true;
+}
 } // namespace
 
 Workbook Workbook::read(const QString& path)
 {
     Workbook book;
+    if (!readAsSpreadsheet(path, &book))
+        return book;
     QByteArray sheetXml, stylesXml;
     if (!unzipPart(path, QStringLiteral("xl/worksheets/sheet1.xml"), &sheetXml, &book.error) ||
         !unzipPart(path, QStringLiteral("xl/styles.xml"), &stylesXml, &book.error))

@@ -39,6 +39,25 @@ bool reachableByOthers(const QString& path)
     return true;
 }
 
+// The writer helper, where "nobody" can run it: the build folder may lie in a folder only root
+// can enter, so a copy is made in a temporary folder open to all when needed.
+QString writerProgram()
+{
+    static QTemporaryDir open;
+    static QString program;
+    if (!program.isEmpty())
+        return program;
+    program = QStringLiteral(CB_WRITEFILE);
+    if (::geteuid() == 0 && !reachableByOthers(program) && open.isValid()) {
+        const QString copy = open.filePath(QStringLiteral("writefile"));
+        if (QFile::copy(program, copy) &&
+            QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::ExeOther))
+            program = copy;
+    }
+    return program;
+}
+
 QByteArray cp1251(const QString& text)
 {
     QByteArray bytes;
@@ -83,7 +102,7 @@ Run runWriter(const QString& mode, const QString& path, const QStringList& args,
         env.insert(QStringLiteral("CB_FAULT_DIR"), QFileInfo(path).absolutePath() + QLatin1Char('/'));
     }
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(CB_WRITEFILE), QStringList{mode, path} + args);
+    p.start(writerProgram(), QStringList{mode, path} + args);
     Run run;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
         return run;
@@ -174,7 +193,7 @@ void TestWriteFaults::writer()
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
     if (fault == kAdministratorsLink) {
-        if (::geteuid() == 0 && !(reachableByOthers(QStringLiteral(CB_WRITEFILE)) &&
+        if (::geteuid() == 0 && !(reachableByOthers(writerProgram()) &&
                                   reachableByOthers(folder) && reachableByOthers(elsewhere.path())))
             QSKIP("the writer helper or the temporary folder is out of reach of the user nobody");
         // Readable and searchable by all, writable by nobody but root; the target is everyone's.
