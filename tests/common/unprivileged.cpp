@@ -24,15 +24,20 @@ Unprivileged::Unprivileged()
     if (count > 0 && ::getgroups(count, m_groups.data()) != count)
         m_groups.clear();
     m_changed = true;
-    // The group first: once the user is no longer root, the group cannot be changed.
-    m_ok = ::setgroups(0, nullptr) == 0 && ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
+    // The real ids change too, as access() (and so QFileInfo::isWritable()) asks about them; root
+    // stays the saved id, to come back. The groups first: once the user is no longer root, they
+    // cannot be changed.
+    m_ok = ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, 0) == 0 &&
+           ::setresuid(kNobody, kNobody, 0) == 0;
 }
 
 Unprivileged::~Unprivileged()
 {
     if (!m_changed)
         return;
-    if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(m_groups.size(), m_groups.data()) != 0)
+    // The saved id lets the effective one become root again, and root may then set the rest.
+    if (::setresuid(static_cast<uid_t>(-1), 0, static_cast<uid_t>(-1)) != 0 || ::setresuid(0, 0, 0) != 0 ||
+        ::setresgid(0, 0, 0) != 0 || ::setgroups(m_groups.size(), m_groups.data()) != 0)
         ::abort(); // the rest of the tests would run with the wrong rights
 }
 

@@ -12,8 +12,8 @@ namespace cbtest {
 // write every file: the system's "nobody".
 constexpr uid_t kNobody = 65534;
 
-// While it lives, the process acts as "nobody" (effective user and group, no supplementary groups)
-// if the tests run as root, so permission checks hold as for any student; as any other user it
+// While it lives, the process acts as "nobody" (real and effective user and group, no supplementary
+// groups) if the tests run as root, so permission checks hold as for any student; as any other user it
 // changes nothing. At the end of its scope root's ids come back. The files and folders a check
 // touches must be open to others (see openToOthers()).
 class Unprivileged
