@@ -192,7 +192,7 @@ void TestShellFlow::fixedSizes_data()
     QTest::newRow("title: exit reached by Tab, last")
         << "TForm2" << QSize(485, 586) << QPoint(192, 108) << QStringList{"BitBtn3", "BitBtn1", "BitBtn4"};
     QTest::newRow("hub") << "TForm3" << QSize(412, 259) << QPoint(229, 149)
-                         << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"};
+                         << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5", "BitBtn4"};
     QTest::newRow("main menu") << "TForm4" << QSize(313, 257) << QPoint(355, 130)
                                << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5"};
     QTest::newRow("about") << "TForm5" << QSize(369, 273) << QPoint(192, 108) << QStringList{};
