@@ -157,6 +157,8 @@ Session::~Session()
 
 void Session::start()
 {
+    if (m_driver)
+        return; // a second start of the programs in the same session
     QString error;
     QVERIFY2(m_server.start(m_withWindowManager, &error), qPrintable(error));
     m_driver = std::make_unique<Driver>(m_server.displayName());
@@ -166,7 +168,9 @@ void Session::start()
 qint64 Session::launch(const QString& relativePath, const QString& workingFolder)
 {
     auto process = std::make_shared<QProcess>();
-    process->setProcessEnvironment(m_server.environment());
+    QProcessEnvironment environment = m_server.environment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    process->setProcessEnvironment(environment);
     process->setWorkingDirectory(workingFolder.isEmpty() ? installationRoot() : workingFolder);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(rootPath(relativePath), {});
