@@ -633,6 +633,7 @@ void ViewersTest::partsMenuOpensEachPart()
     cbtest::MessageBoxWatcher watcher;
     viewer.openPart(PageKind::Lectures);
     viewer.show();
+    viewer.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&viewer));
     QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
     if (item == QLatin1String("partLectures")) {
@@ -735,6 +736,7 @@ void ViewersTest::zoomIsKeptAndShared()
     viewer.openPart(PageKind::Lectures);
     viewer.show();
     QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    viewer.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&viewer));
     QTest::keySequence(&viewer, QKeySequence(Qt::CTRL | Qt::Key_Plus));
     QTest::keySequence(&viewer, QKeySequence(Qt::CTRL | Qt::Key_Equal));
@@ -758,6 +760,7 @@ void ViewersTest::zoomIsKeptAndShared()
     other.setPlaces(&places);
     other.show();
     QCOMPARE(other.pageView()->zoomFactor(), 1.1);
+    other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QTest::keySequence(&other, QKeySequence(Qt::CTRL | Qt::Key_0));
     QCOMPARE(places.zoom(), 1.0);
