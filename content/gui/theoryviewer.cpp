@@ -219,8 +219,10 @@ void TheoryViewer::onPageLoaded(bool ok)
     if (name.isEmpty())
         return;
     const PageKind kind = m_controller->part();
-    // Back, forward, a bookmark or a link: the tree follows the page shown.
-    if (isTreePart(kind) && name.endsWith(QStringLiteral(".htm"))) {
+    // Back, forward, a bookmark or a link: the tree follows the page shown. A found page leaves the
+    // tree as it was, to come back untouched when the search ends.
+    const bool found = !m_foundPage.isEmpty() && pageView()->shownPagePath() == m_foundPage;
+    if (!found && isTreePart(kind) && name.endsWith(QStringLiteral(".htm"))) {
         const int row = m_controller->rowOfPage(kind, name.chopped(4));
         if (row >= 0 && row != m_model->tableRow(m_tree->currentIndex()))
             markTreeRow(row);
@@ -393,6 +395,7 @@ bool TheoryViewer::eventFilter(QObject* watched, QEvent* event)
 
 void TheoryViewer::showFoundPage(const QString& path, const QStringList& words)
 {
+    m_foundPage = path;
     pageView()->navigate(path);
     if (!words.isEmpty())
         pageView()->findWhenLoaded(words.first());

@@ -97,6 +97,7 @@ private:
     QString m_pageFolder; // the program's page folder
     DataModule* m_data;
     bool m_markingTree = false;
+    QString m_foundPage; // the page the search showed last
     QMenu* m_bookmarksMenu = nullptr;
     SectionTreeModel* m_model;
     TheoryController* m_controller;
