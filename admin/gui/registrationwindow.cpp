@@ -102,12 +102,12 @@ RegistrationWindow::RegistrationWindow(const Anchors& anchors, const Edition& ed
     cancel->setGeometry(144, 120, 75, 25);
     cancel->setAutoDefault(false);
 
-    // Tab order: first name, specialty, course, OK, Отмена, surname.
-    setTabOrder(m_firstName, m_specialty);
+    // Tab goes as the eye reads: the boxes top to bottom, then OK and Отмена.
+    setTabOrder(m_firstName, m_surname);
+    setTabOrder(m_surname, m_specialty);
     setTabOrder(m_specialty, m_course);
     setTabOrder(m_course, ok);
     setTabOrder(ok, cancel);
-    setTabOrder(cancel, m_surname);
 
     connect(ok, &QPushButton::clicked, this, &RegistrationWindow::registerStudent);
     connect(cancel, &QPushButton::clicked, this, &RegistrationWindow::cancelRegistration);

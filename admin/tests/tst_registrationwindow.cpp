@@ -347,8 +347,8 @@ void TestRegistrationWindow::layoutAndTabOrder()
         order << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(order,
-             (QStringList{QStringLiteral("Edit2"), QStringLiteral("MaskEdit3"), QStringLiteral("Button1"),
-                          QStringLiteral("Button2"), QStringLiteral("Edit3")}));
+             (QStringList{QStringLiteral("Edit3"), QStringLiteral("Edit2"), QStringLiteral("MaskEdit3"),
+                          QStringLiteral("Button1"), QStringLiteral("Button2")}));
 }
 
 void TestRegistrationWindow::editionTexts_data()

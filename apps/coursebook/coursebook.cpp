@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "pageview.h"
 #include "programstart.h"
+#include "readerplaces.h"
 #include "registrationwindow.h"
 #include "searchpanel.h"
 #include "skin.h"
@@ -21,6 +22,7 @@
 #include "theoryviewer.h"
 #include "titlewindow.h"
 #include "windowflow.h"
+#include "windowplaces.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -54,14 +56,24 @@ template <typename T> T* keep(std::vector<std::unique_ptr<QObject>>& objects, T*
 } // namespace
 
 Coursebook::Coursebook(Anchors anchors, const Edition& edition, QObject* parent)
+    : Coursebook(std::move(anchors), edition, ReaderPlaces::defaultFile(), parent)
+{}
+
+Coursebook::Coursebook(Anchors anchors, const Edition& edition, const QString& placesFile, QObject* parent)
     : QObject(parent)
     , m_anchors(std::move(anchors))
     , m_edition(edition)
     , m_windows(std::make_unique<ShellWindows>())
+    , m_places(std::make_unique<ReaderPlaces>(placesFile))
 {}
 
 Coursebook::~Coursebook()
 {
+    // The windows still on screen keep their places too.
+    for (WindowPlaceKeeper* keeper : m_placeKeepers)
+        if (static_cast<QWidget*>(keeper->parent())->isVisible())
+            keeper->keep();
+    m_places->sync();
     while (!m_objects.empty())
         m_objects.pop_back();
 }
@@ -138,6 +150,15 @@ void Coursebook::createOtherWindows()
 
     connectRequests();
 
+    // The reader's places: the viewers' zoom, and the size and place of the windows a reader
+    // sizes (the shell windows keep their designed ones).
+    for (ViewerWindow* viewer :
+         std::initializer_list<ViewerWindow*>{w.theory, w.independentWork, w.supplementary})
+        viewer->setPlaces(m_places.get());
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{w.theory, w.independentWork, w.supplementary, w.statistics})
+        m_placeKeepers.push_back(new WindowPlaceKeeper(window, m_places.get()));
+
     // "0" is written into the registration window's course box.
     w.registration->setCourseText(QStringLiteral("0"));
 }
@@ -169,7 +190,8 @@ void Coursebook::connectRequests()
     connect(w.theory, &TheoryViewer::searchRequested, search, &search::SearchPanel::search);
     connect(search, &search::SearchPanel::pageChosen, w.theory, &TheoryViewer::showFoundPage);
 
-    connect(w.mainMenu, &MainMenuWindow::theoryRequested, this, &Coursebook::openTheory);
+    connect(w.mainMenu, &MainMenuWindow::theoryRequested, this, [this] { openTheory(PageKind::Lectures); });
+    connect(w.mainMenu, &MainMenuWindow::theoryPartRequested, this, &Coursebook::openTheory);
     connect(w.mainMenu, &MainMenuWindow::independentWorkRequested, this,
             [&w] { showModal(w.independentWork); });
     connect(w.mainMenu, &MainMenuWindow::supplementaryRequested, this, [&w] { showModal(w.supplementary); });
@@ -187,9 +209,12 @@ void Coursebook::connectRequests()
     });
 }
 
-void Coursebook::openTheory()
+void Coursebook::openTheory(PageKind part)
 {
-    m_windows->theory->prepare(PageKind::Lectures); // the lectures, with the query opened first
+    // The content tables as they are now (the editor may have changed them), then the part, with
+    // its query opened first, at the page the reader left it.
+    m_windows->theory->reloadContent();
+    m_windows->theory->openPart(part);
     m_windows->theory->setWindowTitle(QStringLiteral("Теориялык болім"));
     showModal(m_windows->theory);
 }

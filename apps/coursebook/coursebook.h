@@ -1,6 +1,7 @@
 #pragma once
 
 #include "anchors.h"
+#include "theorycontroller.h"
 
 #include <QFile>
 #include <QObject>
@@ -11,6 +12,8 @@
 class QWidget;
 
 namespace cb {
+class ReaderPlaces;
+class WindowPlaceKeeper;
 struct Edition;
 struct ShellWindows;
 
@@ -25,7 +28,10 @@ public:
     // they exist before the title window asks for one: a request that comes first makes them.
     enum class OtherWindows { AtStart, AfterFirstPaint };
 
+    // The reader's places (pages, zoom, window places, bookmarks) go to placesFile, by default the
+    // account's own settings file.
     Coursebook(Anchors anchors, const Edition& edition, QObject* parent = nullptr);
+    Coursebook(Anchors anchors, const Edition& edition, const QString& placesFile, QObject* parent = nullptr);
     ~Coursebook() override;
 
     // Creates the title window and the data module, opens the question file, then the other
@@ -48,12 +54,14 @@ private:
     // Makes the windows the title window does not show, in their fixed order; once only.
     void createOtherWindows();
     void connectRequests();
-    void openTheory();
+    void openTheory(PageKind part = PageKind::Lectures);
     void openQuestionFile();
 
     Anchors m_anchors;
     const Edition& m_edition;
     std::unique_ptr<ShellWindows> m_windows;
+    std::unique_ptr<ReaderPlaces> m_places;
+    std::vector<WindowPlaceKeeper*> m_placeKeepers;  // owned by their windows
     std::vector<std::unique_ptr<QObject>> m_objects; // in creation order, destroyed in reverse
     bool m_otherWindowsMade = false;
     QFile m_questionFile; // kept open for reading for the whole run

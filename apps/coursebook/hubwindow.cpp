@@ -31,8 +31,9 @@ HubWindow::HubWindow(QWidget* parent)
     QPushButton *b1 = buttons[0], *b2 = buttons[1], *b3 = buttons[2], *b4 = buttons[3], *b5 = buttons[4];
     setTabOrder(b1, b2);
     setTabOrder(b2, b3);
-    setTabOrder(b3, b4);
-    setTabOrder(b4, b5);
+    // Tab goes as the eye reads, top to bottom: "Жумысты бастау" before "Шыгу".
+    setTabOrder(b3, b5);
+    setTabOrder(b5, b4);
 
     connect(b1, &QPushButton::clicked, this, &HubWindow::registrationRequested);
     connect(b2, &QPushButton::clicked, this, &HubWindow::statisticsRequested);

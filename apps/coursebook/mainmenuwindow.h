@@ -1,6 +1,10 @@
 #pragma once
 
+#include "theorycontroller.h"
+
 #include <QWidget>
+
+class QPushButton;
 
 namespace cb {
 struct Edition;
@@ -15,7 +19,9 @@ public:
     explicit MainMenuWindow(const Edition& edition, QWidget* parent = nullptr);
 
 signals:
-    void theoryRequested();          // BitBtn1
+    void theoryRequested(); // BitBtn1
+    // A part of the theory section, from the list beside BitBtn1 (TheoryParts).
+    void theoryPartRequested(cb::PageKind part);
     void independentWorkRequested(); // BitBtn2
     void testRequested();            // BitBtn3
     void supplementaryRequested();   // BitBtn5
@@ -24,7 +30,11 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPushButton* m_parts = nullptr;
 };
 
 } // namespace cb

@@ -13,7 +13,8 @@ int main(int argc, char* argv[])
     if (argc < 2)
         return 1;
     const QString root = QString::fromLocal8Bit(argv[1]);
-    cb::Coursebook coursebook(cb::Anchors(root, root, root), cb::editions::standard());
+    cb::Coursebook coursebook(cb::Anchors(root, root, root), cb::editions::standard(),
+                              root + QStringLiteral("/reader.conf"));
     if (!coursebook.start(cb::Coursebook::OtherWindows::AfterFirstPaint))
         return 1;
     FirstPaint watch(coursebook.titleWindow());

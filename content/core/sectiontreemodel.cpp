@@ -70,6 +70,9 @@ void SectionTreeModel::rebuild()
     m_byParent.clear();
     m_keys.clear();
     m_hasKey.clear();
+    m_parents.clear();
+    m_hasParent.clear();
+    m_rowOfKey.clear();
     m_keyColumn = m_parentColumn = m_listColumn = -1;
     if (m_dataset && m_dataset->isOpen()) {
         m_keyColumn = m_dataset->fieldIndex(m_keyField);
@@ -95,13 +98,19 @@ void SectionTreeModel::buildIndex()
     const int rows = m_dataset->rowCount();
     m_keys.resize(rows);
     m_hasKey.resize(rows);
+    m_parents.resize(rows);
+    m_hasParent.resize(rows);
     m_byParent.reserve(size_t(rows));
     for (int row = 0; row < rows; ++row) {
         qint64 key = 0;
         m_hasKey[row] = wholeNumber(m_dataset->value(row, m_keyColumn), &key);
         m_keys[row] = key;
+        if (m_hasKey[row] && !m_rowOfKey.contains(key))
+            m_rowOfKey.insert(key, row);
         qint64 parent = 0;
-        if (wholeNumber(m_dataset->value(row, m_parentColumn), &parent))
+        m_hasParent[row] = wholeNumber(m_dataset->value(row, m_parentColumn), &parent);
+        m_parents[row] = parent;
+        if (m_hasParent[row])
             m_byParent.push_back(ParentEntry{parent, row});
     }
     std::sort(m_byParent.begin(), m_byParent.end());
@@ -249,6 +258,41 @@ int SectionTreeModel::tableRow(const QModelIndex& index) const
 {
     const int id = nodeId(index);
     return id < 0 ? -1 : m_nodes[size_t(id)].row;
+}
+
+QModelIndex SectionTreeModel::indexOfRow(int tableRow) const
+{
+    if (tableRow < 0 || tableRow >= m_hasParent.size())
+        return {};
+    // The rows on the way up, each the first row with its parent's key, up to a top-level row.
+    QVector<int> path{tableRow};
+    for (int row = tableRow; m_parents[row] != 0;) {
+        if (!m_hasParent[row] || path.size() > m_hasParent.size())
+            return {};
+        const auto up = m_rowOfKey.constFind(m_parents[row]);
+        if (up == m_rowOfKey.constEnd() || path.contains(*up))
+            return {};
+        row = *up;
+        path.prepend(row);
+    }
+    if (!m_hasParent[path.first()])
+        return {};
+    QModelIndex index;
+    for (int row : path) {
+        const QVector<int>& children = childrenOf(nodeId(index));
+        const auto found = std::find_if(children.begin(), children.end(),
+                                        [&](int id) { return m_nodes[size_t(id)].row == row; });
+        if (found == children.end())
+            return {};
+        index = createIndex(int(found - children.begin()), 0, quintptr(*found));
+    }
+    return index;
+}
+
+QModelIndex SectionTreeModel::indexOfKey(qint64 key) const
+{
+    const auto row = m_rowOfKey.constFind(key);
+    return row == m_rowOfKey.constEnd() ? QModelIndex() : indexOfRow(*row);
 }
 
 bool SectionTreeModel::selectNode(const QModelIndex& index)

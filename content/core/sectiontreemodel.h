@@ -47,6 +47,11 @@ public:
 
     // The node's table row (-1 for none) and key.
     int tableRow(const QModelIndex& index) const;
+    // The node of a table row, its ancestors made as an expand would make them; invalid when the
+    // row is not shown in the tree (its parents lead to no top-level row).
+    QModelIndex indexOfRow(int tableRow) const;
+    // The node of the first row with the key; invalid when none is shown.
+    QModelIndex indexOfKey(qint64 key) const;
     // How many times the tree was rebuilt from the top level (for callers that care).
     int buildCount() const { return m_buildCount; }
 
@@ -98,6 +103,9 @@ private:
     std::vector<ParentEntry> m_byParent;
     QVector<qint64> m_keys; // key of each row (valid where m_hasKey)
     QVector<bool> m_hasKey;
+    QVector<qint64> m_parents; // parent value of each row (valid where m_hasParent)
+    QVector<bool> m_hasParent;
+    QHash<qint64, int> m_rowOfKey; // the first row with each key
 
     mutable std::vector<Node> m_nodes;
     mutable QVector<int> m_topLevel;

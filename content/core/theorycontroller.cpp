@@ -8,6 +8,23 @@
 
 namespace cb {
 
+QString partName(PageKind kind)
+{
+    switch (kind) {
+    case PageKind::Lectures:
+        return QStringLiteral("lectures");
+    case PageKind::LaboratoryWorks:
+        return QStringLiteral("labs");
+    case PageKind::Glossary:
+        return QStringLiteral("glossary");
+    case PageKind::ExamQuestions:
+        return QStringLiteral("exam-questions");
+    case PageKind::Bibliography:
+        return QStringLiteral("bibliography");
+    }
+    return QString();
+}
+
 TheoryController::TheoryController(Anchors anchors, db::Dataset* lectures, db::Dataset* labs,
                                    SectionTreeModel* tree, QObject* parent)
     : QObject(parent)
@@ -56,17 +73,21 @@ bool TheoryController::browse(PageKind kind, bool openQuery, QString* error)
             return false;
         m_mode.lectures = kind == PageKind::Lectures;
         m_mode.labs = kind == PageKind::LaboratoryWorks;
+        m_part = kind;
         return true;
     }
     case PageKind::Glossary:
+        m_part = kind;
         emit pageRequested(m_anchors.programPage(pagenames::glossary()));
         m_mode.lectures = false;
         m_mode.labs = false;
         return true;
     case PageKind::ExamQuestions:
+        m_part = kind;
         emit pageRequested(m_anchors.programPage(pagenames::examQuestions()));
         return true;
     case PageKind::Bibliography:
+        m_part = kind;
         emit pageRequested(m_anchors.programPage(pagenames::bibliography()));
         return true;
     }
@@ -101,6 +122,20 @@ bool TheoryController::showSelectedSectionPage(QString* error)
         return true;
     }
     return true;
+}
+
+int TheoryController::rowOfPage(PageKind table, const QString& page) const
+{
+    db::Dataset* q = query(table);
+    if (!q || !q->isOpen() || page.isEmpty())
+        return -1;
+    const int column = q->fieldIndex(QStringLiteral("put"));
+    if (column < 0)
+        return -1;
+    for (int row = 0; row < q->rowCount(); ++row)
+        if (q->value(row, column).toString() == page)
+            return row;
+    return -1;
 }
 
 QString TheoryController::currentSectionName() const

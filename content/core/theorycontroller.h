@@ -21,6 +21,14 @@ enum class PageKind : quint8 {
     Bibliography = 5,    // the bibliography
 };
 
+// The name a part of the course is kept under in the reader's places ("" for no part).
+QString partName(PageKind kind);
+// Whether the part shows a tree of sections (lectures, laboratory works).
+inline bool isTreePart(PageKind kind)
+{
+    return kind == PageKind::Lectures || kind == PageKind::LaboratoryWorks;
+}
+
 // What the theory section browses; decides which query a change of the tree's selection reads.
 // Held in two flags, tested lectures first.
 struct BrowsingMode
@@ -59,6 +67,11 @@ public:
     // The caption of the selected section in the browsed query ("" when none).
     QString currentSectionName() const;
 
+    // The first row of the lectures or laboratory works whose page name is page (-1 for none).
+    int rowOfPage(PageKind table, const QString& page) const;
+    // The part browse() showed last (lectures at start).
+    PageKind part() const { return m_part; }
+
     BrowsingMode mode() const { return m_mode; }
     QString panelCaption() const { return m_panelCaption; }
 
@@ -74,6 +87,7 @@ private:
     QPointer<db::Dataset> m_labs;
     QPointer<SectionTreeModel> m_tree;
     BrowsingMode m_mode;
+    PageKind m_part = PageKind::Lectures;
     QString m_panelCaption;
 };
 

@@ -26,6 +26,8 @@ public:
     void findText(const QString& text, bool backward) override;
     void readPlainText(std::function<void(const QString&)> done) override;
     void print(QPrinter* printer) override { QWebEngineView::print(printer); }
+    void setZoom(double factor) override { setZoomFactor(factor); }
+    double zoom() const override { return zoomFactor(); }
 
     // The profile shared by the pages that serve one pair of page folders: nothing kept on disk,
     // pages only through the page scheme, no file or network access, no WebRTC.

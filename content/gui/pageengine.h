@@ -44,6 +44,9 @@ public:
     virtual void readPlainText(std::function<void(const QString&)> done) = 0;
     // Paints the shown page into printer; reports through printFinished.
     virtual void print(QPrinter* printer) = 0;
+    // The size of the page's text and pictures, 1.0 being their own.
+    virtual void setZoom(double factor) = 0;
+    virtual double zoom() const = 0;
 };
 
 // The browser engine, kept in a module of its own that the programs load the first time a page is
@@ -60,5 +63,5 @@ public:
 
 } // namespace cb
 
-#define CB_PAGE_ENGINE_IID "org.coursebook.PageEngine/1"
+#define CB_PAGE_ENGINE_IID "org.coursebook.PageEngine/2"
 Q_DECLARE_INTERFACE(cb::PageEngine, CB_PAGE_ENGINE_IID)

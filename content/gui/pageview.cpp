@@ -8,6 +8,7 @@
 #include "textfolding.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -24,8 +25,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace cb {
@@ -156,6 +160,12 @@ void PageView::ensureEngine()
     events.findFinished = [this](int active, int count) { onFindFinished(active, count); };
     events.printFinished = [this](bool ok) { emit printFinished(ok); };
     m_view = engine->createSurface(m_folders, std::move(events), this);
+    m_view->setZoom(m_zoom);
+    // Ctrl and the wheel zoom through this view, so that the zoom is known and kept; the engine
+    // draws into a child of its widget, made later.
+    m_view->widget()->installEventFilter(this);
+    for (QWidget* child : m_view->widget()->findChildren<QWidget*>())
+        child->installEventFilter(this);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     delete layout->takeAt(0); // the stretch that stood for the view
     layout->insertWidget(0, m_view->widget(), 1);
@@ -311,7 +321,74 @@ void PageView::onLoadFinished(bool ok, const QUrl& url)
         const FindWaiting waiting = std::exchange(m_findWaiting, FindWaiting::None);
         findNext(waiting == FindWaiting::Backward);
     }
+    // A new page starts at the engine's own size: the view's zoom goes on.
+    if (m_view->zoom() != m_zoom)
+        m_view->setZoom(m_zoom);
     emit loadFinished(ok);
+}
+
+namespace {
+// The sizes zoomIn and zoomOut step through, as browsers offer them.
+constexpr double kZoomSteps[] = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
+                                 1.25, 1.5,  1.75, 2.0,  2.5,  3.0, 4.0, 5.0};
+} // namespace
+
+void PageView::setZoomFactor(double factor)
+{
+    if (!std::isfinite(factor))
+        return;
+    factor = std::clamp(factor, kZoomSteps[0], std::end(kZoomSteps)[-1]);
+    if (qFuzzyCompare(factor, m_zoom))
+        return;
+    m_zoom = factor;
+    if (m_view)
+        m_view->setZoom(m_zoom);
+    emit zoomChanged(m_zoom);
+}
+
+void PageView::zoomIn()
+{
+    for (double step : kZoomSteps)
+        if (step > m_zoom + 0.001) {
+            setZoomFactor(step);
+            return;
+        }
+}
+
+void PageView::zoomOut()
+{
+    for (auto step = std::rbegin(kZoomSteps); step != std::rend(kZoomSteps); ++step)
+        if (*step < m_zoom - 0.001) {
+            setZoomFactor(*step);
+            return;
+        }
+}
+
+QString PageView::shownPagePath() const
+{
+    const QUrl shown = url();
+    if (shown.isEmpty() || shown == blankUrl())
+        return QString();
+    return m_folders.pathOf(shown);
+}
+
+bool PageView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            child->installEventFilter(this);
+    } else if (event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int delta = wheel->angleDelta().y();
+            if (delta > 0)
+                zoomIn();
+            else if (delta < 0)
+                zoomOut();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PageView::find()

@@ -84,6 +84,17 @@ public:
     // it cannot be loaded (the view says so when it starts).
     static void preloadEngine();
 
+    // The page's zoom, kept from page to page: setZoomFactor clamps it to the reader's range;
+    // zoomIn and zoomOut step through the usual sizes; Ctrl and the mouse wheel step as well.
+    void setZoomFactor(double factor);
+    double zoomFactor() const { return m_zoom; }
+    void zoomIn();
+    void zoomOut();
+    void resetZoom() { setZoomFactor(1.0); }
+    // The file path of the page shown now (after back and forward too); "" when none is, or it is
+    // not a course page.
+    QString shownPagePath() const;
+
     // Paints the shown page into printer; reports through the finished signal (at once, failed,
     // when the engine could not be loaded).
     void printTo(QPrinter* printer);
@@ -91,11 +102,16 @@ public:
 signals:
     void loadFinished(bool ok);
     void printFinished(bool ok);
+    // The zoom was changed by the reader (menu, keys or wheel).
+    void zoomChanged(double factor);
     // The print preview has painted its pages (at its opening, and after each change of layout).
     void printPreviewPainted();
 
 public:
     void setVisible(bool visible) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void openFindBarNow();
@@ -122,6 +138,7 @@ private:
     bool printAndWait(QPrinter* printer);
 
     PageSurface* m_view = nullptr;
+    double m_zoom = 1.0;
     QString m_engineError; // why the engine could not be loaded
     QWidget* m_findBar = nullptr;
     QLineEdit* m_findEdit = nullptr;

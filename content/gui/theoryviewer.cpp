@@ -4,16 +4,19 @@
 #include "datamodule.h"
 #include "edition.h"
 #include "errorbox.h"
+#include "messages.h"
 #include "pageview.h"
 #include "sectiontreemodel.h"
 #include "sectiontreeview.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +47,8 @@ ViewerWindow::Design theoryDesign(const Edition& edition)
 TheoryViewer::TheoryViewer(const Anchors& anchors, const Edition& edition, DataModule* dataModule,
                            QWidget* parent)
     : ViewerWindow(theoryDesign(edition), parent)
+    , m_pageFolder(anchors.programPageFolder())
+    , m_data(dataModule)
     , m_model(new SectionTreeModel(this))
     , m_controller(new TheoryController(anchors, dataModule ? dataModule->lectures() : nullptr,
                                         dataModule ? dataModule->labs() : nullptr, m_model, this))
@@ -86,7 +91,35 @@ TheoryViewer::TheoryViewer(const Anchors& anchors, const Edition& edition, DataM
         connect(find, &QAction::triggered, this, &TheoryViewer::focusSearchBox);
     }
 
+    // The parts of the course, each with its key: Ctrl+1 to Ctrl+5.
+    QMenu* parts = menuBar()->addMenu(msg::text(msg::Id::TheoryPartsMenu));
+    parts->setObjectName(QStringLiteral("PartsMenu"));
+    const struct
+    {
+        const char* name;
+        msg::Id text;
+        PageKind kind;
+    } partItems[] = {{"partLectures", msg::Id::TheoryPartLectures, PageKind::Lectures},
+                     {"partLabs", msg::Id::TheoryPartLabs, PageKind::LaboratoryWorks},
+                     {"partGlossary", msg::Id::TheoryPartGlossary, PageKind::Glossary},
+                     {"partExamQuestions", msg::Id::TheoryPartExamQuestions, PageKind::ExamQuestions},
+                     {"partBibliography", msg::Id::TheoryPartBibliography, PageKind::Bibliography}};
+    int digit = 1;
+    for (const auto& item : partItems) {
+        QAction* action = parts->addAction(msg::text(item.text));
+        action->setObjectName(QString::fromLatin1(item.name));
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + digit++)));
+        const PageKind kind = item.kind;
+        connect(action, &QAction::triggered, this, [this, kind] { openPart(kind); });
+    }
+
+    m_bookmarksMenu = menuBar()->addMenu(msg::text(msg::Id::BookmarksMenu));
+    m_bookmarksMenu->setObjectName(QStringLiteral("BookmarksMenu"));
+    connect(m_bookmarksMenu, &QMenu::aboutToShow, this, &TheoryViewer::fillBookmarksMenu);
+    fillBookmarksMenu();
+
     pageView()->setAnchors(anchors);
+    connect(pageView(), &PageView::loadFinished, this, &TheoryViewer::onPageLoaded);
     connect(m_controller, &TheoryController::pageRequested, pageView(), &PageView::navigate);
     connect(m_controller, &TheoryController::panelCaptionChanged, listPanel(), &Panel::setCaption);
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -112,6 +145,161 @@ void TheoryViewer::browse(PageKind kind)
     browse(kind, false);
 }
 
+void TheoryViewer::openPart(PageKind kind)
+{
+    QString error;
+    if (!m_controller->browse(kind, true, &error)) {
+        showError(this, error);
+        return;
+    }
+    if (isTreePart(kind) && m_model->dataset())
+        markTreeRow(m_model->dataset()->currentRow());
+    ReaderPlaces* kept = places();
+    if (!kept)
+        return;
+    qint64 key = 0;
+    if (isTreePart(kind) && kept->section(partName(kind), &key)) {
+        const QModelIndex node = m_model->indexOfKey(key);
+        if (node.isValid() && node != m_tree->currentIndex()) {
+            m_tree->setCurrentIndex(node); // shows its page as a click would
+            m_tree->scrollTo(node);
+        }
+    }
+    const QString page = kept->lastPage(partName(kind));
+    if (!page.isEmpty() && pagePath(page) != pageView()->requestedPath())
+        pageView()->navigate(pagePath(page));
+}
+
+void TheoryViewer::reloadContent()
+{
+    if (!m_data)
+        return;
+    for (db::Dataset* table : {m_data->lectures(), m_data->labs()}) {
+        if (!table || !table->isOpen())
+            continue;
+        table->close();
+        QString error;
+        if (!table->open(&error)) {
+            showError(this, error);
+            return;
+        }
+    }
+}
+
+QString TheoryViewer::pagePath(const QString& name) const
+{
+    return m_pageFolder + QLatin1Char('/') + name;
+}
+
+QString TheoryViewer::shownPageName() const
+{
+    const QString path = pageView()->shownPagePath();
+    const QString folder = m_pageFolder + QLatin1Char('/');
+    if (path.isEmpty() || !path.startsWith(folder))
+        return QString();
+    return path.mid(folder.size());
+}
+
+void TheoryViewer::markTreeRow(int tableRow)
+{
+    const QModelIndex node = m_model->indexOfRow(tableRow);
+    if (!node.isValid() || node == m_tree->currentIndex())
+        return;
+    m_markingTree = true;
+    m_tree->setCurrentIndex(node);
+    m_tree->scrollTo(node);
+    m_markingTree = false;
+}
+
+void TheoryViewer::onPageLoaded(bool ok)
+{
+    if (!ok)
+        return;
+    const QString name = shownPageName();
+    if (name.isEmpty())
+        return;
+    const PageKind kind = m_controller->part();
+    // Back, forward, a bookmark or a link: the tree follows the page shown. A found page leaves the
+    // tree as it was, to come back untouched when the search ends.
+    const bool found = !m_foundPage.isEmpty() && pageView()->shownPagePath() == m_foundPage;
+    if (!found && isTreePart(kind) && name.endsWith(QStringLiteral(".htm"))) {
+        const int row = m_controller->rowOfPage(kind, name.chopped(4));
+        if (row >= 0 && row != m_model->tableRow(m_tree->currentIndex()))
+            markTreeRow(row);
+    }
+    if (ReaderPlaces* kept = places()) {
+        kept->setLastPage(partName(kind), name);
+        const QVariant key = m_model->data(m_tree->currentIndex(), SectionTreeModel::KeyRole);
+        if (isTreePart(kind) && key.isValid())
+            kept->setSection(partName(kind), key.toLongLong());
+    }
+}
+
+bool TheoryViewer::addBookmark()
+{
+    const QString name = shownPageName();
+    if (!places() || name.isEmpty())
+        return false;
+    QString title;
+    const PageKind kind = m_controller->part();
+    if (isTreePart(kind) && m_controller->rowOfPage(kind, name.chopped(4)) >= 0)
+        title = m_controller->currentSectionName();
+    if (title.isEmpty())
+        title = QFileInfo(name).completeBaseName();
+    return places()->addBookmark({partName(kind), name, title});
+}
+
+bool TheoryViewer::removeBookmark()
+{
+    const QString name = shownPageName();
+    return places() && !name.isEmpty() && places()->removeBookmark(name);
+}
+
+void TheoryViewer::openBookmark(const Bookmark& bookmark)
+{
+    for (int value = 1; value <= 5; ++value) {
+        const auto kind = static_cast<PageKind>(value);
+        if (partName(kind) != bookmark.part)
+            continue;
+        if (kind != m_controller->part()) {
+            QString error;
+            if (!m_controller->browse(kind, true, &error)) {
+                showError(this, error);
+                return;
+            }
+        }
+        break;
+    }
+    pageView()->navigate(pagePath(bookmark.page));
+}
+
+void TheoryViewer::fillBookmarksMenu()
+{
+    m_bookmarksMenu->clear();
+    const QString shown = shownPageName();
+    const bool kept = places() && !shown.isEmpty() && places()->isBookmarked(shown);
+    QAction* add = m_bookmarksMenu->addAction(msg::text(msg::Id::BookmarkAdd));
+    add->setObjectName(QStringLiteral("addBookmark"));
+    add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    add->setEnabled(!kept);
+    connect(add, &QAction::triggered, this, &TheoryViewer::addBookmark);
+    QAction* remove = m_bookmarksMenu->addAction(msg::text(msg::Id::BookmarkRemove));
+    remove->setObjectName(QStringLiteral("removeBookmark"));
+    remove->setEnabled(kept || shown.isEmpty());
+    connect(remove, &QAction::triggered, this, &TheoryViewer::removeBookmark);
+    m_bookmarksMenu->addSeparator();
+    const QList<Bookmark> list = places() ? places()->bookmarks() : QList<Bookmark>();
+    if (list.isEmpty()) {
+        m_bookmarksMenu->addAction(msg::text(msg::Id::BookmarksNone))->setEnabled(false);
+        return;
+    }
+    for (const Bookmark& bookmark : list) {
+        QAction* open = m_bookmarksMenu->addAction(bookmark.title);
+        open->setObjectName(QStringLiteral("bookmark"));
+        connect(open, &QAction::triggered, this, [this, bookmark] { openBookmark(bookmark); });
+    }
+}
+
 void TheoryViewer::showCurrentSectionPage(PageKind table)
 {
     QString error;
@@ -125,7 +313,8 @@ void TheoryViewer::onTreeSelectionChanged()
     const QModelIndexList selected = m_tree->selectionModel()->selectedIndexes();
     if (!selected.isEmpty())
         m_model->selectNode(selected.first());
-    onSectionChanged();
+    if (!m_markingTree) // marking the page shown asks for no page
+        onSectionChanged();
 }
 
 void TheoryViewer::onSectionChanged()
@@ -206,6 +395,7 @@ bool TheoryViewer::eventFilter(QObject* watched, QEvent* event)
 
 void TheoryViewer::showFoundPage(const QString& path, const QStringList& words)
 {
+    m_foundPage = path;
     pageView()->navigate(path);
     if (!words.isEmpty())
         pageView()->findWhenLoaded(words.first());

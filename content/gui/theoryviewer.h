@@ -1,5 +1,6 @@
 #pragma once
 
+#include "readerplaces.h"
 #include "theorycontroller.h"
 #include "viewerwindow.h"
 
@@ -8,6 +9,7 @@
 #include <functional>
 
 class QLineEdit;
+class QMenu;
 class QStackedWidget;
 
 namespace cb {
@@ -34,6 +36,23 @@ public:
     void browse(PageKind kind);
     // Shows the page of the current row of the lectures or laboratory works (Webput in the design).
     void showCurrentSectionPage(PageKind table);
+
+    // Opens a part of the course (the main menu and the viewer's Разделы menu): browses it, with
+    // its table's query opened when closed, then goes back to the page the reader saw last in
+    // that part, when the reader's places keep one, with the tree on its section.
+    void openPart(PageKind kind);
+    // Reads the content tables again, so that changes made meanwhile (by the editor) are shown.
+    // Only the tables that are open are read.
+    void reloadContent();
+    PageKind part() const { return m_controller->part(); }
+    // The page shown, as kept in the reader's places: its name inside the program's page folder
+    // ("" when none is shown or it lies elsewhere).
+    QString shownPageName() const;
+
+    // Bookmarks of the account (kept in the reader's places): of the page shown, and opening one.
+    bool addBookmark();
+    bool removeBookmark();
+    void openBookmark(const Bookmark& bookmark);
 
     // The tree's selection changed: shows the selected section's page (DTADOTree2Change).
     void onSectionChanged();
@@ -67,9 +86,19 @@ protected:
 
 private:
     void browse(PageKind kind, bool openQuery);
+    // Marks the table row's node in the tree and moves the query there, without asking for its page.
+    void markTreeRow(int tableRow);
+    void onPageLoaded(bool ok);
+    void fillBookmarksMenu();
+    QString pagePath(const QString& name) const;
     void onTreeSelectionChanged();
     void onSearchTextChanged(const QString& text);
 
+    QString m_pageFolder; // the program's page folder
+    DataModule* m_data;
+    bool m_markingTree = false;
+    QString m_foundPage; // the page the search showed last
+    QMenu* m_bookmarksMenu = nullptr;
     SectionTreeModel* m_model;
     TheoryController* m_controller;
     SectionTreeView* m_tree;

@@ -1,6 +1,8 @@
 #include "viewerwindow.h"
 
+#include "messages.h"
 #include "pageview.h"
+#include "readerplaces.h"
 #include "windowgeometry.h"
 
 #include <QHBoxLayout>
@@ -121,6 +123,27 @@ ViewerWindow::ViewerWindow(const Design& design, QWidget* parent)
     // Ctrl+F searches from anywhere in the window, the tree or list included.
     item(view, "N9", t.n9, &ViewerWindow::search, QKeySequence::Find);
 
+    // Zoom, as readers know it: Ctrl++ (also Ctrl+= on keyboards without a plus key), Ctrl+-, Ctrl+0.
+    view->addSeparator();
+    auto zoomItem = [this, view](const char* name, msg::Id text, const QList<QKeySequence>& keys,
+                                 void (PageView::*handler)()) {
+        QAction* action = view->addAction(msg::text(text));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, m_pageView, handler);
+    };
+    zoomItem("zoomIn", msg::Id::ViewerZoomIn,
+             {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)},
+             &PageView::zoomIn);
+    zoomItem("zoomOut", msg::Id::ViewerZoomOut, {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, &PageView::zoomOut);
+    zoomItem("zoomReset", msg::Id::ViewerZoomReset, {QKeySequence(Qt::CTRL | Qt::Key_0)},
+             &PageView::resetZoom);
+    connect(m_pageView, &PageView::zoomChanged, this, [this](double factor) {
+        if (m_places)
+            m_places->setZoom(factor);
+    });
+
     // F10 opens the menu bar from the keyboard; the arrow keys go on from there.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(menuKey, &QShortcut::activated, this,
@@ -130,8 +153,15 @@ ViewerWindow::ViewerWindow(const Design& design, QWidget* parent)
                       design.geometry.height());
 }
 
+void ViewerWindow::setPlaces(ReaderPlaces* places)
+{
+    m_places = places;
+}
+
 void ViewerWindow::setVisible(bool visible)
 {
+    if (visible && m_places)
+        m_pageView->setZoomFactor(m_places->zoom()); // another viewer may have changed it
     if (visible)
         m_pageView->ensureEngine();
     QMainWindow::setVisible(visible);

@@ -12,6 +12,7 @@ class QSplitter;
 namespace cb {
 
 class PageView;
+class ReaderPlaces;
 
 // A skinned panel with a caption of its own (painted where no child covers it).
 class Panel : public QFrame
@@ -65,6 +66,11 @@ public:
     void refresh();
     void search();
 
+    // Where the zoom is kept for the account; the view takes the kept zoom each time the window
+    // is shown, and every zoom the reader chooses is kept. May stay unset (nothing is kept).
+    void setPlaces(ReaderPlaces* places);
+    ReaderPlaces* places() const { return m_places; }
+
     // Starts the page view's engine before the window is first shown.
     void setVisible(bool visible) override;
 
@@ -76,6 +82,7 @@ private:
     PageView* m_pageView;
     Panel* m_listPanel;
     QSplitter* m_splitter = nullptr;
+    ReaderPlaces* m_places = nullptr;
 };
 
 } // namespace cb

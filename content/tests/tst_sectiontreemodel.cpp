@@ -32,6 +32,8 @@ private slots:
     void closedQueryGivesEmptyTreeBuiltOnOpen();
     void passesModelTester();
     void cyclicParentsStayFinite();
+    void indexOfRowReachesItsNode_data();
+    void indexOfRowReachesItsNode();
 
 private:
     QStringList captions(const QModelIndex& parent = {}) const;
@@ -279,7 +281,45 @@ void SectionTreeModelTest::cyclicParentsStayFinite()
     timer.start();
     QCOMPARE(countNodes({}, 0, 8), 7);
     QVERIFY(timer.elapsed() < 5000);
+    // Rows that name each other or themselves have no node to find; the walk up ends.
+    for (int row : {4, 5, 6})
+        QVERIFY(!m_model->indexOfRow(row).isValid());
+    QCOMPARE(m_model->indexOfRow(3).data().toString(), QStringLiteral("C"));
     m_model->setDataset(nullptr);
+}
+
+void SectionTreeModelTest::indexOfRowReachesItsNode_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("path"); // captions from the top level down; empty: not in the tree
+
+    QTest::newRow("top level") << 4 << QStringList{QStringLiteral("Екінші")};
+    QTest::newRow("two levels down") << 3
+                                     << QStringList{QStringLiteral("Кіріспе"), QStringLiteral("1.2 Интеграл"),
+                                                    QStringLiteral("1.2.1 Касиеттері")};
+    QTest::newRow("below a row without flag")
+        << 8 << QStringList{QStringLiteral("Белгісіз"), QStringLiteral("Ішкі")};
+    QTest::newRow("parent names no row") << 5 << QStringList{};
+    QTest::newRow("no such row") << 42 << QStringList{};
+    QTest::newRow("negative") << -1 << QStringList{};
+}
+
+void SectionTreeModelTest::indexOfRowReachesItsNode()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, path);
+    QAbstractItemModelTester tester(m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex index = m_model->indexOfRow(row);
+    QCOMPARE(index.isValid(), !path.isEmpty());
+    if (path.isEmpty())
+        return;
+    QCOMPARE(m_model->tableRow(index), row);
+    QStringList shown;
+    for (QModelIndex i = index; i.isValid(); i = m_model->parent(i))
+        shown.prepend(i.data().toString());
+    QCOMPARE(shown, path);
+    // The same node by its key.
+    QCOMPARE(m_model->indexOfKey(index.data(SectionTreeModel::KeyRole).toLongLong()), index);
 }
 
 QTEST_GUILESS_MAIN(SectionTreeModelTest)

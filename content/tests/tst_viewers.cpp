@@ -5,7 +5,9 @@
 #include "independentworkviewer.h"
 #include "messageboxwatcher.h"
 #include "pageloadwait.h"
+#include "pagenames.h"
 #include "pageview.h"
+#include "readerplaces.h"
 #include "sectiontreemodel.h"
 #include "sectiontreeview.h"
 #include "supplementaryviewer.h"
@@ -21,10 +23,13 @@
 #include <QQuickWidget>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QtTest>
 
@@ -60,6 +65,14 @@ private slots:
     void firstShowingKeepsNativeWindowAndModality();
     void searchShortcutWorksFromTheList();
 
+    void partsMenuOpensEachPart_data();
+    void partsMenuOpensEachPart();
+    void placeIsKeptForTheNextOpening();
+    void treeFollowsBackAndForward();
+    void zoomIsKeptAndShared();
+    void bookmarkOpensItsPage();
+    void openingReadsTheContentAgain();
+
 private:
     Anchors anchors() const
     {
@@ -68,6 +81,7 @@ private:
     }
     QString progPage(const QString& name) const { return anchors().programPage(name); }
     QString curPage(const QString& name) const { return anchors().currentPage(name); }
+    QString placesFile() const { return m_dir.filePath(QStringLiteral("reader.conf")); }
     static void clickRow(QTreeView* tree, const QModelIndex& index);
     // A shown list viewer whose captions can be edited: the supplementary viewer, or the early
     // edition's independent-work viewer.
@@ -94,12 +108,15 @@ void ViewersTest::initTestCase()
          {4, 0, QStringLiteral("3 Бетсіз"), false, QVariant()}}));
     QVERIFY(cbtest::writeContentTable(db, QStringLiteral("Lab"),
                                       {{1, 0, QStringLiteral("Зертхана"), false, QStringLiteral("Lab")}}));
-    for (const QString& name : {QStringLiteral("Лекция №1. Алгашкы"), QStringLiteral("Лекция 1.1"),
-                                QStringLiteral("Лекция 2"), QStringLiteral("Косымша 1")})
+    for (const QString& name :
+         {QStringLiteral("Лекция №1. Алгашкы"), QStringLiteral("Лекция 1.1"), QStringLiteral("Лекция 2"),
+          QStringLiteral("Косымша 1"), QStringLiteral("Lab")})
         QVERIFY(cbtest::writePage(progPage(name), name, QStringLiteral("интеграл")));
     for (const QString& name :
          editions::standard().independentWork.items + editions::standard().supplementary.items)
         QVERIFY(cbtest::writePage(curPage(name), name));
+    for (const QString& name : pagenames::theoryPages())
+        QVERIFY(cbtest::writePage(progPage(name), name.simplified()));
 }
 
 std::unique_ptr<PageListViewer> ViewersTest::editableListViewer(const QString& window) const
@@ -571,6 +588,252 @@ void ViewersTest::searchShortcutWorksFromTheList()
     QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
     QTRY_VERIFY(viewer.pageView()->findBarVisible());
     QVERIFY(viewer.pageView()->findEdit()->hasFocus());
+}
+
+void ViewersTest::partsMenuOpensEachPart_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("title");     // of the page shown
+    QTest::addColumn<QString>("firstNode"); // of the tree after it; "" when it stays as it was
+
+    for (const char* edition : {"standard", "early"}) {
+        const QString e = QString::fromLatin1(edition);
+        QTest::addRow("%s lectures", edition)
+            << e << "partLectures"
+            << "Ctrl+1" << QStringLiteral("Лекция №1. Алгашкы") << QStringLiteral("1 Алгашкы функция");
+        QTest::addRow("%s labs", edition) << e << "partLabs"
+                                          << "Ctrl+2" << QStringLiteral("Lab") << QStringLiteral("Зертхана");
+        QTest::addRow("%s glossary", edition) << e << "partGlossary"
+                                              << "Ctrl+3" << QStringLiteral("Глоссарий") << QString();
+        QTest::addRow("%s exam questions", edition)
+            << e << "partExamQuestions"
+            << "Ctrl+4" << QStringLiteral("Перечень вопросов к экзамену") << QString();
+        QTest::addRow("%s bibliography", edition)
+            << e << "partBibliography"
+            << "Ctrl+5" << QStringLiteral("Список литературы") << QString();
+    }
+}
+
+// Each part from the viewer's own menu, by its key: the page and tree its selector gives.
+void ViewersTest::partsMenuOpensEachPart()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, item);
+    QFETCH(QString, key);
+    QFETCH(QString, title);
+    QFETCH(QString, firstNode);
+    QFile::remove(placesFile());
+    ReaderPlaces places(placesFile());
+    DataModule data;
+    QVERIFY(data.create(anchors(), edition == QLatin1String("early")));
+    TheoryViewer viewer(anchors(), editionOf(edition), &data);
+    viewer.setPlaces(&places);
+    cbtest::MessageBoxWatcher watcher;
+    viewer.openPart(PageKind::Lectures);
+    viewer.show();
+    viewer.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    if (item == QLatin1String("partLectures")) {
+        viewer.openPart(PageKind::LaboratoryWorks); // so that the lectures come back by the key
+        QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Lab")));
+    }
+
+    auto* action = viewer.findChild<QAction*>(item);
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), QKeySequence(key));
+    QTest::keySequence(&viewer, QKeySequence(key));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), title));
+    if (!firstNode.isEmpty()) {
+        QCOMPARE(viewer.tree()->model()->index(0, 0).data().toString(), firstNode);
+        QCOMPARE(viewer.tree()->currentIndex(), viewer.tree()->model()->index(0, 0));
+    }
+    QCOMPARE(viewer.listPanel()->caption(),
+             item == QLatin1String("partLabs") ? QStringLiteral("Лабораторные") : QStringLiteral("Лекции"));
+    QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
+}
+
+// The page last shown in a part, and its section in the tree, come back at the next opening,
+// also in another run (another viewer over the same places file).
+void ViewersTest::placeIsKeptForTheNextOpening()
+{
+    QFile::remove(placesFile());
+    {
+        ReaderPlaces places(placesFile());
+        DataModule data;
+        QVERIFY(data.create(anchors(), false));
+        TheoryViewer viewer(anchors(), editions::standard(), &data);
+        viewer.setPlaces(&places);
+        viewer.openPart(PageKind::Lectures);
+        viewer.show();
+        QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+        SectionTreeView* tree = viewer.tree();
+        tree->expand(tree->model()->index(0, 0));
+        clickRow(tree, tree->model()->index(0, 0, tree->model()->index(0, 0)));
+        QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 1.1")));
+        // The glossary keeps its own place; the lectures keep theirs.
+        viewer.openPart(PageKind::Glossary);
+        QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Глоссарий")));
+        // Reopening in the same run: the same page, the tree on its section.
+        viewer.closeViewer();
+        viewer.openPart(PageKind::Lectures);
+        viewer.show();
+        QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 1.1")));
+        QCOMPARE(tree->currentIndex().data().toString(), QStringLiteral("1.1 Касиеттері"));
+        QCOMPARE(data.lectures()->currentRow(), 1);
+    }
+    ReaderPlaces places(placesFile());
+    QCOMPARE(places.lastPage(QStringLiteral("lectures")), QStringLiteral("Лекция 1.1.htm"));
+    QCOMPARE(places.lastPage(QStringLiteral("glossary")), QStringLiteral("Глоссарий.htm"));
+    DataModule data;
+    QVERIFY(data.create(anchors(), false));
+    TheoryViewer viewer(anchors(), editions::standard(), &data);
+    viewer.setPlaces(&places);
+    viewer.openPart(PageKind::Lectures);
+    viewer.show();
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 1.1")));
+    QCOMPARE(viewer.tree()->currentIndex().data().toString(), QStringLiteral("1.1 Касиеттері"));
+    // A part never opened before starts at its first page.
+    viewer.openPart(PageKind::LaboratoryWorks);
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Lab")));
+}
+
+void ViewersTest::treeFollowsBackAndForward()
+{
+    DataModule data;
+    QVERIFY(data.create(anchors(), false));
+    TheoryViewer viewer(anchors(), editions::standard(), &data);
+    viewer.openPart(PageKind::Lectures);
+    viewer.show();
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    SectionTreeView* tree = viewer.tree();
+    QCOMPARE(tree->currentIndex(), tree->model()->index(0, 0));
+    clickRow(tree, tree->model()->index(1, 0));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+    viewer.goBack();
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    QTRY_COMPARE(tree->currentIndex(), tree->model()->index(0, 0));
+    QCOMPARE(data.lectures()->currentRow(), 0);
+    viewer.goForward();
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+    QTRY_COMPARE(tree->currentIndex(), tree->model()->index(1, 0));
+    QCOMPARE(data.lectures()->currentRow(), 2);
+    // Following the tree asked for no page of its own: the history is as it was.
+    viewer.goBack();
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+}
+
+void ViewersTest::zoomIsKeptAndShared()
+{
+    QFile::remove(placesFile());
+    ReaderPlaces places(placesFile());
+    DataModule data;
+    QVERIFY(data.create(anchors(), false));
+    TheoryViewer viewer(anchors(), editions::standard(), &data);
+    viewer.setPlaces(&places);
+    viewer.openPart(PageKind::Lectures);
+    viewer.show();
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    viewer.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    QTest::keySequence(&viewer, QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    QTest::keySequence(&viewer, QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    QCOMPARE(viewer.pageView()->zoomFactor(), 1.25);
+    QTRY_COMPARE(cbtest::webView(viewer.pageView())->zoomFactor(), 1.25);
+    QCOMPARE(places.zoom(), 1.25);
+    // The next page keeps it.
+    clickRow(viewer.tree(), viewer.tree()->model()->index(1, 0));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+    QCOMPARE(cbtest::webView(viewer.pageView())->zoomFactor(), 1.25);
+    // Ctrl and the wheel step as well.
+    QWidget* surface = viewer.pageView()->engineWidget()->focusProxy();
+    QVERIFY(surface);
+    QWheelEvent wheel(QPointF(10, 10), surface->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(surface, &wheel);
+    QCOMPARE(viewer.pageView()->zoomFactor(), 1.1);
+    QCOMPARE(places.zoom(), 1.1);
+    // Another viewer takes the kept zoom when it is shown; Ctrl+0 gives the page's own size back.
+    SupplementaryViewer other(anchors(), editions::standard());
+    other.setPlaces(&places);
+    other.show();
+    QCOMPARE(other.pageView()->zoomFactor(), 1.1);
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTest::keySequence(&other, QKeySequence(Qt::CTRL | Qt::Key_0));
+    QCOMPARE(places.zoom(), 1.0);
+    for (const char* name : {"zoomIn", "zoomOut", "zoomReset"})
+        QVERIFY(other.findChild<QAction*>(QString::fromLatin1(name)));
+}
+
+void ViewersTest::bookmarkOpensItsPage()
+{
+    QFile::remove(placesFile());
+    ReaderPlaces places(placesFile());
+    DataModule data;
+    QVERIFY(data.create(anchors(), false));
+    TheoryViewer viewer(anchors(), editions::standard(), &data);
+    viewer.setPlaces(&places);
+    viewer.openPart(PageKind::Lectures);
+    viewer.show();
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция №1. Алгашкы")));
+    clickRow(viewer.tree(), viewer.tree()->model()->index(1, 0));
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+    QVERIFY(viewer.addBookmark());
+    QVERIFY(!viewer.addBookmark()); // once per page
+    QCOMPARE(places.bookmarks(), (QList<Bookmark>{{QStringLiteral("lectures"), QStringLiteral("Лекция 2.htm"),
+                                                   QStringLiteral("2 Интеграл")}}));
+
+    // From another part the bookmark brings its part back, with the tree on its section.
+    viewer.openPart(PageKind::LaboratoryWorks);
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Lab")));
+    auto* menu = viewer.findChild<QMenu*>(QStringLiteral("BookmarksMenu"));
+    QVERIFY(menu);
+    emit menu->aboutToShow();
+    QAction* open = menu->findChild<QAction*>(QStringLiteral("bookmark"));
+    QVERIFY(open);
+    QCOMPARE(open->text(), QStringLiteral("2 Интеграл"));
+    open->trigger();
+    QVERIFY(cbtest::waitLoaded(viewer.pageView(), QStringLiteral("Лекция 2")));
+    QCOMPARE(viewer.part(), PageKind::Lectures);
+    QTRY_COMPARE(viewer.tree()->currentIndex().data().toString(), QStringLiteral("2 Интеграл"));
+
+    QVERIFY(viewer.removeBookmark());
+    QVERIFY(places.bookmarks().isEmpty());
+    emit menu->aboutToShow();
+    QVERIFY(!menu->findChild<QAction*>(QStringLiteral("bookmark")));
+}
+
+// The editor changes a content table while the textbook runs: the next opening shows the change.
+void ViewersTest::openingReadsTheContentAgain()
+{
+    QTemporaryDir dir;
+    const Anchors own(dir.path(), m_dir.filePath(QStringLiteral("prog")), dir.path());
+    QVERIFY(
+        cbtest::writeContentTable(own.contentDatabase(), QStringLiteral("Lekci"),
+                                  {{1, 0, QStringLiteral("Бірінші"), false, QStringLiteral("Лекция 2")}}));
+    DataModule data;
+    QVERIFY(data.create(own, false));
+    TheoryViewer viewer(own, editions::standard(), &data);
+    viewer.openPart(PageKind::Lectures);
+    QCOMPARE(viewer.tree()->model()->rowCount(), 1);
+    {
+        QSqlDatabase editor = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("editor"));
+        editor.setDatabaseName(own.contentDatabase());
+        QVERIFY(editor.open());
+        QSqlQuery q(editor);
+        QVERIFY(q.exec(QStringLiteral("update Lekci set Name = 'Өзгерген'")));
+        QVERIFY(q.exec(QStringLiteral("insert into Lekci (Key, Parent, Name, HasChildren, put) "
+                                      "values (2, 0, 'Жаңа', 0, 'Лекция 1.1')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("editor"));
+    viewer.reloadContent();
+    viewer.openPart(PageKind::Lectures);
+    QCOMPARE(viewer.tree()->model()->rowCount(), 2);
+    QCOMPARE(viewer.tree()->model()->index(0, 0).data().toString(), QStringLiteral("Өзгерген"));
+    QCOMPARE(viewer.tree()->model()->index(1, 0).data().toString(), QStringLiteral("Жаңа"));
 }
 
 int main(int argc, char** argv)

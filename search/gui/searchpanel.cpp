@@ -27,8 +27,8 @@ SearchPanel::SearchPanel(const Anchors& anchors, const Edition& edition, db::Dat
           anchors.searchIndex(), cachedIndexFile(anchors), parent)
 {}
 
-SearchPanel::SearchPanel(const PageFolders& folders, SearchService::PageLister pages, const QString& indexFile,
-                         const QString& fallbackFile, QWidget* parent)
+SearchPanel::SearchPanel(const PageFolders& folders, SearchService::PageLister pages,
+                         const QString& indexFile, const QString& fallbackFile, QWidget* parent)
     : QWidget(parent)
     , m_service(new SearchService(indexFile, fallbackFile, folders, std::move(pages), this))
     , m_model(new SearchResultModel(this))
@@ -112,6 +112,8 @@ void SearchPanel::updateStatus()
         text = msg::text(msg::Id::SearchUnavailable).arg(m_error);
     else if (!m_shown.isEmpty() && m_model->rowCount() == 0)
         text = msg::text(msg::Id::SearchNothingFound);
+    else if (!m_shown.isEmpty())
+        text = msg::text(msg::Id::SearchFound).arg(m_model->rowCount());
     m_status->setText(text);
     m_status->setVisible(!text.isEmpty());
 }

@@ -15,8 +15,9 @@ namespace cb::search {
 class SearchResultModel;
 
 // The result list of the whole-course search: what a window shows in place of its tree while
-// its search box holds text. A status line ("индексирование…", "Ничего не найдено") above the
-// list (searchResults); the index is brought up to date and searched in the background.
+// its search box holds text. A status line ("индексирование…", "Ничего не найдено", the count of
+// pages found) above the list (searchResults); the index is brought up to date and searched in the
+// background.
 // Choosing a result (Enter, click or double-click) reports its page and the typed words as the
 // page spells them.
 class SearchPanel : public QWidget

@@ -208,6 +208,7 @@ void TheorySearchTest::resultsStandInTreeAndLeaveItAsItWas()
     QCOMPARE(s.panel->resultsView()->objectName(), QStringLiteral("searchResults"));
     // Two lectures and a result never of a list (no list page holds the word); best first.
     QCOMPARE(s.titles().size(), 3);
+    QCOMPARE(s.panel->statusText(), QStringLiteral("Найдено страниц: 3"));
     QCOMPARE(s.panel->model()->index(0, 0).data(SearchResultModel::SectionRole).toString(),
              QStringLiteral("Теориялык болім"));
 
@@ -367,7 +368,7 @@ void TheorySearchTest::indexingShownWhileWorkerWaits()
         QVERIFY(hold.exec(QStringLiteral("rollback")));
         QTRY_VERIFY_WITH_TIMEOUT(!s.panel->service()->indexing(), 20000);
         QTRY_COMPARE(s.titles(), QStringList{QStringLiteral("Ауыстыру")});
-        QCOMPARE(s.panel->statusText(), QString());
+        QCOMPARE(s.panel->statusText(), QStringLiteral("Найдено страниц: 1"));
         QCOMPARE(s.panel->service()->lastUpdate().status, IndexUpdate::UpToDate);
     }
     hold.finish();
@@ -410,7 +411,7 @@ void TheorySearchTest::missingOrDamagedIndexRebuiltSilently()
             spoil();
             QVERIFY(first.typeAndWait(QStringLiteral("айнымалы")));
             QCOMPARE(first.titles(), QStringList{QStringLiteral("Ауыстыру")});
-            QCOMPARE(first.panel->statusText(), QString());
+            QCOMPARE(first.panel->statusText(), QStringLiteral("Найдено страниц: 1"));
         }
     }
     if (!duringRun)
@@ -419,7 +420,7 @@ void TheorySearchTest::missingOrDamagedIndexRebuiltSilently()
     SearchingViewer next(anchors());
     QVERIFY(next.typeAndWait(QStringLiteral("айнымалы")));
     QCOMPARE(next.titles(), QStringList{QStringLiteral("Ауыстыру")});
-    QCOMPARE(next.panel->statusText(), QString());
+    QCOMPARE(next.panel->statusText(), QStringLiteral("Найдено страниц: 1"));
     QCOMPARE(next.panel->service()->lastUpdate().status,
              duringRun && !deleted ? IndexUpdate::UpToDate : IndexUpdate::Rebuilt);
     QVERIFY(QFileInfo(file).size() > 0);

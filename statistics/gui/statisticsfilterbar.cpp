@@ -1,5 +1,7 @@
 #include "statisticsfilterbar.h"
 
+#include "messages.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -72,6 +74,10 @@ StatisticsFilterBar::StatisticsFilterBar(QWidget* parent)
     auto* tools = new QHBoxLayout;
     tools->addWidget(chart);
     tools->addWidget(analysis);
+    m_noMatch = new QLabel(msg::text(msg::Id::StatisticsNameMatchesNone), this);
+    m_noMatch->setObjectName(QStringLiteral("NoMatchLabel"));
+    m_noMatch->hide();
+    tools->addWidget(m_noMatch);
     tools->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
@@ -79,6 +85,16 @@ StatisticsFilterBar::StatisticsFilterBar(QWidget* parent)
     layout->addLayout(names);
     layout->addLayout(days);
     layout->addLayout(tools);
+
+    // Tab goes as the eye reads: the first row left to right, then the dates, then the buttons.
+    setTabOrder(m_name, m_grade);
+    setTabOrder(m_grade, reset);
+    setTabOrder(reset, m_fromEnabled);
+    setTabOrder(m_fromEnabled, m_from);
+    setTabOrder(m_from, m_toEnabled);
+    setTabOrder(m_toEnabled, m_to);
+    setTabOrder(m_to, chart);
+    setTabOrder(chart, analysis);
 
     // Typing waits for a pause before the rows are read again.
     m_nameTimer = new QTimer(this);
@@ -130,6 +146,16 @@ void StatisticsFilterBar::setFilter(const StatisticsFilter& filter)
             m_to->setDate(filter.to);
     }
     announce();
+}
+
+void StatisticsFilterBar::showNameMatchesNone(bool none)
+{
+    m_noMatch->setVisible(none);
+}
+
+bool StatisticsFilterBar::nameMatchesNoneShown() const
+{
+    return !m_noMatch->isHidden();
 }
 
 void StatisticsFilterBar::announce()

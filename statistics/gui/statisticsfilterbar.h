@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QTimer;
 
@@ -24,6 +25,9 @@ public:
     StatisticsFilter filter() const;
     // Sets every box as the user would; the change is announced once.
     void setFilter(const StatisticsFilter& filter);
+    // Says (NoMatchLabel) that no row's name holds the typed text, or takes that back.
+    void showNameMatchesNone(bool none);
+    bool nameMatchesNoneShown() const;
 
 signals:
     void filterChanged(const StatisticsFilter& filter);
@@ -40,6 +44,7 @@ private:
     QCheckBox* m_toEnabled = nullptr;
     QDateEdit* m_to = nullptr;
     QTimer* m_nameTimer = nullptr;
+    QLabel* m_noMatch = nullptr;
 };
 
 } // namespace cb

@@ -331,6 +331,8 @@ void StatisticsWindow::followShownRows()
 {
     if (!m_model->isLoaded())
         return;
+    m_filterBar->showNameMatchesNone(!m_model->filter().name.trimmed().isEmpty() &&
+                                     m_model->rowCount() == 0 && !m_model->canFetchMore(QModelIndex()));
     if (m_chart && m_chart->isVisible()) {
         GradeCounts counts;
         QString error;

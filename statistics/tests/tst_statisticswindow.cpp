@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -79,6 +80,9 @@ private slots:
     void shownRowsExportWritesTheRowsShownInTheirOrder();
     void gradeChartCountsTheRowsShown();
     void questionAnalysisFollowsTheRowsShown();
+    void nameFilterSaysWhenNothingMatches_data();
+    void nameFilterSaysWhenNothingMatches();
+    void filterTabOrderFollowsItsRows();
 
 private:
     void addRow(const QString& database, const QVariantList& values);
@@ -792,6 +796,58 @@ void StatisticsWindowTest::questionAnalysisFollowsTheRowsShown()
     QVERIFY2(watcher.texts().isEmpty(), qPrintable(watcher.texts().join(QLatin1Char('\n'))));
     QCOMPARE(analysis->picturePath(7),
              QDir(m_anchors->root()).filePath(QStringLiteral("Тест/pictures/7.jpg")));
+}
+
+void StatisticsWindowTest::nameFilterSaysWhenNothingMatches_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("grade"); // index in the grade box, 0 for any
+    QTest::addColumn<bool>("said");
+
+    QTest::newRow("a name that is there") << QStringLiteral("омар") << 0 << false;
+    QTest::newRow("a name that is not there") << QStringLiteral("Жолдасбеков") << 0 << true;
+    QTest::newRow("only blanks") << QStringLiteral("   ") << 0 << false;
+    // No row for the grade, with no name typed: the name box has nothing to say.
+    QTest::newRow("grade alone, no rows") << QString() << 1 << false;
+}
+
+void StatisticsWindowTest::nameFilterSaysWhenNothingMatches()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, grade);
+    QFETCH(bool, said);
+    addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Дана Омарова"), 40));
+    StatisticsWindow w(*m_anchors);
+    w.reloadGrid();
+    auto* label = w.findChild<QLabel*>(QStringLiteral("NoMatchLabel"));
+    QVERIFY(label);
+    QVERIFY(label->isHidden());
+    w.findChild<QComboBox*>(QStringLiteral("GradeFilter"))->setCurrentIndex(grade);
+    auto* name = w.findChild<QLineEdit*>(QStringLiteral("NameFilter"));
+    name->setText(typed);
+    emit name->returnPressed();
+    QCOMPARE(!label->isHidden(), said);
+    if (said)
+        QCOMPARE(label->text(), QStringLiteral("Ни одно ФИО не содержит введённый текст."));
+    // Emptying the box takes it back.
+    name->clear();
+    emit name->returnPressed();
+    QVERIFY(label->isHidden());
+}
+
+void StatisticsWindowTest::filterTabOrderFollowsItsRows()
+{
+    StatisticsWindow w(*m_anchors);
+    QStringList order;
+    QWidget* widget = w.findChild<QWidget*>(QStringLiteral("NameFilter"));
+    while (widget && order.size() < 9) {
+        if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(QLatin1String("qt_")) &&
+            widget->focusPolicy() & Qt::TabFocus)
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    }
+    QCOMPARE(order, (QStringList{"NameFilter", "GradeFilter", "FilterReset", "DateFromEnabled", "DateFrom",
+                                 "DateToEnabled", "DateTo", "GradeChartButton", "QuestionAnalysisButton"}));
 }
 
 QTEST_MAIN(StatisticsWindowTest)

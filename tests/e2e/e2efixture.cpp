@@ -157,6 +157,8 @@ Session::~Session()
 
 void Session::start()
 {
+    if (m_driver)
+        return; // a second start of the programs in the same session
     QString error;
     QVERIFY2(m_server.start(m_withWindowManager, &error), qPrintable(error));
     m_driver = std::make_unique<Driver>(m_server.displayName());
@@ -166,7 +168,9 @@ void Session::start()
 qint64 Session::launch(const QString& relativePath, const QString& workingFolder)
 {
     auto process = std::make_shared<QProcess>();
-    process->setProcessEnvironment(m_server.environment());
+    QProcessEnvironment environment = m_server.environment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    process->setProcessEnvironment(environment);
     process->setWorkingDirectory(workingFolder.isEmpty() ? installationRoot() : workingFolder);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(rootPath(relativePath), {});
@@ -410,6 +414,29 @@ QPair<int, int> firstChangedBand(const QImage& before, const QImage& after)
     }
     return {first, last};
 }
+
+// The rows of a list drawn with the selection's colour across most of its width (the entry marked
+// already): the first run of them, or (-1, -1).
+QPair<int, int> selectedBand(const QImage& list)
+{
+    if (list.isNull())
+        return {-1, -1};
+    const QRgb background = list.pixel(list.width() / 2, list.height() - 2) & 0xffffff;
+    int first = -1, last = -1;
+    for (int y = 0; y < list.height(); ++y) {
+        int differing = 0;
+        for (int x = 0; x < list.width(); ++x)
+            differing += (list.pixel(x, y) & 0xffffff) != background;
+        if (differing * 10 >= list.width() * 6) {
+            if (first < 0)
+                first = y;
+            last = y;
+        } else if (first >= 0) {
+            break;
+        }
+    }
+    return {first, last};
+}
 } // namespace
 
 QList<QImage> clickTwoEntries(Session& s, const WindowInfo& viewer, const ViewerDesign& design)
@@ -426,17 +453,23 @@ QList<QImage> clickTwoEntries(Session& s, const WindowInfo& viewer, const Viewer
     };
 
     // Where the second entry begins (entries wrap to any height): learnt from the selection of
-    // the first entry at the first opening, when nothing is selected yet. The list keeps its
-    // selection while the viewer is hidden, so later openings use what was learnt.
+    // the first entry at the first opening (clicked, or marked already as the entry shown). The list keeps
+    // its selection while the viewer is hidden, so later openings use what was learnt.
     const QString placeKey = QStringLiteral("second entry of ") + name;
     int secondOffset = s.note(placeKey);
     if (secondOffset <= 0) {
         x.movePointer(first);
         const QImage listBefore = x.waitForStill(list, kWindowTimeoutMs); // a hover effect settles first
         x.click(first);
-        if (!x.waitForChange(list, listBefore, kWindowTimeoutMs, 10))
-            return failed(QStringLiteral("list does not answer a click on its first entry"));
-        secondOffset = firstChangedBand(listBefore, x.waitForStill(list, kWindowTimeoutMs)).second + 6;
+        if (x.waitForChange(list, listBefore, kWindowTimeoutMs, 10)) {
+            secondOffset = firstChangedBand(listBefore, x.waitForStill(list, kWindowTimeoutMs)).second + 6;
+        } else {
+            // A tree that marks the section shown has its first entry marked already.
+            const QPair<int, int> band = selectedBand(listBefore);
+            if (band.first < 0 || band.first > 12)
+                return failed(QStringLiteral("list does not answer a click on its first entry"));
+            secondOffset = band.second + 6;
+        }
         s.setNote(placeKey, secondOffset);
     }
     const QPoint second(left, list.top() + secondOffset);

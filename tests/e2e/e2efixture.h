@@ -97,7 +97,7 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Starts the server; fails the running test when it cannot.
+    // Starts the server (once; later calls do nothing); fails the running test when it cannot.
     void start();
     Driver& x() { return *m_driver; }
 
@@ -116,6 +116,11 @@ public:
     // Waits until no viewable window matches; fails the running test otherwise.
     void waitGone(const WindowMatch& match, const QString& what, int timeoutMs = kWindowTimeoutMs);
 
+    // The account's settings folder of the programs started by launch() (XDG_CONFIG_HOME): one of
+    // the session's own, so that what the reader's places keep lasts from one start to the next
+    // within a session, and never reaches the real account's settings.
+    QString configFolder() const { return m_config.path(); }
+
     // Saves a screenshot as <folder>/<name>.png and returns its path.
     QString screenshot(const QString& name);
     // Places learnt on screen during the run (0 when not learnt yet).
@@ -126,6 +131,7 @@ private:
     void endPrograms();
 
     bool m_withWindowManager;
+    QTemporaryDir m_config;
     XServer m_server;
     std::unique_ptr<Driver> m_driver;
     QList<std::shared_ptr<class QProcess>> m_programs;

@@ -124,23 +124,23 @@ void TestQuizRoad::keyboardOnlyRoad()
     const WindowInfo reg =
         s.waitFor(matching(designs::registration, pid), QStringLiteral("the registration window"));
     QVERIFY(reg.id);
-    // First name, then five Tabs to the surname (the last box in the order), back twice to "OK".
+    // First name, one Tab to the surname below it, then three Tabs past specialty and course to "OK".
     QVERIFY(pressIn(s, reg, {}));
     QString error;
     QVERIFY2(x.typeText(kKeyboardStudent.firstName, &error), qPrintable(error));
-    QVERIFY(pressIn(s, reg, QStringList(5, QStringLiteral("Tab"))));
+    QVERIFY(pressIn(s, reg, {QStringLiteral("Tab")}));
     QVERIFY2(x.typeText(kKeyboardStudent.surname, &error), qPrintable(error));
-    QVERIFY(
-        pressIn(s, reg, {QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("space")}));
+    QVERIFY(pressIn(s, reg, QStringList(3, QStringLiteral("Tab")) << QStringLiteral("space")));
     const WindowInfo question =
         s.waitFor(registrationQuestion(pid), QStringLiteral("the registration question"));
     QVERIFY(question.id);
     QVERIFY(pressIn(s, question, {QStringLiteral("Return")}));
 
-    // The hub: "Жумысты бастау" is the fifth in the Tab order; in the main menu "Тестілеу" the third.
+    // The hub: "Жумысты бастау" is the fourth in the Tab order; in the main menu "Тестілеу" the third
+    // (after "Теориялык болім" and the list of the theory's parts beside it).
     const WindowInfo hub = s.waitFor(matching(designs::hub, pid), QStringLiteral("the hub window"));
     QVERIFY(hub.id);
-    QVERIFY(pressIn(s, hub, QStringList(4, QStringLiteral("Tab")) << QStringLiteral("Return")));
+    QVERIFY(pressIn(s, hub, QStringList(3, QStringLiteral("Tab")) << QStringLiteral("Return")));
     const WindowInfo menu = s.waitFor(matching(designs::mainMenu, pid), QStringLiteral("the main menu"));
     QVERIFY(menu.id);
     QVERIFY(pressIn(s, menu, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")}));

@@ -70,7 +70,7 @@ void TestAdminFlow::registerThenAdminister()
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(root));
 
-    Coursebook book(Anchors(root, root, root), editions::standard());
+    Coursebook book(Anchors(root, root, root), editions::standard(), root + QStringLiteral("/reader.conf"));
     cbtest::MessageBoxWatcher watcher;
     QVERIFY(book.start());
     struct

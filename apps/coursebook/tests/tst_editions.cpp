@@ -226,7 +226,8 @@ void TestEditions::textsOfBothEditions()
         QTemporaryDir dir;
         makeInstallation(dir);
         Coursebook app(Anchors(dir.path(), dir.path(), dir.path()),
-                       isEarly ? editions::early() : editions::standard());
+                       isEarly ? editions::early() : editions::standard(),
+                       dir.filePath(QStringLiteral("reader.conf")));
         QVERIFY(app.start());
         QWidget* w = topLevel(window);
         QVERIFY2(w, qPrintable(window));
@@ -254,7 +255,8 @@ void TestEditions::earlyStartNeedsTheLabTable()
     }
     cbtest::MessageBoxWatcher boxes;
     Coursebook app(Anchors(dir.path(), dir.path(), dir.path()),
-                   early ? editions::early() : editions::standard());
+                   early ? editions::early() : editions::standard(),
+                   dir.filePath(QStringLiteral("reader.conf")));
     QCOMPARE(app.start(), !early);
     if (early) {
         QCOMPARE(boxes.texts().size(), 1);

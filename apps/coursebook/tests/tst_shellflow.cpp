@@ -118,7 +118,7 @@ void TestShellFlow::fourStages()
     QTemporaryDir dir;
     makeInstallation(dir);
     cbtest::MessageBoxWatcher boxes;
-    Coursebook app(anchorsIn(dir), editions::standard());
+    Coursebook app(anchorsIn(dir), editions::standard(), dir.filePath(QStringLiteral("reader.conf")));
     QVERIFY(app.start());
     QVERIFY(boxes.texts().isEmpty());
     const Shell w;
@@ -192,9 +192,9 @@ void TestShellFlow::fixedSizes_data()
     QTest::newRow("title: exit reached by Tab, last")
         << "TForm2" << QSize(485, 586) << QPoint(192, 108) << QStringList{"BitBtn3", "BitBtn1", "BitBtn4"};
     QTest::newRow("hub") << "TForm3" << QSize(412, 259) << QPoint(229, 149)
-                         << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"};
+                         << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5", "BitBtn4"};
     QTest::newRow("main menu") << "TForm4" << QSize(313, 257) << QPoint(355, 130)
-                               << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5"};
+                               << QStringList{"BitBtn1", "TheoryParts", "BitBtn3", "BitBtn5", "BitBtn2"};
     QTest::newRow("about") << "TForm5" << QSize(369, 273) << QPoint(192, 108) << QStringList{};
 }
 
@@ -206,7 +206,7 @@ void TestShellFlow::fixedSizes()
     QFETCH(QStringList, tabOrder);
     QTemporaryDir dir;
     makeInstallation(dir);
-    Coursebook app(anchorsIn(dir), editions::standard());
+    Coursebook app(anchorsIn(dir), editions::standard(), dir.filePath(QStringLiteral("reader.conf")));
     QVERIFY(app.start());
     QWidget* w = topLevel(window);
     QVERIFY(w);
@@ -255,7 +255,7 @@ void TestShellFlow::enterPressesFocusedButton()
     QFETCH(int, key);
     QTemporaryDir dir;
     makeInstallation(dir);
-    Coursebook app(anchorsIn(dir), editions::standard());
+    Coursebook app(anchorsIn(dir), editions::standard(), dir.filePath(QStringLiteral("reader.conf")));
     QVERIFY(app.start());
     QWidget* w = topLevel(window);
     QPushButton* target = ::button(w, qPrintable(button));
@@ -313,7 +313,7 @@ void TestShellFlow::opensWindow()
     QTemporaryDir dir;
     makeInstallation(dir);
     cbtest::MessageBoxWatcher boxes;
-    Coursebook app(anchorsIn(dir), editions::standard());
+    Coursebook app(anchorsIn(dir), editions::standard(), dir.filePath(QStringLiteral("reader.conf")));
     QVERIFY(app.start());
     QWidget* source = topLevel(from);
     QWidget* target = topLevel(opened);
@@ -353,7 +353,8 @@ void TestShellFlow::aboutCloses()
     QFETCH(bool, escape);
     QTemporaryDir dir;
     makeInstallation(dir);
-    Coursebook app(anchorsIn(dir), early ? editions::early() : editions::standard());
+    Coursebook app(anchorsIn(dir), early ? editions::early() : editions::standard(),
+                   dir.filePath(QStringLiteral("reader.conf")));
     QVERIFY(app.start());
     const Shell w;
     QVERIFY(w.found());
@@ -398,7 +399,7 @@ void TestShellFlow::startFailsWithoutContentDatabase()
         QVERIFY(schema::ensureResultsDatabase(mdb));
     }
     cbtest::MessageBoxWatcher boxes;
-    Coursebook app(anchorsIn(dir), editions::standard());
+    Coursebook app(anchorsIn(dir), editions::standard(), dir.filePath(QStringLiteral("reader.conf")));
     QVERIFY(!app.start());
     QCOMPARE(boxes.texts().size(), 1);
     QVERIFY2(boxes.texts().first().contains(expected), qPrintable(boxes.texts().first()));
@@ -411,7 +412,7 @@ void TestShellFlow::missingQuestionFileIsReportedAndStartGoesOn()
     QTemporaryDir dir;
     makeInstallation(dir, false);
     cbtest::MessageBoxWatcher boxes;
-    Coursebook app(anchorsIn(dir), editions::standard());
+    Coursebook app(anchorsIn(dir), editions::standard(), dir.filePath(QStringLiteral("reader.conf")));
     QVERIFY(app.start());
     QCOMPARE(boxes.texts().size(), 1);
     QVERIFY(boxes.texts().first().contains(QStringLiteral("test.txt")));
@@ -433,7 +434,7 @@ void TestShellFlow::otherWindowsAfterFirstPaint()
     QFETCH(bool, shown);
     QTemporaryDir dir;
     makeInstallation(dir);
-    Coursebook app(anchorsIn(dir), editions::standard());
+    Coursebook app(anchorsIn(dir), editions::standard(), dir.filePath(QStringLiteral("reader.conf")));
     QVERIFY(app.start(Coursebook::OtherWindows::AfterFirstPaint));
     QVERIFY(topLevel(QStringLiteral("TForm2")));
     QVERIFY(!topLevel(QStringLiteral("TForm3")));
@@ -472,7 +473,7 @@ void TestShellFlow::testingStartsAnInstanceEachClick()
 
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    Coursebook app(anchorsIn(dir), editions::standard());
+    Coursebook app(anchorsIn(dir), editions::standard(), dir.filePath(QStringLiteral("reader.conf")));
     QVERIFY(app.start());
     QWidget* mainMenu = topLevel(QStringLiteral("TForm4"));
     QVERIFY(mainMenu);
