@@ -112,7 +112,7 @@ made_users+=("$teacher")
 teacher_home="$(getent passwd "$teacher" | cut -d: -f6)"
 
 names=("Айгерім Нурланова" "Данияр Ахметов")
-teacher_name="Сәуле Оспанова"
+teacher_name="Сауле Оспанова"
 road_env=(env -u XDG_RUNTIME_DIR -u XAUTHORITY -u TMPDIR QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
     QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software)
 road() { # account, name, test function, further environment...
