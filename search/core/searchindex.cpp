@@ -140,10 +140,14 @@ bool SearchIndex::isOwnIndexFile(const QString& path)
 // somebody else could have put there is not followed at all.
 SearchIndex::SearchIndex(const QString& file, const files::FolderTest& mayWrite)
 {
-    if (files::mayWriteDataFile(file, &m_refusal, mayWrite))
-        m_file = files::linkTarget(file);
-    else
+    if (!files::mayWriteDataFile(file, &m_refusal, mayWrite)) {
         m_file = QFileInfo(file).absoluteFilePath();
+        return;
+    }
+    // Its folder by its real path: the file itself is opened without following links.
+    const QFileInfo target(files::linkTarget(file));
+    const QString folder = QFileInfo(target.absolutePath()).canonicalFilePath();
+    m_file = folder.isEmpty() ? target.absoluteFilePath() : folder + QLatin1Char('/') + target.fileName();
 }
 
 SearchIndex::~SearchIndex()

@@ -48,6 +48,7 @@ private slots:
     void sampleCourseFindsEveryPage_data();
     void sampleCourseFindsEveryPage();
     void indexBehindALinkIsBuiltWhereItPoints();
+    void indexInAFolderReachedByALinkIsBuilt();
     void foreignFileInPlaceIsLeftAlone_data();
     void foreignFileInPlaceIsLeftAlone();
     void plantedLinkIsNotFollowed_data();
@@ -315,6 +316,22 @@ void SearchIndexTest::indexBehindALinkIsBuiltWhereItPoints()
     QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
     QVERIFY2((st.st_mode & 0060) == 0060, "the group may not write the index");
     QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"search.idx"});
+#else
+    QSKIP("no symbolic links here");
+#endif
+}
+
+// A folder on the way reached through a link (a home folder elsewhere, say) is no planted link:
+// the index is built and searched there.
+void SearchIndexTest::indexInAFolderReachedByALinkIsBuilt()
+{
+#ifdef Q_OS_UNIX
+    QVERIFY(QDir(m_dir->path()).mkpath("real"));
+    QVERIFY(QFile::link(m_dir->filePath("real"), m_dir->filePath("alias")));
+    SearchIndex index(m_dir->filePath("alias/search.idx"));
+    QCOMPARE(index.update(sources()).status, IndexUpdate::Rebuilt);
+    QCOMPARE(found(index, "ауыстыру"), QStringList{"substitution"});
+    QVERIFY(QFileInfo(m_dir->filePath("real/search.idx")).isFile());
 #else
     QSKIP("no symbolic links here");
 #endif
