@@ -203,9 +203,9 @@ done
 
 echo "== The teacher searches the course: the content and the teacher's files stay as they were"
 road "$teacher" "$teacher_name" teacherSearches || fail "the teacher's search"
-sha256sum "$state/content/MDB.mdb" "$teacher_home/notes.txt" "$state/index/search.idx" > "$work/sums-after"
-grep -F -e "$state/content/MDB.mdb" -e notes.txt -e search.idx "$work/sums-before" | cmp -s - "$work/sums-after" ||
-    fail "the teacher's search changed a file: $(cat "$work/sums-after")"
+for f in "$state/content/MDB.mdb" "$teacher_home/notes.txt" "$state/index/search.idx"; do
+    grep -qxF "$(sha256sum "$f")" "$work/sums-before" || fail "the teacher's search changed $f"
+done
 
 echo "== ${names[1]} reads the lectures (the content database, which students may not write)"
 as_student "${students[1]}" "${road_env[@]}" HOME="/home/${students[1]}" PACKAGE_ROAD_STUDENT="${names[1]}" \
