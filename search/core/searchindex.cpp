@@ -17,7 +17,9 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace cb::search {
@@ -99,7 +101,7 @@ bool createPart(const QString& file, QString* part, QString* error)
             return false;
         }
     }
-    *error = QStringLiteral("EEXIST");
+    *error = QString::fromLocal8Bit(std::strerror(EEXIST));
     return false;
 }
 
