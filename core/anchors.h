@@ -36,7 +36,7 @@ public:
     QString candidateFile() const;
     // Whether the root belongs to an account other than the running one.
     bool isSharedInstallation() const;
-    QString searchIndex() const;     // root/search.idx: the pages' full-text index
+    QString searchIndex() const; // root/search.idx: the pages' full-text index
     // root/pas.log: the administrator password. Only the installation's own counts, whatever
     // the current folder, so a password file in a folder of a student's own lets nobody in.
     QString passwordFile() const;

@@ -73,8 +73,8 @@ void TestAnchors::sharedInstallationKeepsIdentityPerAccount()
     QCOMPARE(mine.candidateFile(), own.path() + "/Users.log");
     const Anchors package(shared, shared, shared);
     QVERIFY(package.isSharedInstallation());
-    QCOMPARE(package.candidateFile(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                                          "/coursebook/Users.log");
+    QCOMPARE(package.candidateFile(),
+             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/coursebook/Users.log");
     QCOMPARE(package.usersFile(), package.root() + "/Data/Users.db");
 #else
     QSKIP("accounts own folders as POSIX has them");

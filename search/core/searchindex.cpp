@@ -89,7 +89,8 @@ bool createPart(const QString& file, QString* part, QString* error)
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name = file + QLatin1Char('.');
         for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(kCharacters[QRandomGenerator::global()->bounded(int(sizeof kCharacters) - 1)]);
+            name +=
+                QLatin1Char(kCharacters[QRandomGenerator::global()->bounded(int(sizeof kCharacters) - 1)]);
         name += QStringLiteral(".part");
         QFile created(name);
         if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {

@@ -29,7 +29,6 @@ void retype(Session& s, const WindowInfo& window, QPoint box, const QString& tex
         QTest::qFail(qPrintable(error), __FILE__, __LINE__);
 }
 
-
 // From the hub: "Кері", then the name "Kepla" typed into the sign-in window.
 WindowInfo openSignIn(Session& s, qint64 pid)
 {

@@ -317,16 +317,18 @@ qint64 startAndRegister(Session& s, const QString& program, const Student& stude
     QByteArray added;
     if (users.open(QIODevice::ReadOnly) && users.seek(usersBefore / 119 * 119))
         added = users.readAll();
-    QByteArray record = QStringEncoder("windows-1251").encode(student.surname + QLatin1Char(' ') + student.firstName);
+    QByteArray record =
+        QStringEncoder("windows-1251").encode(student.surname + QLatin1Char(' ') + student.firstName);
     record.prepend(char(record.size()));
     bool found = false;
     for (qsizetype at = 0; at + 119 <= added.size() && !found; at += 119)
         found = added.mid(at + 42, record.size()) == record;
     if (added.size() < 119 || added.size() % 119 != 0 || !found) {
-        QTest::qFail(qPrintable(QStringLiteral("Users.db grew from %1 to %2 bytes, without one record of the student")
-                                    .arg(usersBefore)
-                                    .arg(usersBefore / 119 * 119 + added.size())),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(QStringLiteral("Users.db grew from %1 to %2 bytes, without one record of the student")
+                           .arg(usersBefore)
+                           .arg(usersBefore / 119 * 119 + added.size())),
+            __FILE__, __LINE__);
         return 0;
     }
     return pid;
