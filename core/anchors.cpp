@@ -2,6 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace cb {
 
@@ -64,7 +71,20 @@ QString Anchors::usersFile() const
 }
 QString Anchors::candidateFile() const
 {
+    if (isSharedInstallation())
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+               QStringLiteral("/coursebook/Users.log");
     return m_root + QStringLiteral("/Users.log");
+}
+
+bool Anchors::isSharedInstallation() const
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    struct stat st = {};
+    return ::stat(QFile::encodeName(m_root).constData(), &st) == 0 && st.st_uid != ::geteuid();
+#endif
 }
 
 QString Anchors::searchIndex() const

@@ -29,8 +29,14 @@ public:
     QString resultsDatabase() const; // root/Data/Base.mdb
     QString labSettingsFile() const; // root/Data/lab.conf: the lab's results server, when there is one
     QString usersFile() const;       // root/Data/Users.db
-    QString candidateFile() const;   // root/Users.log
-    QString searchIndex() const;     // root/search.idx: the pages' full-text index
+    // The candidate identity. In an installation of one account's own it is root/Users.log. Where
+    // the root belongs to another account (an installation for every account of a PC), each
+    // account keeps its own, in its data folder ("coursebook/Users.log" under ~/.local/share), so
+    // that one account's registration never puts a name on another's results.
+    QString candidateFile() const;
+    // Whether the root belongs to an account other than the running one.
+    bool isSharedInstallation() const;
+    QString searchIndex() const; // root/search.idx: the pages' full-text index
     // root/pas.log: the administrator password. Only the installation's own counts, whatever
     // the current folder, so a password file in a folder of a student's own lets nobody in.
     QString passwordFile() const;

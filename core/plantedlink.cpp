@@ -8,6 +8,7 @@
 // Lets QFileInfo look at the folder's access list rather than at its read-only attribute alone.
 extern Q_CORE_EXPORT int qt_ntfs_permission_lookup;
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -24,6 +25,18 @@ bool userMayWriteFolder(const QString& folder)
     return writable;
 #else
     return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+#endif
+}
+
+bool othersMayWriteFolder(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    return userMayWriteFolder(folder);
+#else
+    struct stat st = {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return true;
+    return st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 #endif
 }
 

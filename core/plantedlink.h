@@ -12,6 +12,11 @@ using FolderTest = std::function<bool(const QString& folder)>;
 // The running user's own right to write in folder.
 bool userMayWriteFolder(const QString& folder);
 
+// Whether an account other than the running one may write in folder: it belongs to another
+// account, or its group or everyone may write it. The test for a program run by the system's
+// administrator, who may write in every folder.
+bool othersMayWriteFolder(const QString& folder);
+
 // Whether path is a symbolic link lying in a folder that mayWrite says is writable, or leads
 // through such a link: anyone able to write there could have put it there to send the program's
 // writes to a file of their choice. A link in a folder only an administrator can write (an

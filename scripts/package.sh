@@ -54,9 +54,9 @@ rm -f "$stage$root"/MDB.mdb-* "$stage$root"/Data/Base.mdb-* "$stage$root"/search
 rmdir "$stage$root/Data" || { echo "Unexpected files in Data/: $(ls -A "$stage$root/Data")" >&2; exit 1; }
 # The root's links into the changing data: root-owned, in folders only root may write. Data/ is
 # /etc/coursebook, where a lab's lab.conf is copied and postinst links Base.mdb and Users.db.
+# No Users.log: in a root that is not theirs each account keeps its own candidate identity.
 state=/var/lib/coursebook
 ln -s "$state/content/MDB.mdb" "$stage$root/MDB.mdb"
-ln -s "$state/users/Users.log" "$stage$root/Users.log"
 ln -s "$state/admin/pas.log" "$stage$root/pas.log"
 ln -s "$state/index/search.idx" "$stage$root/search.idx"
 ln -s /etc/coursebook "$stage$root/Data"

@@ -95,7 +95,12 @@ StoredPassword::Load StoredPassword::load(const QString& path, QString* error)
         return result;
     };
     QFile file(path);
-    if (!file.exists() && !QFileInfo(path).isSymLink())
+    // An installation's own link to a password file not set yet is no password yet, as is no file;
+    // a link to nowhere that somebody else could have planted is not.
+    // (QFile::exists() says yes to a link to nowhere: the file the link names is looked at.)
+    const bool link = QFileInfo(path).isSymLink();
+    const bool noFile = !QFileInfo(link ? files::linkTarget(path) : path).exists();
+    if (noFile && (!link || !files::isPlantedLink(path)))
         return refuse(Load::Missing, msg::text(msg::Id::FileNotFound).arg(path));
     if (!file.open(QIODevice::ReadOnly))
         return refuse(Load::Unreadable,

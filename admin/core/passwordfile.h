@@ -28,7 +28,7 @@ class StoredPassword
 public:
     enum class Load {
         Loaded,
-        Missing,   // no such file
+        Missing,   // no such file, or an installation's own link (files::isPlantedLink) to no file yet
         Unreadable // cannot be read, or holds nothing that may sign in; the error says why
     };
 

@@ -5,6 +5,7 @@
 #include "plantedlink.h"
 #include "wholefile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -118,6 +119,8 @@ QString candidateIdentity(const QString& firstName, const QString& surname)
 
 bool writeCandidateFile(const QString& path, const QString& identity, QString* error)
 {
+    // An account's own data folder may not be there yet.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     return files::mayWriteDataFile(path, error) && codec::writeTextFile(path, identity, error);
 }
 

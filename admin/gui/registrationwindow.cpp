@@ -183,14 +183,17 @@ void RegistrationWindow::registerStudent()
         }
     }
 
-    if (!m_firstName->text().isEmpty()) {
-        const QString identity = candidateIdentity(m_firstName->text(), m_surname->text());
-        if (!writeCandidateFile(m_anchors.candidateFile(), identity, &error)) {
-            showError(this, error);
-            return;
-        }
-    } else {
+    // Without a first name the identity stays the previous student's, and the next result would
+    // be stored under that name: the step ends here, with nothing written.
+    if (m_firstName->text().isEmpty()) {
         showNotice(this, kEmptyFirstName);
+        m_firstName->setFocus();
+        return;
+    }
+    const QString identity = candidateIdentity(m_firstName->text(), m_surname->text());
+    if (!writeCandidateFile(m_anchors.candidateFile(), identity, &error)) {
+        showError(this, error);
+        return;
     }
 
     if (yes && !users.append(record, &error)) {

@@ -7,6 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
 using namespace cb;
 
 namespace {
@@ -22,6 +29,34 @@ QByteArray readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
+
+#ifdef Q_OS_UNIX
+// While it lives, a test started as root runs as the account nobody, so that folder rights count
+// as they do for a student (root may write in every folder). The real ids change too, as access()
+// looks at them; the saved ones stay root's, to come back. Started as anyone else, it changes
+// nothing.
+class Unprivileged
+{
+public:
+    Unprivileged()
+    {
+        if (::geteuid() == 0)
+            m_ok = (m_dropped = ::setresgid(65534, 65534, 0) == 0) && ::setresuid(65534, 65534, 0) == 0;
+    }
+    ~Unprivileged()
+    {
+        if (m_dropped && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
+            std::abort();
+    }
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_dropped = false;
+    bool m_ok = true;
+};
+#endif
 
 QByteArray cp1251(const QString& text)
 {
@@ -45,6 +80,8 @@ private slots:
     void refusedFile();
     void missingFile();
     void unreadableFile();
+    void linkToNoFileYet_data();
+    void linkToNoFileYet();
     void saveFailureKeepsOldFile();
     void emptyPasswordNotSaved_data();
     void emptyPasswordNotSaved();
@@ -203,6 +240,52 @@ void TestPasswordFile::missingFile()
     QCOMPARE(stored.load(dir.filePath(QStringLiteral("pas.log"))), StoredPassword::Load::Missing);
     QVERIFY(!stored.matches(QString()));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("pas.log"))));
+}
+
+// A link to a password file not there yet: the installation's own (in a folder the user may not
+// write) means no password yet, and the first one is written where it points; one the user could
+// have planted is no such thing.
+void TestPasswordFile::linkToNoFileYet_data()
+{
+    QTest::addColumn<bool>("linkFolderWritable");
+    QTest::newRow("the installation's link") << false;
+    QTest::newRow("a planted link") << true;
+}
+
+void TestPasswordFile::linkToNoFileYet()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(bool, linkFolderWritable);
+    QTemporaryDir dir;
+    QDir top(dir.path());
+    QVERIFY(top.mkpath(QStringLiteral("root")) && top.mkpath(QStringLiteral("state")));
+    const QString link = top.filePath(QStringLiteral("root/pas.log"));
+    const QString target = top.filePath(QStringLiteral("state/pas.log"));
+    QVERIFY(QFile::link(target, link));
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(top.filePath(QStringLiteral("state"))).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(top.filePath(QStringLiteral("root"))).constData(),
+                    linkFolderWritable ? 0777 : 0555) == 0);
+    {
+        Unprivileged user;
+        QVERIFY(user.ok());
+        StoredPassword stored;
+        QString error;
+        QCOMPARE(stored.load(link, &error),
+                 linkFolderWritable ? StoredPassword::Load::Unreadable : StoredPassword::Load::Missing);
+        QVERIFY(!stored.matches(QString()));
+        QCOMPARE(savePassword(link, QStringLiteral("первый"), &error), !linkFolderWritable);
+        QCOMPARE(QFileInfo::exists(target), !linkFolderWritable);
+        QVERIFY(QFileInfo(link).isSymLink());
+        if (!linkFolderWritable) {
+            QCOMPARE(stored.load(link, &error), StoredPassword::Load::Loaded);
+            QVERIFY(stored.matches(QStringLiteral("первый")));
+        }
+    }
+    QVERIFY(::chmod(QFile::encodeName(top.filePath(QStringLiteral("root"))).constData(), 0755) == 0);
+#else
+    QSKIP("symbolic links as POSIX makes them");
+#endif
 }
 
 void TestPasswordFile::unreadableFile()

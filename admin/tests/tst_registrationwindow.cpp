@@ -105,10 +105,15 @@ void TestRegistrationWindow::step_data()
     QTest::newRow("no with empty course")
         << true << false << QStringLiteral("Ерлан") << QStringLiteral("Омаров") << QString()
         << QStringLiteral("Ерлан Омаров") << QString() << QStringList{kQuestion} << true;
-    QTest::newRow("empty first name")
-        << true << true << QString() << QStringLiteral("Омаров") << QStringLiteral("1") << old
-        << QStringLiteral("Омаров ") << QStringList{kQuestion, QStringLiteral("Пароль введен не верно")}
-        << true;
+    // Without a first name nothing is written and the student stays in the window, whatever the
+    // answer: the identity would stay the previous student's.
+    const QString noFirstName = cb::msg::text(cb::msg::Id::RegistrationEmptyFirstName);
+    QTest::newRow("empty first name, yes")
+        << true << true << QString() << QStringLiteral("Омаров") << QStringLiteral("1") << old << QString()
+        << QStringList{kQuestion, noFirstName} << false;
+    QTest::newRow("empty first name, no")
+        << true << false << QString() << QStringLiteral("Омаров") << QStringLiteral("1") << old << QString()
+        << QStringList{kQuestion, noFirstName} << false;
     QTest::newRow("empty surname") << true << true << QStringLiteral("Ерлан") << QString()
                                    << QStringLiteral("2") << QStringLiteral("Ерлан ")
                                    << QStringLiteral(" Ерлан") << QStringList{kQuestion} << true;

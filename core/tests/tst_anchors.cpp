@@ -1,8 +1,13 @@
 #include "anchors.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using cb::Anchors;
 
@@ -14,6 +19,7 @@ private slots:
     void pathsKeepTheirAnchor();
     void separatorsOfTheAnchors();
     void systemAnchorsFollowTheCurrentFolder();
+    void sharedInstallationKeepsIdentityPerAccount();
 };
 
 void TestAnchors::pathsKeepTheirAnchor_data()
@@ -48,6 +54,31 @@ void TestAnchors::separatorsOfTheAnchors()
     QCOMPARE(a.root(), QStringLiteral("/r"));
     QCOMPARE(a.programFolder(), QStringLiteral("/p/"));
     QCOMPARE(a.currentFolder(), QStringLiteral("/c"));
+}
+
+// A root of another account's (a package's, root's own) is shared by the PC's accounts: each
+// keeps its candidate identity in its own data folder; the other files stay under the root.
+void TestAnchors::sharedInstallationKeepsIdentityPerAccount()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir own;
+    QString shared = QStringLiteral("/");
+    QTemporaryDir others;
+    if (::geteuid() == 0) {
+        shared = others.path();
+        QVERIFY(::chown(QFile::encodeName(shared).constData(), 65534, 65534) == 0);
+    }
+    const Anchors mine(own.path(), own.path(), own.path());
+    QVERIFY(!mine.isSharedInstallation());
+    QCOMPARE(mine.candidateFile(), own.path() + "/Users.log");
+    const Anchors package(shared, shared, shared);
+    QVERIFY(package.isSharedInstallation());
+    QCOMPARE(package.candidateFile(),
+             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/coursebook/Users.log");
+    QCOMPARE(package.usersFile(), package.root() + "/Data/Users.db");
+#else
+    QSKIP("accounts own folders as POSIX has them");
+#endif
 }
 
 void TestAnchors::systemAnchorsFollowTheCurrentFolder()

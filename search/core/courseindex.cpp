@@ -36,8 +36,11 @@ IndexUpdate CourseIndex::update(const QList<PageSource>& listed, const Canceled&
     IndexUpdate result = m_index->update(pages, stop);
     if (result.status == IndexUpdate::Failed && !m_fallbackFile.isEmpty()) {
         QDir().mkpath(QFileInfo(m_fallbackFile).absolutePath());
-        if (!QFileInfo::exists(m_fallbackFile) && QFileInfo(m_file).isFile()) {
-            QFile::copy(m_file, m_fallbackFile); // a quicker start; a bad copy is rebuilt
+        // A quicker start from the installed index, when it is one (never from whatever a planted
+        // link leads to); a bad copy is rebuilt.
+        const QString installed = m_index->file();
+        if (!QFileInfo::exists(m_fallbackFile) && SearchIndex::isOwnIndexFile(installed)) {
+            QFile::copy(installed, m_fallbackFile);
             QFile(m_fallbackFile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         }
         m_index = std::make_unique<SearchIndex>(m_fallbackFile);

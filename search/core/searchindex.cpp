@@ -12,10 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QThread>
+#include <QtEndian>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace cb::search {
@@ -62,10 +66,44 @@ QList<PageSource> distinct(const QList<PageSource>& pages)
     return out;
 }
 
-void removeFileSet(const QString& file)
+// SQLite's files beside a database. Removing one that is a link removes the link, never what it
+// names.
+void removeCompanions(const QString& file)
 {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(file + QLatin1String(suffix));
+}
+
+bool isPresent(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Makes a new, empty file beside file under a name of its own ("<file>.XXXXXX.part"). It is
+// created exclusively, so neither a file nor a link that somebody put at a name they could
+// foresee is ever written through.
+bool createPart(const QString& file, QString* part, QString* error)
+{
+    static const char kCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = file + QLatin1Char('.');
+        for (int i = 0; i < 6; ++i)
+            name +=
+                QLatin1Char(kCharacters[QRandomGenerator::global()->bounded(int(sizeof kCharacters) - 1)]);
+        name += QStringLiteral(".part");
+        QFile created(name);
+        if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            *part = name;
+            return true;
+        }
+        if (!isPresent(name)) {
+            *error = created.errorString();
+            return false;
+        }
+    }
+    *error = QString::fromLocal8Bit(std::strerror(EEXIST));
+    return false;
 }
 
 // Holds a call's cancel test where the index's waits find it, for as long as the call runs.
@@ -87,11 +125,33 @@ private:
 
 } // namespace
 
+bool SearchIndex::isOwnIndexFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    return header.size() == 100 && header.startsWith(QByteArray("SQLite format 3\0", 16)) &&
+           qFromBigEndian<qint32>(header.constData() + 68) == kApplicationId;
+}
+
 // A link at the index's place (an installation's link into its changing data) is followed: the
-// index is built, replaced and removed where the link points, and the link stays.
-SearchIndex::SearchIndex(const QString& file)
-    : m_file(files::linkTarget(file))
-{}
+// index is built, replaced and removed where the link points, and the link stays. A link that
+// somebody else could have put there is not followed at all.
+SearchIndex::SearchIndex(const QString& file, const files::FolderTest& mayWrite)
+{
+    if (!files::mayWriteDataFile(file, &m_refusal, mayWrite)) {
+        m_file = QFileInfo(file).absoluteFilePath();
+        return;
+    }
+    // Its folder by its real path: the file itself is opened without following links.
+    const QFileInfo target(files::linkTarget(file));
+    const QString folder = QFileInfo(target.absolutePath()).canonicalFilePath();
+    m_file = folder.isEmpty() ? target.absoluteFilePath() : folder + QLatin1Char('/') + target.fileName();
+}
 
 SearchIndex::~SearchIndex()
 {
@@ -131,10 +191,21 @@ void SearchIndex::stopped(IndexUpdate* result, const QString& error) const
     result->error = error;
 }
 
-void SearchIndex::discard()
+// Removes the index file and its companions, but only an index this program made: whatever else
+// lies in its place stays.
+bool SearchIndex::discard()
 {
     close();
-    removeFileSet(m_file);
+    if (isPresent(m_file) && !isOwnIndexFile(m_file))
+        return false;
+    QFile::remove(m_file);
+    removeCompanions(m_file);
+    return true;
+}
+
+QString SearchIndex::foreignFileError() const
+{
+    return msg::text(msg::Id::SearchIndexForeign).arg(m_file);
 }
 
 // Opens an existing index file and checks that it is one of this format. False when it is missing,
@@ -143,13 +214,24 @@ bool SearchIndex::open(QString* error)
 {
     if (m_db)
         return true;
-    if (!QFileInfo(m_file).isFile()) {
+    if (!m_refusal.isEmpty()) {
+        setError(error, m_refusal);
+        return false;
+    }
+    if (!isPresent(m_file)) {
         setError(error, msg::text(msg::Id::SearchIndexMissing).arg(m_file));
         return false;
     }
+    // Only a file that shows itself as this program's index is opened for writing: SQLite would
+    // otherwise write into any database put in its place (rolling back a journal left beside it).
+    if (!isOwnIndexFile(m_file)) {
+        setError(error, foreignFileError());
+        return false;
+    }
     const QByteArray name = m_file.toUtf8();
-    if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(name.constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK) {
         setError(error, msg::withDetails(msg::text(msg::Id::FileCannotOpen).arg(m_file), dbError(m_db)));
         close();
         return false;
@@ -176,6 +258,10 @@ IndexUpdate SearchIndex::update(const QList<PageSource>& pages, const Canceled& 
 {
     const CancelScope scope(&m_canceled, stop);
     IndexUpdate result;
+    if (!m_refusal.isEmpty()) {
+        stopped(&result, m_refusal);
+        return result;
+    }
     const QList<PageSource> list = distinct(pages);
     if (open(nullptr)) {
         int code = SQLITE_OK;
@@ -188,9 +274,13 @@ IndexUpdate SearchIndex::update(const QList<PageSource>& pages, const Canceled& 
         stopped(&result, {});
         return result;
     }
-    // Missing, damaged or foreign: built anew.
+    // Missing, damaged or of another format: built anew. Anything that is not an index of ours
+    // is left as it is.
     result = IndexUpdate();
-    discard();
+    if (!discard()) {
+        stopped(&result, foreignFileError());
+        return result;
+    }
     if (build(list, &result))
         result.status = IndexUpdate::Rebuilt;
     return result;
@@ -200,17 +290,22 @@ IndexUpdate SearchIndex::update(const QList<PageSource>& pages, const Canceled& 
 // place, so an interrupted build leaves no half-built index.
 bool SearchIndex::build(const QList<PageSource>& pages, IndexUpdate* result)
 {
-    const QString part = m_file + QStringLiteral(".part");
-    removeFileSet(part);
+    QString part;
+    QString partError;
+    if (!createPart(m_file, &part, &partError)) {
+        stopped(result, msg::withDetails(msg::text(msg::Id::SearchCannotBuild).arg(m_file), partError));
+        return false;
+    }
     sqlite3* db = nullptr;
     const QByteArray partName = part.toUtf8();
     auto fail = [&](const QString& text) {
         stopped(result, msg::withDetails(msg::text(msg::Id::SearchCannotBuild).arg(m_file), text));
         sqlite3_close_v2(db);
-        removeFileSet(part);
+        QFile::remove(part);
+        removeCompanions(part);
         return false;
     };
-    if (sqlite3_open_v2(partName.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+    if (sqlite3_open_v2(partName.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
         SQLITE_OK)
         return fail(dbError(db));
     // A fresh file of its own: nothing to roll back to, so no journal; on a failure it is removed.
@@ -245,10 +340,13 @@ bool SearchIndex::build(const QList<PageSource>& pages, IndexUpdate* result)
     if (!exec(db, "commit") || sqlite3_close(db) != SQLITE_OK)
         return fail(dbError(db));
     db = nullptr;
-    // rename() replaces the old file in one step where the system allows it; else remove it first.
+    // Whatever came into the index's place meanwhile is replaced only when it is an index too.
+    if (isPresent(m_file) && !isOwnIndexFile(m_file))
+        return fail(foreignFileError());
+    // rename() replaces the old file in one step where the system allows it (a link in the
+    // index's place is replaced, never followed); else remove it first.
     if (std::rename(partName.constData(), m_file.toUtf8().constData()) != 0) {
-        removeFileSet(m_file);
-        if (!QFile::rename(part, m_file))
+        if (!discard() || !QFile::rename(part, m_file))
             return fail(msg::text(msg::Id::SearchCannotPlace));
     }
     QFile::remove(m_file + QStringLiteral("-journal"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plantedlink.h"
+
 #include <QDeadlineTimer>
 #include <QList>
 #include <QString>
@@ -57,13 +59,16 @@ struct IndexUpdate
 };
 
 // The full-text index of the course's pages, in a file of its own (SQLite with FTS5) that can be
-// deleted at any time: the next update() builds it again. A missing, damaged or foreign file is
-// rebuilt, never reported as an error. One object per thread; it holds the file open between
-// calls.
+// deleted at any time: the next update() builds it again. A missing or damaged index, or one of
+// an older format, is rebuilt, never reported as an error. A file in its place that is not an
+// index this program made (by its SQLite application id), and a link there that somebody else
+// could have planted (files::isPlantedLink, judged by mayWrite), are never opened for writing,
+// replaced or removed: update() and search() then fail and say why. One object per thread; it
+// holds the file open between calls.
 class SearchIndex
 {
 public:
-    explicit SearchIndex(const QString& file);
+    explicit SearchIndex(const QString& file, const files::FolderTest& mayWrite = files::userMayWriteFolder);
     ~SearchIndex();
     SearchIndex(const SearchIndex&) = delete;
     SearchIndex& operator=(const SearchIndex&) = delete;
@@ -82,6 +87,9 @@ public:
 
     QString file() const { return m_file; }
 
+    // Whether the file at path (not a link) is an index this program made.
+    static bool isOwnIndexFile(const QString& path);
+
 private:
     static int waitForLock(void* self, int count);
     bool canceled() const { return m_canceled && m_canceled(); }
@@ -90,9 +98,11 @@ private:
     void close();
     bool build(const QList<PageSource>& pages, IndexUpdate* result);
     bool refresh(const QList<PageSource>& pages, IndexUpdate* result, int* code);
-    void discard();
+    bool discard();
+    QString foreignFileError() const;
 
     QString m_file;
+    QString m_refusal; // why the index's place may not be used at all
     sqlite3* m_db = nullptr;
     Canceled m_canceled; // of the call under way
     QDeadlineTimer m_lockWait;

@@ -48,6 +48,11 @@ private slots:
     void sampleCourseFindsEveryPage_data();
     void sampleCourseFindsEveryPage();
     void indexBehindALinkIsBuiltWhereItPoints();
+    void indexInAFolderReachedByALinkIsBuilt();
+    void foreignFileInPlaceIsLeftAlone_data();
+    void foreignFileInPlaceIsLeftAlone();
+    void plantedLinkIsNotFollowed_data();
+    void plantedLinkIsNotFollowed();
 
 private:
     QString page(const QString& name) const { return m_dir->filePath(name + ".htm"); }
@@ -237,8 +242,6 @@ void SearchIndexTest::rebuildsMissingOrDamagedIndex_data()
     QTest::addColumn<QByteArray>("content"); // empty: no file
     QTest::addColumn<bool>("truncate");
     QTest::newRow("missing") << QByteArray() << false;
-    QTest::newRow("garbage") << QByteArray("not a database at all").repeated(500) << false;
-    QTest::newRow("empty file") << QByteArray("") << true;
     QTest::newRow("cut in half") << QByteArray() << true;
     // An index of the previous build folded fewer letters: it is built anew.
     QTest::newRow("previous format") << QByteArray("format 3") << false;
@@ -290,14 +293,20 @@ void SearchIndexTest::indexBehindALinkIsBuiltWhereItPoints()
     QVERIFY(::chmod(QFile::encodeName(data).constData(), 02770) == 0);
     const QString target = data + "/search.idx";
     QVERIFY(QFile::link(target, m_indexFile));
+    // The link lies where only an administrator may write; the data folder is the group's.
+    const cb::files::FolderTest installation = [data](const QString& folder) { return folder == data; };
     const mode_t before = ::umask(022);
-    for (const char* damage : {"", "not a database"}) {
-        if (*damage) {
-            QFile file(target);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(damage);
+    for (const bool older : {false, true}) {
+        if (older) {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "format");
+            db.setDatabaseName(target);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec("pragma user_version = 3"));
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase("format");
         }
-        SearchIndex index(m_indexFile);
+        SearchIndex index(m_indexFile, installation);
         QCOMPARE(index.update(sources()).status, IndexUpdate::Rebuilt);
         QCOMPARE(found(index, "ауыстыру"), QStringList{"substitution"});
     }
@@ -306,7 +315,140 @@ void SearchIndexTest::indexBehindALinkIsBuiltWhereItPoints()
     struct stat st = {};
     QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
     QVERIFY2((st.st_mode & 0060) == 0060, "the group may not write the index");
-    QVERIFY(!QFile::exists(m_indexFile + ".part"));
+    QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"search.idx"});
+#else
+    QSKIP("no symbolic links here");
+#endif
+}
+
+// A folder on the way reached through a link (a home folder elsewhere, say) is no planted link:
+// the index is built and searched there.
+void SearchIndexTest::indexInAFolderReachedByALinkIsBuilt()
+{
+#ifdef Q_OS_UNIX
+    QVERIFY(QDir(m_dir->path()).mkpath("real"));
+    QVERIFY(QFile::link(m_dir->filePath("real"), m_dir->filePath("alias")));
+    SearchIndex index(m_dir->filePath("alias/search.idx"));
+    QCOMPARE(index.update(sources()).status, IndexUpdate::Rebuilt);
+    QCOMPARE(found(index, "ауыстыру"), QStringList{"substitution"});
+    QVERIFY(QFileInfo(m_dir->filePath("real/search.idx")).isFile());
+#else
+    QSKIP("no symbolic links here");
+#endif
+}
+
+// Whatever lies in the index's place that is not an index this program made is never opened for
+// writing, replaced or removed: the update fails and says so, and the file keeps every byte.
+void SearchIndexTest::foreignFileInPlaceIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "db": a database of somebody else's
+    QTest::newRow("garbage") << QByteArray("not a database at all").repeated(500);
+    QTest::newRow("empty file") << QByteArray("");
+    QTest::newRow("another program's database") << QByteArray("db");
+}
+
+void SearchIndexTest::foreignFileInPlaceIsLeftAlone()
+{
+    QFETCH(QByteArray, content);
+    if (content == "db") {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+            db.setDatabaseName(m_indexFile);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec("create table Lekci(Key integer, Name text)"));
+            QVERIFY(QSqlQuery(db).exec("insert into Lekci values (1, 'Кіріспе')"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("foreign");
+    } else {
+        QFile file(m_indexFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QFile file(m_indexFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    SearchIndex index(m_indexFile);
+    const IndexUpdate update = index.update(sources());
+    QCOMPARE(update.status, IndexUpdate::Failed);
+    QVERIFY2(update.error.contains(m_indexFile), qPrintable(update.error));
+    QList<SearchHit> hits;
+    QString error;
+    QVERIFY(!index.search("интеграл", &hits, 50, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(m_dir->path()).entryList({"search.idx*"}, QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{"search.idx"});
+}
+
+// A link in the index's place that somebody else could have put there (in a folder others may
+// write, or anywhere on the way from the installation's own link) is not followed: neither the
+// file it names nor the place it names gets a byte, and the link stays.
+void SearchIndexTest::plantedLinkIsNotFollowed_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("to a database") << "direct" << true;
+    QTest::newRow("to a file not there") << "direct" << false;
+    QTest::newRow("behind the installation's link") << "behind" << true;
+}
+
+void SearchIndexTest::plantedLinkIsNotFollowed()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, how);
+    QFETCH(bool, targetExists);
+    QDir top(m_dir->path());
+    QVERIFY(top.mkpath("shared") && top.mkpath("home"));
+    const QString shared = top.filePath("shared");
+    const QString victim = top.filePath("home/MDB.mdb");
+    if (targetExists) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "victim");
+        db.setDatabaseName(victim);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec("create table Lekci(Key integer, Name text)"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("victim");
+    }
+    QByteArray before;
+    if (targetExists) {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before = f.readAll();
+    }
+    // The shared folder is writable by others; the root (the test's folder) is the installation's.
+    const cb::files::FolderTest mayWrite = [shared](const QString& folder) { return folder == shared; };
+    QString named = m_indexFile;
+    if (how == "behind") {
+        QVERIFY(QFile::link(shared + "/search.idx", m_indexFile));
+        QVERIFY(QFile::link(victim, shared + "/search.idx"));
+    } else {
+        named = shared + "/search.idx";
+        QVERIFY(QFile::link(victim, named));
+    }
+
+    SearchIndex index(named, mayWrite);
+    const IndexUpdate update = index.update(sources());
+    QCOMPARE(update.status, IndexUpdate::Failed);
+    QVERIFY2(update.error.contains(QStringLiteral("символической ссылкой")), qPrintable(update.error));
+    QList<SearchHit> hits;
+    QString error;
+    QVERIFY(!index.search("интеграл", &hits, 50, &error));
+    QVERIFY(QFileInfo(shared + "/search.idx").isSymLink());
+    QCOMPARE(QFileInfo::exists(victim), targetExists);
+    if (targetExists) {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+    QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"search.idx"});
+    QCOMPARE(QDir(top.filePath("home")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             targetExists ? QStringList{"MDB.mdb"} : QStringList{});
 #else
     QSKIP("no symbolic links here");
 #endif
@@ -318,11 +460,12 @@ void SearchIndexTest::damagedIndexFailsSearchThenRebuilds()
         SearchIndex index(m_indexFile);
         index.update(sources());
     }
-    // A foreign SQLite file in the index's place.
-    QVERIFY(QFile::remove(m_indexFile));
+    // The index's own header stays; everything after its first page is garbage.
     QFile file(m_indexFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x07'));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    QVERIFY(file.seek(4096));
+    file.write(QByteArray(int(size - 4096), '\x07'));
     file.close();
 
     SearchIndex index(m_indexFile);

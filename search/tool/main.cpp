@@ -41,7 +41,9 @@ int main(int argc, char* argv[])
         err << "coursebook-index: not a page of the html folders " << QDir::toNativeSeparators(path)
             << Qt::endl;
 
-    cb::search::SearchIndex index(anchors.searchIndex());
+    // Run by the installation as the system's administrator, who may write everywhere: a link
+    // counts as planted where any other account could have put it.
+    cb::search::SearchIndex index(anchors.searchIndex(), cb::files::othersMayWriteFolder);
     const cb::search::IndexUpdate update = index.update(pages);
     int indexed = 0;
     for (const cb::search::PageSource& page : pages) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTest>
 
 #include <csignal>
@@ -315,12 +316,23 @@ qint64 startAndRegister(Session& s, const QString& program, const Student& stude
     if (!s.waitFor(matching(designs::hub, pid), QStringLiteral("the hub window")).id)
         return 0;
     s.waitGone(matching(designs::registration, pid), QStringLiteral("the registration window"));
-    const qint64 usersAfter = QFileInfo(rootPath(QStringLiteral("Data/Users.db"))).size();
-    if (usersAfter != usersBefore + 119) {
-        QTest::qFail(qPrintable(QStringLiteral("Users.db grew from %1 to %2 bytes, not by one record")
-                                    .arg(usersBefore)
-                                    .arg(usersAfter)),
-                     __FILE__, __LINE__);
+    // Another account may register at the same time: this student's record is one of the new ones.
+    QFile users(rootPath(QStringLiteral("Data/Users.db")));
+    QByteArray added;
+    if (users.open(QIODevice::ReadOnly) && users.seek(usersBefore / 119 * 119))
+        added = users.readAll();
+    QByteArray record =
+        QStringEncoder("windows-1251").encode(student.surname + QLatin1Char(' ') + student.firstName);
+    record.prepend(char(record.size()));
+    bool found = false;
+    for (qsizetype at = 0; at + 119 <= added.size() && !found; at += 119)
+        found = added.mid(at + 42, record.size()) == record;
+    if (added.size() < 119 || added.size() % 119 != 0 || !found) {
+        QTest::qFail(
+            qPrintable(QStringLiteral("Users.db grew from %1 to %2 bytes, without one record of the student")
+                           .arg(usersBefore)
+                           .arg(usersBefore / 119 * 119 + added.size())),
+            __FILE__, __LINE__);
         return 0;
     }
     return pid;

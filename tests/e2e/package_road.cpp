@@ -1,15 +1,22 @@
 // One student's road through the installed Debian package, run by tests/package/package-test.sh
 // as a student account (not a CTest test of its own):
 //   studentStoresResult  registers the student named in $PACKAGE_ROAD_STUDENT ("First Surname"),
-//                        takes the test and checks that exactly one row with that name was added;
+//                        takes the test and checks that exactly one row with that name and count was
+//                        added (other students may store theirs at the same time);
 //   studentReadsTheory   registers that student and clicks two lectures of the theory viewer, so the
 //                        content database is read as a student, in a folder they may not write;
+//   teacherSearches      registers and searches the course in the theory viewer, as the teacher
+//                        named in $PACKAGE_ROAD_STUDENT, until the result list shows;
+//   teacherSetsFirstPassword  with no administrator password yet, signs in as "Kepla" from the hub,
+//                        sets $PACKAGE_ROAD_PASSWORD twice in the set-up, and signs in with it again;
 //   resultsKept          checks that the results database at $PACKAGE_ROAD_RESULTS holds a row for
 //                        each name in $PACKAGE_ROAD_NAMES (separated by ";").
+#include "adminroad.h"
 #include "e2efixture.h"
 #include "quizroad.h"
 #include "viewerchecks.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -21,6 +28,8 @@ class TestPackageRoad : public QObject
 private slots:
     void studentStoresResult();
     void studentReadsTheory();
+    void teacherSearches();
+    void teacherSetsFirstPassword();
     void resultsKept();
 };
 
@@ -52,9 +61,16 @@ void TestPackageRoad::studentStoresResult()
     QVERIFY(right >= 0);
 
     const QList<StoredRow> rows = storedRows();
-    QCOMPARE(rows.size(), rowsBefore + 1);
-    QCOMPARE(rows.last().fio, student.fullName());
-    QCOMPARE(rows.last().prav, right);
+    QVERIFY(rows.size() >= rowsBefore + 1);
+    QStringList added;
+    int mine = 0;
+    for (qsizetype i = rowsBefore; i < rows.size(); ++i) {
+        added << QStringLiteral("%1 (%2)").arg(rows.at(i).fio).arg(rows.at(i).prav);
+        mine += rows.at(i).fio == student.fullName() && rows.at(i).prav == right;
+    }
+    QVERIFY2(mine == 1, qPrintable(QStringLiteral("rows added: %1; %2 with %3 right expected once")
+                                       .arg(added.join(QStringLiteral(", ")), student.fullName())
+                                       .arg(right)));
 }
 
 void TestPackageRoad::studentReadsTheory()
@@ -74,6 +90,61 @@ void TestPackageRoad::studentReadsTheory()
     QVERIFY(!QTest::currentTestFailed());
     clickTwoEntries(s, viewer, design);
     QVERIFY(!QTest::currentTestFailed());
+}
+
+void TestPackageRoad::teacherSearches()
+{
+    if (!QFileInfo::exists(rootPath(QStringLiteral("coursebook"))))
+        QSKIP("the package is not installed");
+    const Student teacher = namedStudent();
+    QVERIFY(!QTest::currentTestFailed());
+
+    Session s(true);
+    const Registered road = startRegistered(s, teacher);
+    QVERIFY(road.mainMenu.id);
+    const ViewerDesign& design = theoryViewer();
+    const WindowInfo viewer = openViewer(s, road.pid, road.mainMenu, design);
+    QVERIFY(viewer.id);
+    Driver& x = s.x();
+    const QRect list = listArea(viewer, design);
+    x.waitForStill(pageArea(viewer, design), kWindowTimeoutMs, 1000);
+    const QImage tree = x.waitForStill(list, kWindowTimeoutMs, 500);
+    QVERIFY(x.pressKeys(QStringLiteral("ctrl+shift+f")));
+    QString error;
+    QVERIFY2(x.typeText(QStringLiteral("кобейтінді"), &error), qPrintable(error));
+    if (!x.waitForChange(list, tree, kWindowTimeoutMs, 200))
+        QFAIL(qPrintable(QStringLiteral("no result list in the tree's place; screenshot %1")
+                             .arg(s.screenshot(QStringLiteral("package-search-no-results")))));
+}
+
+void TestPackageRoad::teacherSetsFirstPassword()
+{
+    if (!QFileInfo::exists(rootPath(QStringLiteral("coursebook"))))
+        QSKIP("the package is not installed");
+    const Student teacher = namedStudent();
+    const QString password = qEnvironmentVariable("PACKAGE_ROAD_PASSWORD");
+    QVERIFY2(!password.isEmpty(), "PACKAGE_ROAD_PASSWORD is not set");
+    QVERIFY(!QTest::currentTestFailed());
+
+    Session s;
+    const qint64 pid = startRegistered(s, teacher, Until::Hub).pid;
+    QVERIFY(pid);
+    const WindowInfo signIn = openSignIn(s, pid);
+    QVERIFY(signIn.id);
+    setUpPassword(s, pid, signIn, password);
+    QVERIFY(!QTest::currentTestFailed());
+    WindowInfo admin = s.waitFor(matching(designs::admin, pid), QStringLiteral("the administrator window"));
+    QVERIFY(admin.id);
+    QFile stored(rootPath(QStringLiteral("pas.log")));
+    QVERIFY2(stored.open(QIODevice::ReadOnly), "pas.log was not written where the package's link points");
+    QVERIFY(stored.readAll().startsWith("$argon2id$"));
+
+    // Signed in again with it, once the administrator window is closed.
+    s.x().requestClose(admin);
+    s.waitGone(matching(designs::admin, pid), QStringLiteral("the administrator window"));
+    QVERIFY(!QTest::currentTestFailed());
+    admin = signInWith(s, pid, signIn, password, QStringLiteral("the first password"));
+    QVERIFY(admin.id);
 }
 
 void TestPackageRoad::resultsKept()

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The packaging test: builds the Debian package (scripts/package.sh), installs it on this machine
-# with dpkg, sends two student accounts of the group coursebook through registration and the test
-# one after the other (package_road, driven through an X server of each student's own), checks the
-# rows, what students may not write and what nothing may be, installs again, removes (results
-# kept) and purges (gone). Whatever happens, the package, the accounts, the groups it made and the
+# with dpkg, has a teacher (groups coursebook and coursebook-admin) set the first administrator
+# password as the README says, tries as a student what would harm others (removing, renaming and
+# replacing the shared files, a link planted for the teacher's search, SQLite's companion files of
+# one's own), sends two student accounts of the group coursebook through registration and the
+# test one after the other and at the same time (package_road, driven through an X server of each
+# account's own), checks that each result and identity is its own, that the teacher's search left
+# the content and the teacher's files alone, what students may not write and what nothing may be,
+# installs again, removes (results kept) and purges (gone). Whatever happens, the package, the accounts, the groups it made and the
 # data are removed at the end, so the machine is left as it was.
 #
 # Usage: package-test.sh <package_road program>
@@ -28,6 +32,7 @@ start="$PWD"
 work="$(mktemp -d "${TMPDIR:-/tmp}/coursebook-package-test.XXXXXX")"
 chmod 0755 "$work"
 students=("cbpkg-a$$" "cbpkg-b$$")
+teacher="cbpkg-t$$"
 made_groups=()
 for g in coursebook coursebook-admin; do
     getent group "$g" > /dev/null || made_groups+=("$g")
@@ -102,16 +107,104 @@ for u in "${students[@]}"; do
     useradd --create-home --shell /bin/sh --groups coursebook "$u"
     made_users+=("$u")
 done
+useradd --create-home --shell /bin/sh --groups coursebook,coursebook-admin "$teacher"
+made_users+=("$teacher")
+teacher_home="$(getent passwd "$teacher" | cut -d: -f6)"
 
 names=("Айгерім Нурланова" "Данияр Ахметов")
+teacher_name="Сауле Оспанова"
 road_env=(env -u XDG_RUNTIME_DIR -u XAUTHORITY -u TMPDIR QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
     QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software)
+road() { # account, name, test function, further environment...
+    local u=$1 name=$2 function=$3
+    shift 3
+    as_student "$u" "${road_env[@]}" HOME="$(getent passwd "$u" | cut -d: -f6)" PACKAGE_ROAD_STUDENT="$name" \
+        "$@" "$work/package_road" "$function"
+}
+
+echo "== README step 4: the teacher sets the first administrator password through the window"
+[ -L "$root/pas.log" ] && [ ! -e "$state/admin/pas.log" ] || fail "a password is there before the first set-up"
+road "$teacher" "$teacher_name" teacherSetsFirstPassword PACKAGE_ROAD_PASSWORD="Бастау-2024" ||
+    fail "the teacher could not set the first password"
+[ -f "$state/admin/pas.log" ] && [ ! -L "$state/admin/pas.log" ] || fail "no pas.log in $state/admin"
+[ "$(stat -c %U:%G "$state/admin/pas.log")" = "$teacher:coursebook-admin" ] || fail "pas.log: $(stat -c %U:%G "$state/admin/pas.log")"
+if as_student "${students[0]}" cat "$root/pas.log" > /dev/null 2>&1; then
+    fail "a student may read the administrator's password file"
+fi
+
+echo "== What a student tries against the others' files fails, and leaves them as they were"
+sums() { sha256sum "$state/results/Base.mdb" "$state/users/Users.db" "$state/index/search.idx" \
+    "$state/content/MDB.mdb" "$teacher_home/notes.txt"; }
+echo "the teacher's own notes" > "$teacher_home/notes.txt"
+chown "$teacher:$teacher" "$teacher_home/notes.txt"
+chmod 0644 "$teacher_home/notes.txt"
+sums > "$work/sums-before"
+mallory=${students[0]}
+as_student "$mallory" sh -c 'umask 077 && echo stolen > evil && cp evil evil-db'
+attacks=(
+    # The planted index link: the teacher's next search would write where it leads.
+    "ln -s ../content/MDB.mdb $state/index/search.idx"
+    "ln -sf ../content/MDB.mdb $state/index/search.idx"
+    "ln -s $teacher_home/notes.txt $state/index/search.idx.part"
+    "ln -s $teacher_home/notes.txt $state/index/search.idx-journal"
+    # Removing, renaming and replacing the results, the registrations and the index.
+    "rm -f $state/results/Base.mdb"
+    "mv $state/results/Base.mdb stolen.mdb"
+    "mv -f evil-db $state/results/Base.mdb"
+    "ln -sf evil $state/results/Base.mdb"
+    "rm -f $state/users/Users.db"
+    "mv $state/users/Users.db stolen.db"
+    "mv -f evil $state/users/Users.db"
+    "ln -sf evil $state/users/Users.db"
+    "rm -f $state/index/search.idx"
+    "mv $state/index/search.idx stolen.idx"
+    "cp evil $state/index/search.idx"
+    # SQLite's companion files: one only its owner may open, or a link.
+    "rm -f $state/results/Base.mdb-shm"
+    "chmod 0600 $state/results/Base.mdb-shm"
+    "mv -f evil $state/results/Base.mdb-shm"
+    "ln -sf evil $state/results/Base.mdb-wal"
+    "rm -f $state/results/Base.mdb-wal"
+    "cp evil $state/results/Base.mdb-journal"
+    "rm -f $state/results/Base.mdb-journal"
+)
+for attack in "${attacks[@]}"; do
+    if as_student "$mallory" sh -c "$attack" 2> /dev/null; then
+        fail "a student could: $attack"
+    fi
+done
+for f in "$state/results/Base.mdb-shm" "$state/results/Base.mdb-wal" "$state/results/Base.mdb-journal"; do
+    [ -f "$f" ] && [ ! -L "$f" ] && [ "$(stat -c %U "$f")" = root ] || fail "$f is not root's file"
+done
+[ "$(stat -c %a "$state/results/Base.mdb-shm")" = 660 ] || fail "the -shm file's mode changed"
+sums | cmp -s - "$work/sums-before" || fail "a shared file changed: $(sums | diff - "$work/sums-before")"
+
 for i in 0 1; do
     u=${students[$i]}
     echo "== ${names[$i]} ($u) registers, takes the test and stores the result"
-    as_student "$u" "${road_env[@]}" HOME="/home/$u" PACKAGE_ROAD_STUDENT="${names[$i]}" \
-        "$work/package_road" studentStoresResult ||
-        fail "the road of $u"
+    road "$u" "${names[$i]}" studentStoresResult || fail "the road of $u"
+done
+
+echo "== Both register, take the test and store their results at the same time"
+road "${students[0]}" "${names[0]}" studentStoresResult > "$work/at-once-0.log" 2>&1 &
+first=$!
+road "${students[1]}" "${names[1]}" studentStoresResult > "$work/at-once-1.log" 2>&1 &
+second=$!
+wait "$first" || { cat "$work/at-once-0.log"; fail "the road of ${students[0]}, at the same time"; }
+wait "$second" || { cat "$work/at-once-1.log"; fail "the road of ${students[1]}, at the same time"; }
+
+echo "== Each account's candidate identity is its own"
+[ ! -e "$root/Users.log" ] && [ ! -L "$root/Users.log" ] || fail "the root holds a Users.log for every account"
+for i in 0 1; do
+    own="$(getent passwd "${students[$i]}" | cut -d: -f6)/.local/share/coursebook/Users.log"
+    [ "$(iconv -f WINDOWS-1251 -t UTF-8 "$own")" = "${names[$i]}" ] || fail "$own: $(iconv -f WINDOWS-1251 -t UTF-8 "$own")"
+    [ "$(stat -c %U "$own")" = "${students[$i]}" ] || fail "$own is not ${students[$i]}'s"
+done
+
+echo "== The teacher searches the course: the content and the teacher's files stay as they were"
+road "$teacher" "$teacher_name" teacherSearches || fail "the teacher's search"
+for f in "$state/content/MDB.mdb" "$teacher_home/notes.txt" "$state/index/search.idx"; do
+    grep -qxF "$(sha256sum "$f")" "$work/sums-before" || fail "the teacher's search changed $f"
 done
 
 echo "== ${names[1]} reads the lectures (the content database, which students may not write)"
@@ -120,7 +213,7 @@ as_student "${students[1]}" "${road_env[@]}" HOME="/home/${students[1]}" PACKAGE
     fail "the theory road of ${students[1]}"
 
 echo "== What the students' runs made stays usable by the group"
-for f in "$state/results/Base.mdb" "$state/users/Users.db" "$state/users/Users.log"; do
+for f in "$state/results/Base.mdb" "$state/users/Users.db"; do
     [ -f "$f" ] || fail "missing $f"
     [ "$(stat -c %G "$f")" = coursebook ] || fail "$f is not of the group coursebook"
     [ -r "$f" ] && runuser -u "${students[0]}" -- test -w "$f" || fail "${students[0]} may not write $f"
@@ -136,10 +229,10 @@ for target in "$root/pas.log" "$root/Data/lab.conf" "$root/MDB.mdb" "$root/test.
         fail "a student wrote $target"
     fi
 done
-for link in Data Data/Base.mdb Data/Users.db MDB.mdb Users.log pas.log search.idx; do
+for link in Data Data/Base.mdb Data/Users.db MDB.mdb pas.log search.idx; do
     [ -L "$root/$link" ] && [ "$(stat -c %U "$root/$link")" = root ] || fail "$root/$link is no root's link"
 done
-for folder in "$root" "$root/Data/" "$state" "$state/content" "$state/admin" /etc/coursebook; do
+for folder in "$root" "$root/Data/" "$state" "$state/content" "$state/admin" "$state/index" /etc/coursebook; do
     if as_student "${students[1]}" test -w "$folder"; then
         fail "a student may write the folder $folder"
     fi
@@ -169,4 +262,4 @@ dpkg --purge coursebook
 installed=0
 [ ! -e "$state" ] && [ ! -e /etc/coursebook ] && [ ! -e "$root" ] || fail "data left after purging"
 
-echo "Packaging test passed: two students stored their results; removal kept them, purging deleted them."
+echo "Packaging test passed: the teacher set the first password; two students stored their results in turn and at once, each under their own name, and could harm neither each other nor the teacher; removal kept the results, purging deleted them."
