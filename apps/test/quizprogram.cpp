@@ -151,7 +151,8 @@ void QuizProgram::requestTest()
                                              outcome.error.message);
                 return;
             }
-            m_run = {outcome.run.runId, outcome.run.secret, {}};
+            m_run = {outcome.run.runId, {}, {}, {}};
+            m_secret = outcome.run.secret;
             m_engine.setTitles(outcome.run.titles);
             showModeless(m_test.get());
         });
@@ -162,6 +163,8 @@ void QuizProgram::submitRun()
     m_results->showPending();
     LabRun run = m_run;
     run.choices = m_engine.choices();
+    // The secret stays in this program's memory; the queue keeps the tag made with it.
+    run.tag = lab::runTag(run.runId, m_secret, run.choices);
     QString error;
     const bool queued = m_database.queueLabRun(run, &error);
     if (!queued)
@@ -196,7 +199,8 @@ void QuizProgram::submitRun()
             lab::Client server(
                 db::ServerLogin{lab.host, lab.port, lab.database, lab.storeRole, lab.storePassword});
             lab::CallError failure;
-            outcome.graded = server.submitRun(run.runId, run.secret, run.choices, &outcome.grade, &failure);
+            outcome.graded = server.submitRun(run.runId, run.choices, run.tag, &failure) &&
+                             server.runGrade(run.runId, run.tag, &outcome.grade, &failure);
             outcome.error = failure.message;
             outcome.waiting = false;
             return outcome;

@@ -111,13 +111,14 @@ void timeAtServer(const LabServer& server, int n)
     QString error;
     const QString sql = QStringLiteral(
         "create temporary table t (what text, ms float8); "
-        "do $$ declare r record; g record; t0 timestamptz; "
+        "do $$ declare r record; g record; t0 timestamptz; c text; "
         "begin for i in 1..%1 loop "
         "t0 := clock_timestamp(); select * into r from lab.start_run('bench ' || i); "
         "insert into t values ('start_run', extract(epoch from clock_timestamp() - t0) * 1000); "
         "t0 := clock_timestamp(); "
-        "select * into g from lab.submit_run(r.run_id, r.secret, "
-        "(select array_agg((1 + (q + i) % 5)::smallint) from generate_series(0, 49) q)); "
+        "c := (select string_agg((1 + (q + i) % 5)::text, ',') from generate_series(0, 49) q); "
+        "perform lab.submit_run(r.run_id, c, "
+        "lab.run_tag(r.run_id, sha256(convert_to(r.secret, 'UTF8')), c)); "
         "insert into t values ('submit_run', extract(epoch from clock_timestamp() - t0) * 1000); "
         "end loop; end $$; "
         "copy (select what, round(percentile_cont(0.5) within group (order by ms)::numeric, 2), "
@@ -158,11 +159,14 @@ void timeAtServer(const LabServer& server, int n)
         QList<int> given;
         for (int q = 0; q < run.titles.size(); ++q)
             given << q % 5 + 1;
-        client.submitRun(run.runId, run.secret, given, &grade);
+        const QString tag = lab::runTag(run.runId, run.secret, given);
+        client.submitRun(run.runId, given, tag);
+        client.runGrade(run.runId, tag, &grade);
         submits.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf(
-        "as a PC sees them (one connection, %d runs): start_run median %.2f ms, submit_run median %.2f ms\n",
+        "as a PC sees them (one connection, %d runs): start_run median %.2f ms, submit_run and run_grade "
+        "median %.2f ms\n",
         n, median(starts), median(submits));
 }
 
