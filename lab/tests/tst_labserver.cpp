@@ -33,6 +33,8 @@ private slots:
     void runCapRefusesAndRecords();
     void lockOutAttemptsDoNotStopOtherPCs_data();
     void lockOutAttemptsDoNotStopOtherPCs();
+    void sessionSettingsDoNotChangeResults_data();
+    void sessionSettingsDoNotChangeResults();
     void otherSessionsSeeNoValues_data();
     void otherSessionsSeeNoValues();
     void setupAgainKeepsRows();
@@ -494,6 +496,16 @@ void LabServerTest::lockOutAttemptsDoNotStopOtherPCs_data()
     QTest::newRow("encoding") << QStringLiteral("alter role current_user set client_encoding = 'LATIN1'");
     QTest::newRow("serializable") << QStringLiteral(
         "alter role current_user set default_transaction_isolation = 'serializable'");
+    QTest::newRow("time zone") << QStringLiteral("alter role current_user set timezone = 'XYZ+167'");
+    QTest::newRow("exit on error") << QStringLiteral("alter role current_user set exit_on_error = on");
+    QTest::newRow("date style") << QStringLiteral("alter role current_user set datestyle = 'SQL, DMY'");
+    QTest::newRow("interval style") << QStringLiteral("alter role current_user set intervalstyle = 'iso_8601'");
+    QTest::newRow("library at start")
+        << QStringLiteral("alter role current_user set local_preload_libraries = 'nothing'");
+    QTest::newRow("null equals") << QStringLiteral("alter role current_user set transform_null_equals = on");
+    QTest::newRow("string literals")
+        << QStringLiteral("alter role current_user set standard_conforming_strings = off");
+    QTest::newRow("bytea output") << QStringLiteral("alter role current_user set bytea_output = 'escape'");
     QTest::newRow("in this database")
         << QStringLiteral("do $$ begin execute format('alter role current_user in database %I set "
                           "default_transaction_read_only = on', current_database()); end $$");
@@ -515,6 +527,11 @@ void LabServerTest::lockOutAttemptsDoNotStopOtherPCs()
     lab::CallError error;
     const bool started = other.startRun(QStringLiteral("Другой компьютер"), &run, &error);
     const bool submitted = started && submit(other, run, choicesFor(33), &grade, &error);
+    // A refusal ends only the call: the session goes on, and a PC's queue with it.
+    lab::CallError again;
+    const bool refusedOnce = submitted && !other.submitRun(run.runId, choicesFor(33),
+                                                           lab::runTag(run.runId, run.secret, choicesFor(33)), &again);
+    const bool stillConnected = other.isConnected();
     QString cleanup;
     QVERIFY2(m_server.psql(
                  QStringLiteral("alter role \"%1\" reset all; alter role \"%1\" in database \"%2\" reset all")
@@ -523,7 +540,54 @@ void LabServerTest::lockOutAttemptsDoNotStopOtherPCs()
              qPrintable(cleanup));
     QVERIFY2(started && submitted, qPrintable(error.message));
     QCOMPARE(grade.ocenka, 4);
-    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1'").arg(run.runId)), 1);
+    QVERIFY(refusedOnce);
+    QCOMPARE(again.outcome, lab::Outcome::AlreadySubmitted);
+    QVERIFY(stillConnected);
+    // Stored on the lab's own date, whatever zone the role's sessions are given.
+    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Data\" = "
+                                       "(select (now() at time zone time_zone)::date from lab.settings)")
+                            .arg(run.runId)),
+             1);
+}
+
+void LabServerTest::sessionSettingsDoNotChangeResults_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("time zone") << QStringLiteral("set timezone = 'XYZ+167'");
+    QTest::newRow("time zone, other way") << QStringLiteral("set timezone = 'XYZ-167'");
+    QTest::newRow("exit on error") << QStringLiteral("set exit_on_error = on");
+    QTest::newRow("search path") << QStringLiteral("set search_path = pg_temp, public");
+    QTest::newRow("date style") << QStringLiteral("set datestyle = 'German, DMY'");
+    QTest::newRow("interval style") << QStringLiteral("set intervalstyle = 'sql_standard'");
+    QTest::newRow("null equals") << QStringLiteral("set transform_null_equals = on");
+    QTest::newRow("plpgsql errors") << QStringLiteral("set plpgsql.extra_errors = 'all'");
+    QTest::newRow("array nulls") << QStringLiteral("set array_nulls = off");
+    QTest::newRow("string literals") << QStringLiteral("set standard_conforming_strings = off");
+}
+
+void LabServerTest::sessionSettingsDoNotChangeResults()
+{
+    // The student's own session, set as it likes before its own run.
+    QFETCH(QString, setting);
+    lab::Client client(m_server.storeLogin());
+    lab::CallError error;
+    QVERIFY2(client.exec(setting, {}, nullptr, &error), qPrintable(error.message));
+    lab::RunStart run;
+    QVERIFY2(client.startRun(QStringLiteral("Сессия"), &run, &error), qPrintable(error.message));
+    QCOMPARE(run.titles.size(), 50);
+    lab::RunGrade grade;
+    QVERIFY2(submit(client, run, choicesFor(31), &grade, &error), qPrintable(error.message));
+    QCOMPARE(grade.prav, 31);
+    QCOMPARE(grade.ocenka, 4);
+    QVERIFY(!client.submitRun(run.runId, choicesFor(31), lab::runTag(run.runId, run.secret, choicesFor(31)),
+                              &error));
+    QCOMPARE(error.outcome, lab::Outcome::AlreadySubmitted);
+    QVERIFY(client.isConnected());
+    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Prav\" = 31 and \"Data\" = "
+                                       "(select (now() at time zone time_zone)::date from lab.settings) "
+                                       "and not \"Late\"")
+                            .arg(run.runId)),
+             1);
 }
 
 void LabServerTest::otherSessionsSeeNoValues_data()
