@@ -2,13 +2,16 @@
 // the storing role can start and submit runs and nothing else, the server grades by the test
 // program's rule, and nothing the role may change about itself stops the other PCs.
 #include "labclient.h"
+#include "labqueue.h"
 #include "labserver.h"
+#include "schema.h"
 #include "testengine.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -37,6 +40,7 @@ private slots:
     void sessionSettingsDoNotChangeResults();
     void otherSessionsSeeNoValues_data();
     void otherSessionsSeeNoValues();
+    void fullRoleLeavesTeacherIn();
     void setupAgainKeepsRows();
     void upgradeKeepsRowsAndTakesInsertAway();
 
@@ -645,6 +649,56 @@ void LabServerTest::otherSessionsSeeNoValues()
     QVERIFY2(seen.contains(QLatin1String("$1")), qPrintable(seen));
     for (const QString& value : {fio, run.runId, run.secret, lab::runTag(run.runId, run.secret, choicesFor(50))})
         QVERIFY2(!seen.contains(value), qPrintable(seen));
+}
+
+void LabServerTest::fullRoleLeavesTeacherIn()
+{
+    LabServer lab;
+    QString error;
+    QVERIFY2(lab.create(&error, {QStringLiteral("-v"), QStringLiteral("store_connections=3")}), qPrintable(error));
+    QVERIFY2(lab.loadKeys(QList<int>(50, 1), &error), qPrintable(error));
+    // One PC holds every connection the storing role may have.
+    std::vector<std::unique_ptr<lab::Client>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<lab::Client>(lab.storeLogin()));
+        lab::CallError callError;
+        QVERIFY2(held.back()->connect(&callError), qPrintable(callError.message));
+    }
+    // The teacher and the administrator still connect.
+    db::Connection teacher;
+    QVERIFY2(teacher.connectServer(lab.readLogin(), &error), qPrintable(error));
+    QSqlQuery q(teacher.database());
+    QVERIFY(q.exec(QStringLiteral("select count(*) from \"Statistics\"")));
+    db::Connection admin;
+    QVERIFY2(admin.connectServer(lab.adminLogin(), &error), qPrintable(error));
+    // Another PC is told that the server is busy, not that it is unreachable.
+    lab::Client other(lab.storeLogin());
+    lab::RunStart run;
+    lab::CallError callError;
+    QVERIFY(!other.startRun(QStringLiteral("Полный"), &run, &callError));
+    QCOMPARE(callError.outcome, lab::Outcome::ServerFull);
+    QCOMPARE(callError.sqlState, QStringLiteral("53300"));
+    QVERIFY2(callError.message.contains(QStringLiteral("занят")), qPrintable(callError.message));
+    QVERIFY2(callError.message.contains(lab.settings().serverName()), qPrintable(callError.message));
+    QVERIFY2(!callError.message.contains(QStringLiteral("недоступен")), qPrintable(callError.message));
+    // A run answered meanwhile waits in the PC's queue, and goes once a slot is free.
+    QVERIFY2(held.front()->startRun(QStringLiteral("Очередь"), &run, &callError), qPrintable(callError.message));
+    QTemporaryDir pc;
+    const QString base = pc.filePath(QStringLiteral("Base.mdb"));
+    {
+        QVERIFY2(schema::ensureResultsDatabase(base, &error), qPrintable(error));
+        db::Connection local;
+        QVERIFY2(local.connect(base, &error), qPrintable(error));
+        const quiz::LabRun kept{run.runId, choicesFor(40), lab::runTag(run.runId, run.secret, choicesFor(40)), {}};
+        QVERIFY2(quiz::LabQueue::add(local.database(), kept, &error), qPrintable(error));
+    }
+    quiz::LabForwarder forwarder(lab.settings(), base);
+    QVERIFY(!forwarder.forwardQueued(nullptr, &error));
+    QVERIFY2(error.contains(QStringLiteral("занят")), qPrintable(error));
+    QCOMPARE(forwarder.queuedCount(), 1);
+    held.pop_back();
+    QVERIFY2(forwarder.forwardQueued(nullptr, &error), qPrintable(error));
+    QCOMPARE(forwarder.grades().value(run.runId).ocenka, 4);
 }
 
 void LabServerTest::setupAgainKeepsRows()
