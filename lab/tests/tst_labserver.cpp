@@ -465,8 +465,14 @@ void LabServerTest::runCapRefusesAndRecords()
     QVERIFY2(client.startRun(QStringLiteral("Первый"), &run, &callError), qPrintable(callError.message));
     QVERIFY2(client.startRun(QStringLiteral("Второй"), &run, &callError), qPrintable(callError.message));
     const qint64 runs = adminCount(QStringLiteral("lab.runs"));
+    // A flood of refused starts: counted on one row for the address and hour.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(!client.startRun(QStringLiteral("Лишний"), &run, &callError));
     QVERIFY(!client.startRun(QStringLiteral("Третий"), &run, &callError));
     QCOMPARE(callError.outcome, lab::Outcome::RunCapReached);
+    // (Two rows only when the hour turned meanwhile.)
+    QVERIFY(adminCount(QStringLiteral("lab.refusals")) <= 2);
+    QCOMPARE(adminCount(QStringLiteral("lab.refusals, generate_series(1, refused)")), 6);
     QVERIFY2(callError.message.contains(QStringLiteral("слишком много")), qPrintable(callError.message));
     QCOMPARE(adminCount(QStringLiteral("lab.runs")), runs);
     QVERIFY2(m_server.psql(QStringLiteral("update lab.settings set runs_per_hour = 100000"), &error),
