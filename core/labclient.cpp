@@ -1,12 +1,12 @@
 #include "labclient.h"
 
 #include "messages.h"
+#include "servererror.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QMessageAuthenticationCode>
-#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -78,15 +78,6 @@ QString pgText(const char* text)
     return QString::fromUtf8(text).trimmed();
 }
 
-// The SQLSTATE of a login the server turned away, from libpq's message in its verbose form
-// ("SEVERITY:  CODE: text"; a code holds a digit, a severity word none); empty when the server
-// sent none (it was not reached).
-QString loginState(const QString& message)
-{
-    static const QRegularExpression state(QStringLiteral(":\\s+((?=[A-Z]*[0-9])[0-9A-Z]{5}):\\s"));
-    const QRegularExpressionMatch m = state.match(message);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
 } // namespace
 
 QString choicesText(const QList<int>& choices)
@@ -198,7 +189,7 @@ bool Client::connect(CallError* error)
     }
     if (state == PGRES_POLLING_FAILED) {
         const QString details = pgText(PQerrorMessage(m_conn->pg));
-        const QString sqlState = loginState(details);
+        const QString sqlState = db::loginMessageState(details);
         const bool needsPassword = PQconnectionNeedsPassword(m_conn->pg);
         m_conn.reset();
         if (needsPassword || sqlState.startsWith(QLatin1String("28")))
