@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QMessageAuthenticationCode>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <libpq-fe.h>
 
@@ -114,6 +116,7 @@ bool Client::fail(CallError* error, Outcome outcome, const QString& message, con
 bool Client::notAnswered(CallError* error)
 {
     m_conn.reset();
+    m_timedOut = true;
     if (m_stop && m_stop())
         return fail(error, Outcome::Canceled, {});
     return fail(error, Outcome::Unreachable, msg::text(msg::Id::LabServerTimedOut).arg(m_login.serverName()));
@@ -129,10 +132,48 @@ void Client::disconnect()
     m_conn.reset();
 }
 
+void Client::setPatience(int deadlineMs, std::function<void()> waiting)
+{
+    m_patienceMs = deadlineMs;
+    m_waiting = std::move(waiting);
+}
+
 bool Client::connect(CallError* error)
 {
     if (isConnected())
         return true;
+    const QDeadlineTimer deadline(qMax(0, m_patienceMs));
+    int pauseMs = 250;
+    for (;;) {
+        CallError failure;
+        if (connectOnce(&failure))
+            return true;
+        // Half to one and a half times the pause, doubling up to 4 s.
+        const int waitMs = pauseMs / 2 + int(QRandomGenerator::global()->bounded(pauseMs + 1));
+        // Busy, or too slow to answer (a whole lab connecting at once); one that turns the
+        // connection away at once is told at once.
+        if ((failure.outcome != Outcome::ServerFull &&
+             !(failure.outcome == Outcome::Unreachable && m_timedOut)) ||
+            deadline.remainingTime() <= waitMs) {
+            if (error)
+                *error = failure;
+            return false;
+        }
+        if (m_waiting)
+            m_waiting();
+        const QDeadlineTimer pause(waitMs);
+        while (!pause.hasExpired()) {
+            if (m_stop && m_stop())
+                return fail(error, Outcome::Canceled, {});
+            QThread::msleep(ulong(qMin<qint64>(kStopCheckMs, qMax<qint64>(1, pause.remainingTime()))));
+        }
+        pauseMs = qMin(pauseMs * 2, 4000);
+    }
+}
+
+bool Client::connectOnce(CallError* error)
+{
+    m_timedOut = false;
     m_conn = std::make_unique<Connection>();
     const QByteArray host = m_login.host.toUtf8();
     const QByteArray port = QByteArray::number(m_login.port);
@@ -202,13 +243,14 @@ bool Client::connect(CallError* error)
         if (sqlState == QLatin1String("53300"))
             return fail(error, Outcome::ServerFull, msg::text(msg::Id::LabServerFull).arg(server), sqlState);
         return fail(error, Outcome::Unreachable,
-                    msg::withDetails(msg::text(msg::Id::LabServerUnreachable).arg(server), details), sqlState);
+                    msg::withDetails(msg::text(msg::Id::LabServerUnreachable).arg(server), details),
+                    sqlState);
     }
     if (!m_newerServer && PQserverVersion(m_conn->pg) >= 170000) {
         // Once more, with the newer server's settings too.
         m_newerServer = true;
         m_conn.reset();
-        return connect(error);
+        return connectOnce(error);
     }
     return true;
 }
@@ -340,8 +382,8 @@ bool Client::submitRun(const QString& runId, const QList<int>& choices, const QS
 bool Client::runGrade(const QString& runId, const QString& tag, RunGrade* grade, CallError* error)
 {
     QList<QStringList> rows;
-    if (!exec(QStringLiteral("select prav, neprav, ocenka from lab.run_grade($1::uuid, $2::text)"), {runId, tag},
-              &rows, error)) {
+    if (!exec(QStringLiteral("select prav, neprav, ocenka from lab.run_grade($1::uuid, $2::text)"),
+              {runId, tag}, &rows, error)) {
         if (error && error->sqlState == QLatin1String("LB008"))
             error->outcome = Outcome::NotSubmitted;
         return false;

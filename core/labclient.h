@@ -70,6 +70,12 @@ public:
     // at once (Outcome::Canceled) and drops the connection.
     void setStop(std::function<bool()> stop) { m_stop = std::move(stop); }
 
+    // While the server is busy or does not answer in time, keeps trying to connect until deadlineMs
+    // after the first try, waiting between tries a time that grows and is drawn at random (so that
+    // a whole lab turned away at once does not come back at once); waiting() is called before
+    // each wait, on the calling thread. Without it (deadlineMs 0) a connection is tried once.
+    void setPatience(int deadlineMs, std::function<void()> waiting = {});
+
     // Connects unless connected; a call connects by itself.
     bool connect(CallError* error = nullptr);
     void disconnect();
@@ -91,6 +97,7 @@ public:
 
 private:
     struct Connection;
+    bool connectOnce(CallError* error);
     bool fail(CallError* error, Outcome outcome, const QString& message, const QString& state = {});
     // No answer before the deadline, or the call stopped: the connection is dropped.
     bool notAnswered(CallError* error);
@@ -101,6 +108,9 @@ private:
     bool m_newerServer = false; // PostgreSQL 17 or later: one more setting to fix
     std::unique_ptr<Connection> m_conn;
     std::function<bool()> m_stop;
+    int m_patienceMs = 0;
+    bool m_timedOut = false; // the last connection tried got no answer before its deadline
+    std::function<void()> m_waiting;
 };
 
 // The choices as the server takes them and the tag vouches for them: "1,0,3,...".

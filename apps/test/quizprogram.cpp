@@ -18,6 +18,9 @@ namespace cb::quiz {
 namespace {
 // Calls that may run at once: the sending at start, the start of a run and its submit.
 constexpr int kServerCalls = 3;
+// How long the start of a run keeps trying a server that is busy or cannot be reached (a whole
+// lab starting at once), saying meanwhile that it waits.
+constexpr int kStartPatienceMs = 12000;
 } // namespace
 
 QuizProgram::QuizProgram(const Anchors& anchors, QObject* parent)
@@ -135,10 +138,17 @@ void QuizProgram::requestTest()
     const db::ServerLogin login{m_lab.host, m_lab.port, m_lab.database, m_lab.storeRole, m_lab.storePassword};
     const QString fio = m_start->identity();
     runOffWindowThread<Started>(
-        [login, fio](const std::function<bool()>& stop) {
+        [this, login, fio](const std::function<bool()>& stop) {
             Started outcome;
             lab::Client server(login);
             server.setStop(stop);
+            // Told on the window's thread; this object outlives every call (its end waits for them).
+            server.setPatience(kStartPatienceMs, [this] {
+                QMetaObject::invokeMethod(this, [this] {
+                    if (!m_ended && m_starting)
+                        m_start->setWaiting(true);
+                });
+            });
             outcome.ok = server.startRun(fio, &outcome.run, &outcome.error);
             return outcome;
         },
@@ -146,6 +156,7 @@ void QuizProgram::requestTest()
             m_starting = false;
             if (m_ended)
                 return;
+            m_start->setWaiting(false);
             if (!outcome.ok) {
                 showError(m_start.get(), msg::text(msg::Id::LabTestNotStarted) + QStringLiteral("\n\n") +
                                              outcome.error.message);

@@ -8,6 +8,7 @@
 #include "testengine.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QMessageAuthenticationCode>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,8 +52,8 @@ private:
     // The tag of a run for a choices text of any form (lab::runTag() makes it for a list).
     static QString tagFor(const QString& runId, const QString& secret, const QString& choices);
     // Submits as Test does (choices with their tag), then asks the grade.
-    bool submit(lab::Client& client, const lab::RunStart& run, const QList<int>& choices, lab::RunGrade* grade,
-                lab::CallError* error = nullptr);
+    bool submit(lab::Client& client, const lab::RunStart& run, const QList<int>& choices,
+                lab::RunGrade* grade, lab::CallError* error = nullptr);
 
     LabServer m_server;
     db::Connection m_admin;
@@ -149,27 +150,29 @@ void LabServerTest::storingRoleIsRefused_data()
     // :tag(TEXT) stands for the run's tag over the choices TEXT, :c50 for 50 choices A.
     QTest::newRow("unknown run") << QStringLiteral(
         "select lab.submit_run(gen_random_uuid(), ':c50', ':tag(:c50)')");
-    QTest::newRow("tag of other choices") << QStringLiteral("select lab.submit_run(':run', ':c50', ':tag(:c49,2)')");
-    QTest::newRow("tag changed") << QStringLiteral("select lab.submit_run(':run', ':c50', ':tag(:c50)' || '0')");
+    QTest::newRow("tag of other choices")
+        << QStringLiteral("select lab.submit_run(':run', ':c50', ':tag(:c49,2)')");
+    QTest::newRow("tag changed") << QStringLiteral(
+        "select lab.submit_run(':run', ':c50', ':tag(:c50)' || '0')");
     QTest::newRow("secret for a tag") << QStringLiteral("select lab.submit_run(':run', ':c50', ':secret')");
     QTest::newRow("no tag") << QStringLiteral("select lab.submit_run(':run', ':c50', null)");
     QTest::newRow("submit twice") << QStringLiteral(
         "select lab.submit_run(':done', ':donechoices', ':donetag')");
     QTest::newRow("too few choices") << QStringLiteral("select lab.submit_run(':run', ':c49', ':tag(:c49)')");
-    QTest::newRow("too many choices") << QStringLiteral(
-        "select lab.submit_run(':run', ':c50,1', ':tag(:c50,1)')");
+    QTest::newRow("too many choices")
+        << QStringLiteral("select lab.submit_run(':run', ':c50,1', ':tag(:c50,1)')");
     QTest::newRow("no choices") << QStringLiteral("select lab.submit_run(':run', '', ':tag()')");
     QTest::newRow("null choices") << QStringLiteral("select lab.submit_run(':run', null, ':tag()')");
     QTest::newRow("choice 6") << QStringLiteral("select lab.submit_run(':run', '6,:c49', ':tag(6,:c49)')");
     QTest::newRow("choice -1") << QStringLiteral("select lab.submit_run(':run', '-1,:c49', ':tag(-1,:c49)')");
     QTest::newRow("choice NULL") << QStringLiteral(
         "select lab.submit_run(':run', 'NULL,:c49', ':tag(NULL,:c49)')");
-    QTest::newRow("blank in choices") << QStringLiteral(
-        "select lab.submit_run(':run', ' 1,:c49', ':tag( 1,:c49)')");
-    QTest::newRow("grade of a run not submitted") << QStringLiteral(
-        "select * from lab.run_grade(':run', ':tag(:c50)')");
-    QTest::newRow("grade with another tag") << QStringLiteral(
-        "select * from lab.run_grade(':done', ':tag(:c50)')");
+    QTest::newRow("blank in choices")
+        << QStringLiteral("select lab.submit_run(':run', ' 1,:c49', ':tag( 1,:c49)')");
+    QTest::newRow("grade of a run not submitted")
+        << QStringLiteral("select * from lab.run_grade(':run', ':tag(:c50)')");
+    QTest::newRow("grade with another tag")
+        << QStringLiteral("select * from lab.run_grade(':done', ':tag(:c50)')");
     QTest::newRow("tag maker") << QStringLiteral("select lab.run_tag(':run', sha256('x'), '1')");
     QTest::newRow("hmac") << QStringLiteral("select lab.hmac_sha256('x', 'y')");
 }
@@ -346,13 +349,20 @@ void LabServerTest::noKeyOracle_data()
 {
     QTest::addColumn<QString>("probe");
     QTest::addColumn<QString>("refusal"); // how the server refuses the grade asked for
-    QTest::newRow("rollback") << "rollback" << "LB007";
-    QTest::newRow("savepoint") << "savepoint" << "LB007";
-    QTest::newRow("savepoint released") << "released" << "LB007";
-    QTest::newRow("multi-statement query") << "multi" << "LB007";
-    QTest::newRow("pipeline") << "pipeline" << "LB007";
-    QTest::newRow("do block") << "do" << "LB007";
-    QTest::newRow("two connections") << "two" << "LB008";
+    QTest::newRow("rollback") << "rollback"
+                              << "LB007";
+    QTest::newRow("savepoint") << "savepoint"
+                               << "LB007";
+    QTest::newRow("savepoint released") << "released"
+                                        << "LB007";
+    QTest::newRow("multi-statement query") << "multi"
+                                           << "LB007";
+    QTest::newRow("pipeline") << "pipeline"
+                              << "LB007";
+    QTest::newRow("do block") << "do"
+                              << "LB007";
+    QTest::newRow("two connections") << "two"
+                                     << "LB008";
 }
 
 void LabServerTest::noKeyOracle()
@@ -373,8 +383,8 @@ void LabServerTest::noKeyOracle()
     const QByteArray host = login.host.toUtf8(), name = login.database.toUtf8(), role = login.role.toUtf8(),
                      password = login.password.toUtf8();
     const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-    const char* values[] = {host.constData(), port.constData(), name.constData(), role.constData(),
-                            password.constData(), nullptr};
+    const char* values[] = {host.constData(), port.constData(),     name.constData(),
+                            role.constData(), password.constData(), nullptr};
     std::unique_ptr<PGconn, decltype(&PQfinish)> pg(PQconnectdbParams(keys, values, 0), &PQfinish);
     std::unique_ptr<PGconn, decltype(&PQfinish)> second(PQconnectdbParams(keys, values, 0), &PQfinish);
     QCOMPARE(PQstatus(pg.get()), CONNECTION_OK);
@@ -385,8 +395,8 @@ void LabServerTest::noKeyOracle()
         for (const QString& sql : {QStringLiteral("begin"), submitSql, gradeSql, QStringLiteral("rollback")})
             seen += run(pg.get(), sql);
     } else if (probe == QLatin1String("savepoint")) {
-        for (const QString& sql : {QStringLiteral("begin"), QStringLiteral("savepoint p"), submitSql, gradeSql,
-                                   QStringLiteral("rollback to p"), QStringLiteral("commit")})
+        for (const QString& sql : {QStringLiteral("begin"), QStringLiteral("savepoint p"), submitSql,
+                                   gradeSql, QStringLiteral("rollback to p"), QStringLiteral("commit")})
             seen += run(pg.get(), sql);
     } else if (probe == QLatin1String("released")) {
         for (const QString& sql : {QStringLiteral("begin"), QStringLiteral("savepoint p"), submitSql,
@@ -397,13 +407,15 @@ void LabServerTest::noKeyOracle()
     } else if (probe == QLatin1String("pipeline")) {
         QVERIFY(PQenterPipelineMode(pg.get()));
         for (const QString& sql : {submitSql, gradeSql, QStringLiteral("select 1/0")})
-            QVERIFY(PQsendQueryParams(pg.get(), sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+            QVERIFY(PQsendQueryParams(pg.get(), sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr,
+                                      nullptr, 0));
         QVERIFY(PQpipelineSync(pg.get()));
         seen += drain(pg.get());
         QVERIFY(PQexitPipelineMode(pg.get()));
     } else if (probe == QLatin1String("do")) {
         seen += run(pg.get(), QStringLiteral("do $$ begin perform %1; raise exception 'prav %', (%2); end $$")
-                                  .arg(submitSql.mid(7), QString(gradeSql).replace(QLatin1String("*"), QLatin1String("prav"))));
+                                  .arg(submitSql.mid(7),
+                                       QString(gradeSql).replace(QLatin1String("*"), QLatin1String("prav"))));
     } else {
         seen += run(pg.get(), QStringLiteral("begin"));
         seen += run(pg.get(), submitSql);
@@ -415,8 +427,9 @@ void LabServerTest::noKeyOracle()
     for (const QString& result : std::as_const(seen))
         QVERIFY2(!result.startsWith(QLatin1String("R:")) || result == QLatin1String("R:"),
                  qPrintable(seen.join(QLatin1Char(' '))));
-    QCOMPARE(adminCount(QStringLiteral("lab.runs where run_id = '%1' and submitted_at is null").arg(target.runId)),
-             1);
+    QCOMPARE(
+        adminCount(QStringLiteral("lab.runs where run_id = '%1' and submitted_at is null").arg(target.runId)),
+        1);
     QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1'").arg(target.runId)), 0);
 
     // The one submission that stays is the one graded, once.
@@ -448,7 +461,8 @@ void LabServerTest::queuedRowSendsOnlyAsAnswered()
     QVERIFY2(thief.runGrade(owner.runId, tag, &grade, &error), qPrintable(error.message));
     QCOMPARE(grade.prav, 12);
     QCOMPARE(grade.ocenka, 2);
-    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Prav\" = 12").arg(owner.runId)),
+    QCOMPARE(adminCount(
+                 QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Prav\" = 12").arg(owner.runId)),
              1);
 }
 
@@ -509,12 +523,13 @@ void LabServerTest::lockOutAttemptsDoNotStopOtherPCs_data()
     QTest::newRow("time zone") << QStringLiteral("alter role current_user set timezone = 'XYZ+167'");
     QTest::newRow("exit on error") << QStringLiteral("alter role current_user set exit_on_error = on");
     QTest::newRow("date style") << QStringLiteral("alter role current_user set datestyle = 'SQL, DMY'");
-    QTest::newRow("interval style") << QStringLiteral("alter role current_user set intervalstyle = 'iso_8601'");
+    QTest::newRow("interval style") << QStringLiteral(
+        "alter role current_user set intervalstyle = 'iso_8601'");
     QTest::newRow("library at start")
         << QStringLiteral("alter role current_user set local_preload_libraries = 'nothing'");
     QTest::newRow("null equals") << QStringLiteral("alter role current_user set transform_null_equals = on");
-    QTest::newRow("string literals")
-        << QStringLiteral("alter role current_user set standard_conforming_strings = off");
+    QTest::newRow("string literals") << QStringLiteral(
+        "alter role current_user set standard_conforming_strings = off");
     QTest::newRow("bytea output") << QStringLiteral("alter role current_user set bytea_output = 'escape'");
     QTest::newRow("in this database")
         << QStringLiteral("do $$ begin execute format('alter role current_user in database %I set "
@@ -539,8 +554,9 @@ void LabServerTest::lockOutAttemptsDoNotStopOtherPCs()
     const bool submitted = started && submit(other, run, choicesFor(33), &grade, &error);
     // A refusal ends only the call: the session goes on, and a PC's queue with it.
     lab::CallError again;
-    const bool refusedOnce = submitted && !other.submitRun(run.runId, choicesFor(33),
-                                                           lab::runTag(run.runId, run.secret, choicesFor(33)), &again);
+    const bool refusedOnce =
+        submitted && !other.submitRun(run.runId, choicesFor(33),
+                                      lab::runTag(run.runId, run.secret, choicesFor(33)), &again);
     const bool stillConnected = other.isConnected();
     QString cleanup;
     QVERIFY2(m_server.psql(
@@ -593,11 +609,12 @@ void LabServerTest::sessionSettingsDoNotChangeResults()
                               &error));
     QCOMPARE(error.outcome, lab::Outcome::AlreadySubmitted);
     QVERIFY(client.isConnected());
-    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Prav\" = 31 and \"Data\" = "
-                                       "(select (now() at time zone time_zone)::date from lab.settings) "
-                                       "and not \"Late\"")
-                            .arg(run.runId)),
-             1);
+    QCOMPARE(
+        adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Prav\" = 31 and \"Data\" = "
+                                  "(select (now() at time zone time_zone)::date from lab.settings) "
+                                  "and not \"Late\"")
+                       .arg(run.runId)),
+        1);
 }
 
 void LabServerTest::otherSessionsSeeNoValues_data()
@@ -626,8 +643,8 @@ void LabServerTest::otherSessionsSeeNoValues()
         lab::Client client(m_server.storeLogin());
         lab::RunStart started;
         lab::RunGrade grade;
-        ok = submitting ? client.submitRun(run.runId, choicesFor(50), lab::runTag(run.runId, run.secret,
-                                                                                   choicesFor(50)))
+        ok = submitting ? client.submitRun(run.runId, choicesFor(50),
+                                           lab::runTag(run.runId, run.secret, choicesFor(50)))
                         : client.startRun(fio, &started);
     }));
     caller->start();
@@ -653,7 +670,8 @@ void LabServerTest::otherSessionsSeeNoValues()
     QCOMPARE(rows.size(), 1);
     const QString seen = rows.at(0).at(0);
     QVERIFY2(seen.contains(QLatin1String("$1")), qPrintable(seen));
-    for (const QString& value : {fio, run.runId, run.secret, lab::runTag(run.runId, run.secret, choicesFor(50))})
+    for (const QString& value :
+         {fio, run.runId, run.secret, lab::runTag(run.runId, run.secret, choicesFor(50))})
         QVERIFY2(!seen.contains(value), qPrintable(seen));
 }
 
@@ -661,7 +679,8 @@ void LabServerTest::fullRoleLeavesTeacherIn()
 {
     LabServer lab;
     QString error;
-    QVERIFY2(lab.create(&error, {QStringLiteral("-v"), QStringLiteral("store_connections=3")}), qPrintable(error));
+    QVERIFY2(lab.create(&error, {QStringLiteral("-v"), QStringLiteral("store_connections=3")}),
+             qPrintable(error));
     QVERIFY2(lab.loadKeys(QList<int>(50, 1), &error), qPrintable(error));
     // One PC holds every connection the storing role may have.
     std::vector<std::unique_ptr<lab::Client>> held;
@@ -688,14 +707,16 @@ void LabServerTest::fullRoleLeavesTeacherIn()
     QVERIFY2(callError.message.contains(lab.settings().serverName()), qPrintable(callError.message));
     QVERIFY2(!callError.message.contains(QStringLiteral("недоступен")), qPrintable(callError.message));
     // A run answered meanwhile waits in the PC's queue, and goes once a slot is free.
-    QVERIFY2(held.front()->startRun(QStringLiteral("Очередь"), &run, &callError), qPrintable(callError.message));
+    QVERIFY2(held.front()->startRun(QStringLiteral("Очередь"), &run, &callError),
+             qPrintable(callError.message));
     QTemporaryDir pc;
     const QString base = pc.filePath(QStringLiteral("Base.mdb"));
     {
         QVERIFY2(schema::ensureResultsDatabase(base, &error), qPrintable(error));
         db::Connection local;
         QVERIFY2(local.connect(base, &error), qPrintable(error));
-        const quiz::LabRun kept{run.runId, choicesFor(40), lab::runTag(run.runId, run.secret, choicesFor(40)), {}};
+        const quiz::LabRun kept{
+            run.runId, choicesFor(40), lab::runTag(run.runId, run.secret, choicesFor(40)), {}};
         QVERIFY2(quiz::LabQueue::add(local.database(), kept, &error), qPrintable(error));
     }
     quiz::LabForwarder forwarder(lab.settings(), base);
@@ -705,6 +726,30 @@ void LabServerTest::fullRoleLeavesTeacherIn()
     held.pop_back();
     QVERIFY2(forwarder.forwardQueued(nullptr, &error), qPrintable(error));
     QCOMPARE(forwarder.grades().value(run.runId).ocenka, 4);
+
+    // Full again: a PC that waits, with back-off, starts once a slot is freed, and says it waited.
+    held.push_back(std::make_unique<lab::Client>(lab.storeLogin()));
+    QVERIFY2(held.back()->connect(&callError), qPrintable(callError.message));
+    lab::Client patient(lab.storeLogin());
+    int waits = 0;
+    patient.setPatience(20000, [&waits] { ++waits; });
+    std::unique_ptr<QThread> freeing(QThread::create([&held] {
+        QThread::msleep(1500);
+        held.back().reset();
+    }));
+    freeing->start();
+    QElapsedTimer took;
+    took.start();
+    const bool started = patient.startRun(QStringLiteral("Терпеливый"), &run, &callError);
+    freeing->wait();
+    QVERIFY2(started, qPrintable(callError.message));
+    QVERIFY(waits >= 1);
+    QVERIFY2(took.elapsed() < 15000, qPrintable(QString::number(took.elapsed())));
+    // Not let in before the deadline: told as busy when it ends.
+    lab::Client busy(lab.storeLogin());
+    busy.setPatience(1500); // the patient PC holds the slot it found
+    QVERIFY(!busy.startRun(QStringLiteral("Опоздавший"), &run, &callError));
+    QCOMPARE(callError.outcome, lab::Outcome::ServerFull);
 }
 
 void LabServerTest::setupAgainKeepsRows()
