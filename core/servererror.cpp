@@ -71,9 +71,8 @@ QString loginRefusalState(const ServerLogin& login)
                      name = login.database.toUtf8(), role = login.role.toUtf8(),
                      password = login.password.toUtf8(), timeout = QByteArray::number(kServerConnectTimeout);
     const char* keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", nullptr};
-    const char* values[] = {host.constData(),     port.constData(),    name.constData(),
-                            role.constData(),     password.constData(), timeout.constData(),
-                            nullptr};
+    const char* values[] = {host.constData(),     port.constData(),    name.constData(), role.constData(),
+                            password.constData(), timeout.constData(), nullptr};
     const std::unique_ptr<PGconn, decltype(&PQfinish)> pg(PQconnectStartParams(keys, values, 0), &PQfinish);
     if (!pg || PQstatus(pg.get()) == CONNECTION_BAD)
         return {};

@@ -211,8 +211,8 @@ QByteArray psqlOutput(const LabServer& server, const QString& sql)
     p.setProcessEnvironment(e);
     const db::ServerLogin admin = server.adminLogin();
     p.start(QStringLiteral("psql"),
-            {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"), QStringLiteral("-h"), admin.host,
-             QStringLiteral("-p"), QString::number(admin.port), QStringLiteral("-U"), admin.role,
+            {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"), QStringLiteral("-h"),
+             admin.host, QStringLiteral("-p"), QString::number(admin.port), QStringLiteral("-U"), admin.role,
              QStringLiteral("-d"), admin.database, QStringLiteral("-c"), sql});
     p.waitForFinished(1800000);
     if (p.exitCode() != 0)
@@ -235,33 +235,42 @@ int benchMillion(int n)
     QElapsedTimer t;
     t.start();
     psqlOutput(server, QStringLiteral(
-        "insert into lab.runs (run_id, fio, client_addr, started_at, secret_hash, keys) "
-        "select gen_random_uuid(), 'run ' || i, ('10.' || (i % 20000) / 256 || '.' || (i % 20000) % 256 || "
-        "'.1')::inet, now() - (i % 43200) * interval '1 minute', sha256('x'), '{1}' "
-        "from generate_series(1, 1000000) i; "
-        "insert into lab.runs (run_id, fio, client_addr, started_at, secret_hash, keys) "
-        "select gen_random_uuid(), 'here', '127.0.0.1', now() - i * interval '1 second', sha256('x'), '{1}' "
-        "from generate_series(1, 50) i; analyze lab.runs"));
+                           "insert into lab.runs (run_id, fio, client_addr, started_at, secret_hash, keys) "
+                           "select gen_random_uuid(), 'run ' || i, ('10.' || (i % 20000) / 256 || '.' || (i "
+                           "% 20000) % 256 || "
+                           "'.1')::inet, now() - (i % 43200) * interval '1 minute', sha256('x'), '{1}' "
+                           "from generate_series(1, 1000000) i; "
+                           "insert into lab.runs (run_id, fio, client_addr, started_at, secret_hash, keys) "
+                           "select gen_random_uuid(), 'here', '127.0.0.1', now() - i * interval '1 second', "
+                           "sha256('x'), '{1}' "
+                           "from generate_series(1, 50) i; analyze lab.runs"));
     std::printf("1,000,050 runs made in %.0f s\n", t.elapsed() / 1000.0);
-    const QByteArray times = psqlOutput(server, QStringLiteral(
-        "create temporary table t (ms float8); "
-        "do $$ declare r record; t0 timestamptz; begin for i in 1..%1 loop "
-        "t0 := clock_timestamp(); select * into r from lab.start_run('bench ' || i); "
-        "insert into t values (extract(epoch from clock_timestamp() - t0) * 1000); end loop; end $$; "
-        "select round(percentile_cont(0.5) within group (order by ms)::numeric, 3) || ' ' || "
-        "round(percentile_cont(0.9) within group (order by ms)::numeric, 3) || ' ' || "
-        "round(max(ms)::numeric, 3) from t").arg(n));
+    const QByteArray times = psqlOutput(
+        server,
+        QStringLiteral(
+            "create temporary table t (ms float8); "
+            "do $$ declare r record; t0 timestamptz; begin for i in 1..%1 loop "
+            "t0 := clock_timestamp(); select * into r from lab.start_run('bench ' || i); "
+            "insert into t values (extract(epoch from clock_timestamp() - t0) * 1000); end loop; end $$; "
+            "select round(percentile_cont(0.5) within group (order by ms)::numeric, 3) || ' ' || "
+            "round(percentile_cont(0.9) within group (order by ms)::numeric, 3) || ' ' || "
+            "round(max(ms)::numeric, 3) from t")
+            .arg(n));
     const QList<QByteArray> f = times.split(' ');
     if (f.size() == 3)
-        std::printf("start_run at the server with 1M runs, %d starts: median %s ms, 90%% under %s ms, slowest %s ms "
-                    "(goal: under 5 ms)\n",
-                    n, f[0].constData(), f[1].constData(), f[2].constData());
+        std::printf(
+            "start_run at the server with 1M runs, %d starts: median %s ms, 90%% under %s ms, slowest %s ms "
+            "(goal: under 5 ms)\n",
+            n, f[0].constData(), f[1].constData(), f[2].constData());
     // A flood of refused starts from this address.
     psqlOutput(server, QStringLiteral("update lab.settings set runs_per_hour = 1"));
     t.restart();
-    const QByteArray refusals = psqlOutput(server, QStringLiteral(
-        "do $$ declare r record; begin for i in 1..%1 loop select * into r from lab.start_run('flood'); "
-        "end loop; end $$; select count(*) || ' ' || coalesce(sum(refused), 0) from lab.refusals").arg(n));
+    const QByteArray refusals = psqlOutput(
+        server,
+        QStringLiteral(
+            "do $$ declare r record; begin for i in 1..%1 loop select * into r from lab.start_run('flood'); "
+            "end loop; end $$; select count(*) || ' ' || coalesce(sum(refused), 0) from lab.refusals")
+            .arg(n));
     std::printf("%d refused starts in %.2f s left (rows, refusals counted) in lab.refusals: %s\n", n,
                 t.elapsed() / 1000.0, refusals.constData());
     return 0;

@@ -216,13 +216,15 @@ void LabStatisticsTest::fullServerIsToldAsFull()
 {
     // The teacher's role finds no free slot (as on a server whose every slot is taken).
     QString error;
-    QVERIFY2(m_server.psql(QStringLiteral("alter role \"%1\" connection limit 0").arg(m_server.readRole), &error),
-             qPrintable(error));
+    QVERIFY2(
+        m_server.psql(QStringLiteral("alter role \"%1\" connection limit 0").arg(m_server.readRole), &error),
+        qPrintable(error));
     db::Connection connection;
     const bool connected = connection.connectServer(m_server.readLogin(), &error);
     QString reset;
-    QVERIFY2(m_server.psql(QStringLiteral("alter role \"%1\" connection limit -1").arg(m_server.readRole), &reset),
-             qPrintable(reset));
+    QVERIFY2(
+        m_server.psql(QStringLiteral("alter role \"%1\" connection limit -1").arg(m_server.readRole), &reset),
+        qPrintable(reset));
     QVERIFY(!connected);
     QVERIFY2(error.startsWith(msg::text(msg::Id::ServerFull).arg(m_server.readLogin().serverName())),
              qPrintable(error));

@@ -301,7 +301,8 @@ void LabStoreTest::anotherAccountSendsQueuedRunAsAnswered()
         db::Connection c;
         QVERIFY(c.connect(base(*root)));
         QSqlQuery q(c.database());
-        QVERIFY(q.exec(QStringLiteral("select \"RunId\", \"Choices\", \"Tag\", \"Secret\" from \"LabRuns\"")));
+        QVERIFY(
+            q.exec(QStringLiteral("select \"RunId\", \"Choices\", \"Tag\", \"Secret\" from \"LabRuns\"")));
         QVERIFY(q.next());
         runId = q.value(0).toString();
         choicesKept = q.value(1).toString();
@@ -333,7 +334,8 @@ void LabStoreTest::anotherAccountSendsQueuedRunAsAnswered()
     QCOMPARE(forwarder.setAsideCount(), 0);
     QCOMPARE(forwarder.grades().value(run.runId).prav, 3);
     QSqlQuery q(m_admin.database());
-    QVERIFY(q.exec(QStringLiteral("select \"Prav\", \"Ocenka\" from \"Statistics\" where \"FIO\" = 'owner'")));
+    QVERIFY(
+        q.exec(QStringLiteral("select \"Prav\", \"Ocenka\" from \"Statistics\" where \"FIO\" = 'owner'")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 3);
     QCOMPARE(q.value(1).toInt(), 2);
@@ -353,7 +355,8 @@ void LabStoreTest::earlierVersionQueueRowIsSent()
             "CREATE TABLE \"LabRuns\" (\"RunId\" TEXT NOT NULL PRIMARY KEY, \"Secret\" TEXT NOT NULL, "
             "\"Choices\" TEXT NOT NULL, \"Tries\" INTEGER NOT NULL DEFAULT 0, "
             "\"SetAside\" INTEGER NOT NULL DEFAULT 0, \"LastError\" TEXT, \"Queued\" TEXT)")));
-        q.prepare(QStringLiteral("insert into \"LabRuns\" (\"RunId\", \"Secret\", \"Choices\") values (?, ?, ?)"));
+        q.prepare(
+            QStringLiteral("insert into \"LabRuns\" (\"RunId\", \"Secret\", \"Choices\") values (?, ?, ?)"));
         q.addBindValue(run.runId);
         q.addBindValue(run.secret);
         q.addBindValue(QStringLiteral("1,1,1,1,1,0,2,2,2,2"));
@@ -366,7 +369,8 @@ void LabStoreTest::earlierVersionQueueRowIsSent()
     QCOMPARE(forwarded, 1);
     QCOMPARE(forwarder.grades().value(run.runId).prav, 5);
     QCOMPARE(localCount(*root, quiz::LabQueue::table()), 0);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'earlier-queue' and \"Prav\" = 5")), 1);
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'earlier-queue' and \"Prav\" = 5")),
+             1);
     // And the table now keeps tags: a new run goes in beside.
     const lab::RunStart next = start(QStringLiteral("earlier-queue-next"));
     queue(*root, m_server.settings(), answered(next, QList<int>(10, 1)));

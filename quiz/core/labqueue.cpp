@@ -38,7 +38,8 @@ bool LabQueue::ensureTable(const QSqlDatabase& database, QString* error)
         setError(error, sqlErrorText(q.lastError()));
         return false;
     }
-    if (!q.exec(QStringLiteral("select count(*) from pragma_table_info('%1') where name = 'Tag'").arg(table())) ||
+    if (!q.exec(
+            QStringLiteral("select count(*) from pragma_table_info('%1') where name = 'Tag'").arg(table())) ||
         !q.next()) {
         setError(error, sqlErrorText(q.lastError()));
         return false;
@@ -168,8 +169,7 @@ bool LabForwarder::forwardQueued(int* forwarded, QString* error)
         if (m_stop && m_stop())
             return false;
         // A row an earlier version queued holds the secret: its tag is made from it here.
-        const QString tag =
-            run.tag.isEmpty() ? lab::runTag(run.runId, run.secret, run.choices) : run.tag;
+        const QString tag = run.tag.isEmpty() ? lab::runTag(run.runId, run.secret, run.choices) : run.tag;
         lab::RunGrade grade;
         lab::CallError failure;
         if (server.submitRun(run.runId, run.choices, tag, &failure)) {
