@@ -156,7 +156,7 @@ UPDATE lab.settings SET late_after = NULLIF(:'late_after', '')::interval
 WHERE NULLIF(:'late_after', '') IS NOT NULL;
 UPDATE lab.settings SET time_zone = coalesce(NULLIF(:'time_zone', ''), time_zone, current_setting('TimeZone'));
 -- A zone the server does not know fails here, not at the first submitted run.
-SELECT now() AT TIME ZONE time_zone FROM lab.settings;
+SELECT (now() AT TIME ZONE time_zone) IS NOT NULL AS zone_known FROM lab.settings \gset
 ALTER TABLE lab.settings ALTER COLUMN time_zone SET NOT NULL;
 
 -- Every run started: who, from where, when, the hash of its secret, the keys it is graded by

@@ -44,6 +44,7 @@ private slots:
     void fullRoleLeavesTeacherIn();
     void setupAgainKeepsRows();
     void upgradeKeepsRowsAndTakesInsertAway();
+    void upgradeFromGradingSubmitKeepsRows();
 
 private:
     qint64 adminCount(const QString& sql);
@@ -810,6 +811,53 @@ void LabServerTest::upgradeKeepsRowsAndTakesInsertAway()
     QVERIFY2(submit(store, run, {2, 0}, &grade, &callError), qPrintable(callError.message));
     QCOMPARE(grade.prav, 1);
     QCOMPARE(grade.ocenka, 2);
+}
+
+void LabServerTest::upgradeFromGradingSubmitKeepsRows()
+{
+    LabServer old;
+    QString error;
+    QVERIFY2(old.create(&error, {}, QStringLiteral(LAB_SETUP_SECRET_QUEUE_SQL)), qPrintable(error));
+    QVERIFY2(old.loadKeys({1, 2}, &error), qPrintable(error));
+    // As that release stored a run, and a refused start; and a run started but not yet sent.
+    QVERIFY2(old.psql(QStringLiteral("insert into lab.refusals (fio, client_addr, reason) "
+                                     "values ('Прежний', '10.0.0.1', 'cap')"),
+                      &error),
+             qPrintable(error));
+    QList<QStringList> rows;
+    lab::CallError callError;
+    {
+        lab::Client store(old.storeLogin());
+        QVERIFY2(store.exec(QStringLiteral("select run_id::text, secret from lab.start_run('Прежний')"), {},
+                            &rows, &callError),
+                 qPrintable(callError.message));
+        QVERIFY2(store.exec(QStringLiteral("select * from lab.submit_run($1::uuid, $2, '{1,1}')"),
+                            {rows.at(0).at(0), rows.at(0).at(1)}, nullptr, &callError),
+                 qPrintable(callError.message));
+    }
+    const lab::RunStart waiting = [&] {
+        lab::RunStart run;
+        lab::Client(old.storeLogin()).startRun(QStringLiteral("В очереди"), &run);
+        return run;
+    }();
+    QVERIFY2(old.runSetup(LabServer::setupScript(), &error), qPrintable(error));
+    db::Connection admin;
+    QVERIFY2(admin.connectServer(old.adminLogin(), &error), qPrintable(error));
+    QSqlQuery q(admin.database());
+    QVERIFY(q.exec(QStringLiteral("select \"FIO\", \"Prav\" from \"Statistics\"")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Прежний"));
+    QCOMPARE(q.value(1).toInt(), 1);
+    QVERIFY(q.exec(QStringLiteral("select fio, refused from lab.refusals")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Прежний"));
+    QCOMPARE(q.value(1).toInt(), 1);
+    // The run a PC queued with its secret goes in with the tag made from it, graded once.
+    lab::Client store(old.storeLogin());
+    lab::RunGrade grade;
+    QVERIFY2(submit(store, waiting, {1, 2}, &grade, &callError), qPrintable(callError.message));
+    QCOMPARE(grade.prav, 2);
+    // The grading submit is gone.
+    QVERIFY(!store.exec(QStringLiteral("select * from lab.submit_run($1::uuid, $2, '{1,1}')"),
+                        {waiting.runId, waiting.secret}, nullptr, &callError));
 }
 
 QTEST_GUILESS_MAIN(LabServerTest)
