@@ -169,7 +169,15 @@ bool Connection::connectServer(const ServerLogin& login, QString* error)
                                  .arg(kServerStatementTimeout * 1000));
         const SocketSnapshot socketsBefore;
         if (!db.open()) {
-            setError(error, serverErrorText(db.lastError(), login));
+            QSqlError failure = db.lastError();
+            // The driver gives no SQLSTATE for a login the server turned away: asked once more,
+            // the server tells why (a full server, a refused password), in any language.
+            if (failure.type() == QSqlError::ConnectionError && failure.nativeErrorCode().isEmpty()) {
+                const QString state = loginRefusalState(login);
+                if (!state.isEmpty())
+                    failure = QSqlError(failure.driverText(), failure.databaseText(), failure.type(), state);
+            }
+            setError(error, serverErrorText(failure, login));
             return false;
         }
         // The password stays with the open connection only.

@@ -1,11 +1,16 @@
 #include "labclient.h"
 
 #include "messages.h"
+#include "servererror.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <libpq-fe.h>
 
@@ -19,12 +24,18 @@ QString sessionOptions(int statementMs, bool newerServer)
     // A holder of the storing role's password may give the role defaults (ALTER ROLE ... SET)
     // that would stop every PC: read-only transactions, tiny time-outs, another search path.
     // Settings of the startup packet rank above the role's, so these hold in every session.
+    // An error stays an error (exit_on_error would end the session at the first refusal, and
+    // with it the sending of a queue); a library to load at the session's start that does not
+    // exist would turn every login away (an empty entry loads nothing).
     return QStringLiteral("-c default_transaction_read_only=off -c transaction_read_only=off "
                           "-c statement_timeout=%1 -c lock_timeout=0 "
                           "-c idle_in_transaction_session_timeout=0 -c idle_session_timeout=0 "
                           "-c search_path=pg_catalog -c array_nulls=on "
                           "-c default_transaction_isolation=read\\ committed "
-                          "-c synchronous_commit=on -c client_min_messages=error")
+                          "-c synchronous_commit=on -c client_min_messages=error "
+                          "-c exit_on_error=off -c local_preload_libraries=, "
+                          "-c TimeZone=UTC -c DateStyle=ISO -c IntervalStyle=postgres "
+                          "-c standard_conforming_strings=on -c bytea_output=hex")
                .arg(statementMs) +
            (newerServer ? QStringLiteral(" -c transaction_timeout=0") : QString());
 }
@@ -68,7 +79,24 @@ QString pgText(const char* text)
 {
     return QString::fromUtf8(text).trimmed();
 }
+
 } // namespace
+
+QString choicesText(const QList<int>& choices)
+{
+    QStringList parts;
+    for (int c : choices)
+        parts << QString::number(c >= 1 && c <= 5 ? c : 0);
+    return parts.join(QLatin1Char(','));
+}
+
+QString runTag(const QString& runId, const QString& secret, const QList<int>& choices)
+{
+    const QByteArray key = QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray message = (runId.toLower() + QLatin1Char(':') + choicesText(choices)).toUtf8();
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256).toHex());
+}
 
 Client::Client(db::ServerLogin login, int connectMs, int statementMs)
     : m_login(std::move(login))
@@ -88,6 +116,7 @@ bool Client::fail(CallError* error, Outcome outcome, const QString& message, con
 bool Client::notAnswered(CallError* error)
 {
     m_conn.reset();
+    m_timedOut = true;
     if (m_stop && m_stop())
         return fail(error, Outcome::Canceled, {});
     return fail(error, Outcome::Unreachable, msg::text(msg::Id::LabServerTimedOut).arg(m_login.serverName()));
@@ -103,10 +132,48 @@ void Client::disconnect()
     m_conn.reset();
 }
 
+void Client::setPatience(int deadlineMs, std::function<void()> waiting)
+{
+    m_patienceMs = deadlineMs;
+    m_waiting = std::move(waiting);
+}
+
 bool Client::connect(CallError* error)
 {
     if (isConnected())
         return true;
+    const QDeadlineTimer deadline(qMax(0, m_patienceMs));
+    int pauseMs = 250;
+    for (;;) {
+        CallError failure;
+        if (connectOnce(&failure))
+            return true;
+        // Half to one and a half times the pause, doubling up to 4 s.
+        const int waitMs = pauseMs / 2 + int(QRandomGenerator::global()->bounded(pauseMs + 1));
+        // Busy, or too slow to answer (a whole lab connecting at once); one that turns the
+        // connection away at once is told at once.
+        if ((failure.outcome != Outcome::ServerFull &&
+             !(failure.outcome == Outcome::Unreachable && m_timedOut)) ||
+            deadline.remainingTime() <= waitMs) {
+            if (error)
+                *error = failure;
+            return false;
+        }
+        if (m_waiting)
+            m_waiting();
+        const QDeadlineTimer pause(waitMs);
+        while (!pause.hasExpired()) {
+            if (m_stop && m_stop())
+                return fail(error, Outcome::Canceled, {});
+            QThread::msleep(ulong(qMin<qint64>(kStopCheckMs, qMax<qint64>(1, pause.remainingTime()))));
+        }
+        pauseMs = qMin(pauseMs * 2, 4000);
+    }
+}
+
+bool Client::connectOnce(CallError* error)
+{
+    m_timedOut = false;
     m_conn = std::make_unique<Connection>();
     const QByteArray host = m_login.host.toUtf8();
     const QByteArray port = QByteArray::number(m_login.port);
@@ -145,6 +212,9 @@ bool Client::connect(CallError* error)
                             nullptr};
     const QString server = m_login.serverName();
     m_conn->pg = PQconnectStartParams(keys, values, 0);
+    // The server's refusal of the login comes with its SQLSTATE, whatever language it speaks.
+    if (m_conn->pg)
+        PQsetErrorVerbosity(m_conn->pg, PQERRORS_VERBOSE);
     if (!m_conn->pg || PQstatus(m_conn->pg) == CONNECTION_BAD) {
         const QString details = m_conn->pg ? pgText(PQerrorMessage(m_conn->pg)) : QString();
         m_conn.reset();
@@ -160,23 +230,27 @@ bool Client::connect(CallError* error)
     }
     if (state == PGRES_POLLING_FAILED) {
         const QString details = pgText(PQerrorMessage(m_conn->pg));
-        const QString lower = details.toLower();
+        const QString sqlState = db::loginMessageState(details);
+        const bool needsPassword = PQconnectionNeedsPassword(m_conn->pg);
         m_conn.reset();
-        if (lower.contains(QLatin1String("password")) || lower.contains(QLatin1String("authentication")) ||
-            (lower.contains(QLatin1String("role")) && lower.contains(QLatin1String("does not exist"))))
+        if (needsPassword || sqlState.startsWith(QLatin1String("28")))
             return fail(error, Outcome::PasswordRefused,
-                        msg::text(msg::Id::LabServerPasswordRefused).arg(server, m_login.role));
-        if (lower.contains(QLatin1String("database")) && lower.contains(QLatin1String("does not exist")))
+                        msg::text(msg::Id::LabServerPasswordRefused).arg(server, m_login.role), sqlState);
+        if (sqlState == QLatin1String("3D000"))
             return fail(error, Outcome::NoDatabase,
-                        msg::text(msg::Id::LabServerNoDatabase).arg(server, m_login.database));
+                        msg::text(msg::Id::LabServerNoDatabase).arg(server, m_login.database), sqlState);
+        // Too many connections: to the server, to the database or for the role.
+        if (sqlState == QLatin1String("53300"))
+            return fail(error, Outcome::ServerFull, msg::text(msg::Id::LabServerFull).arg(server), sqlState);
         return fail(error, Outcome::Unreachable,
-                    msg::withDetails(msg::text(msg::Id::LabServerUnreachable).arg(server), details));
+                    msg::withDetails(msg::text(msg::Id::LabServerUnreachable).arg(server), details),
+                    sqlState);
     }
     if (!m_newerServer && PQserverVersion(m_conn->pg) >= 170000) {
         // Once more, with the newer server's settings too.
         m_newerServer = true;
         m_conn.reset();
-        return connect(error);
+        return connectOnce(error);
     }
     return true;
 }
@@ -293,19 +367,25 @@ bool Client::startRun(const QString& fio, RunStart* run, CallError* error)
     return true;
 }
 
-bool Client::submitRun(const QString& runId, const QString& secret, const QList<int>& choices,
-                       RunGrade* grade, CallError* error)
+bool Client::submitRun(const QString& runId, const QList<int>& choices, const QString& tag, CallError* error)
 {
-    QStringList values;
-    for (int c : choices)
-        values << (c >= 1 && c <= 5 ? QString::number(c) : QStringLiteral("NULL"));
-    const QString array = QLatin1Char('{') + values.join(QLatin1Char(',')) + QLatin1Char('}');
-    QList<QStringList> rows;
-    if (!exec(QStringLiteral(
-                  "select prav, neprav, ocenka from lab.submit_run($1::uuid, $2::text, $3::smallint[])"),
-              {runId, secret, array}, &rows, error)) {
+    // Each call is a transaction of its own: the submission is committed when this returns true.
+    if (!exec(QStringLiteral("select lab.submit_run($1::uuid, $2::text, $3::text)"),
+              {runId, choicesText(choices), tag}, nullptr, error)) {
         if (error && error->sqlState == QLatin1String("LB003"))
             error->outcome = Outcome::AlreadySubmitted;
+        return false;
+    }
+    return true;
+}
+
+bool Client::runGrade(const QString& runId, const QString& tag, RunGrade* grade, CallError* error)
+{
+    QList<QStringList> rows;
+    if (!exec(QStringLiteral("select prav, neprav, ocenka from lab.run_grade($1::uuid, $2::text)"),
+              {runId, tag}, &rows, error)) {
+        if (error && error->sqlState == QLatin1String("LB008"))
+            error->outcome = Outcome::NotSubmitted;
         return false;
     }
     if (rows.size() != 1 || rows.at(0).size() != 3)

@@ -15,11 +15,13 @@ namespace cb::lab {
 enum class Outcome {
     Done,
     Unreachable,      // no connection, the connection broke, or no answer before the deadline
+    ServerFull,       // the server or the role has as many connections as it takes
     PasswordRefused,  // the server refused the login
     NoDatabase,       // no such database on the server
     RunCapReached,    // start_run: too many runs from this address in the last hour
     NoQuestions,      // start_run: no questions are loaded
     AlreadySubmitted, // submit_run: the run was stored before
+    NotSubmitted,     // run_grade: the run's submission is not (yet) stored
     Refused,          // the server answered with an error: the call will not succeed as it is
     Canceled,         // the caller's stop test ended the call (no message: nobody waits for it)
 };
@@ -68,6 +70,12 @@ public:
     // at once (Outcome::Canceled) and drops the connection.
     void setStop(std::function<bool()> stop) { m_stop = std::move(stop); }
 
+    // While the server is busy or does not answer in time, keeps trying to connect until deadlineMs
+    // after the first try, waiting between tries a time that grows and is drawn at random (so that
+    // a whole lab turned away at once does not come back at once); waiting() is called before
+    // each wait, on the calling thread. Without it (deadlineMs 0) a connection is tried once.
+    void setPatience(int deadlineMs, std::function<void()> waiting = {});
+
     // Connects unless connected; a call connects by itself.
     bool connect(CallError* error = nullptr);
     void disconnect();
@@ -75,9 +83,12 @@ public:
     const db::ServerLogin& login() const { return m_login; }
 
     bool startRun(const QString& fio, RunStart* run, CallError* error = nullptr);
-    // choices: one per question, 1 to 5 for A to E, 0 for none.
-    bool submitRun(const QString& runId, const QString& secret, const QList<int>& choices, RunGrade* grade,
+    // Stores the run's answers (choices: one per question, 1 to 5 for A to E, 0 for none) with
+    // the tag runTag() made for them; the server tells no grade here.
+    bool submitRun(const QString& runId, const QList<int>& choices, const QString& tag,
                    CallError* error = nullptr);
+    // The grade of a run whose answers the server has stored, for the holder of its tag.
+    bool runGrade(const QString& runId, const QString& tag, RunGrade* grade, CallError* error = nullptr);
 
     // Runs one statement with its parameters bound ($1, $2, ...; a null QString is NULL) and
     // gives its rows as text (NULL as a null QString).
@@ -86,6 +97,7 @@ public:
 
 private:
     struct Connection;
+    bool connectOnce(CallError* error);
     bool fail(CallError* error, Outcome outcome, const QString& message, const QString& state = {});
     // No answer before the deadline, or the call stopped: the connection is dropped.
     bool notAnswered(CallError* error);
@@ -96,7 +108,17 @@ private:
     bool m_newerServer = false; // PostgreSQL 17 or later: one more setting to fix
     std::unique_ptr<Connection> m_conn;
     std::function<bool()> m_stop;
+    int m_patienceMs = 0;
+    bool m_timedOut = false; // the last connection tried got no answer before its deadline
+    std::function<void()> m_waiting;
 };
+
+// The choices as the server takes them and the tag vouches for them: "1,0,3,...".
+QString choicesText(const QList<int>& choices);
+// The tag that lets a run be submitted with exactly these choices, made while the secret is at
+// hand: hex of HMAC-SHA256 over "<run id>:<choices text>", keyed by the SHA-256 of the secret.
+// Whoever holds it can send the run only as it was answered; it gives nothing else away.
+QString runTag(const QString& runId, const QString& secret, const QList<int>& choices);
 
 // The session settings the client fixes at connect, as the startup packet's options; newerServer
 // adds those of PostgreSQL 17 and later (an older server refuses a setting it does not know).

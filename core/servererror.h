@@ -28,6 +28,14 @@ constexpr int kServerStatementTimeout = 15;
 // time-out), naming the server; anything else keeps the server's own text after the name.
 QString serverErrorText(const QSqlError& error, const ServerLogin& login);
 
+// The SQLSTATE in libpq's message of a refused login when its errors are verbose ("SEVERITY:
+// CODE: text"); empty when there is none (the server was not reached).
+QString loginMessageState(const QString& message);
+// Why the server turns this login away: the SQLSTATE of one more attempt, made by libpq with
+// verbose errors (the Qt driver keeps it to itself), or empty when none comes back (the server
+// cannot be reached, or lets the login in now).
+QString loginRefusalState(const ServerLogin& login);
+
 // Whether the database is a results server (driver QPSQL) rather than a file.
 bool isServerDatabase(const QSqlDatabase& database);
 

@@ -9,7 +9,12 @@
 -- store_password and read_password (asking keeps them out of the shell's history). Optional:
 -- -v runs_per_hour=N (runs one client address may start in an hour, 6 when first set up) and
 -- -v late_after='3 hours' (a run submitted later than this after its start is stored but marked
--- late; 3 hours when first set up); left out on a later run, they keep their values.
+-- late; 3 hours when first set up), -v time_zone=ZONE (the zone of the lab's own dates, the
+-- server's zone when first set up); left out on a later run, they keep their values.
+-- -v store_connections=N: the connections the storing role may hold at once (every PC holds one
+-- while it starts or submits a run); by default all but 10 of the server's max_connections less
+-- those kept for superusers, so the teacher's reading role and the administrator always find
+-- slots free. Given on every run (the default is worked out anew each time).
 --
 -- Running it again keeps every stored row, sets the passwords and rights anew, and takes away
 -- rights an earlier set-up gave (the storing role's INSERT on the tables).
@@ -46,6 +51,14 @@ DO $$ BEGIN RAISE EXCEPTION 'Give the reading role: -v read_role=NAME'; END $$;
 \else
 \set late_after ''
 \endif
+\if :{?time_zone}
+\else
+\set time_zone ''
+\endif
+\if :{?store_connections}
+\else
+\set store_connections ''
+\endif
 
 SELECT :'store_role' = :'read_role' AS same_role \gset
 \if :same_role
@@ -68,6 +81,13 @@ ALTER ROLE :"store_role" LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION
     PASSWORD :'store_password';
 ALTER ROLE :"read_role" LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS
     PASSWORD :'read_password';
+-- The storing role may hold only so many connections that the reading role and the administrator
+-- always find free slots, whatever one PC opens.
+SELECT coalesce(NULLIF(:'store_connections', '')::integer,
+                greatest(1, current_setting('max_connections')::integer
+                            - current_setting('superuser_reserved_connections')::integer - 10))
+       AS store_connection_limit \gset
+ALTER ROLE :"store_role" CONNECTION LIMIT :store_connection_limit;
 ALTER ROLE :"grader_role" NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
 -- Session settings a holder of the storing role's password may have given the role: the
 -- programs set what they rely on at connect anyway, this only tidies up.
@@ -119,18 +139,25 @@ CREATE TABLE IF NOT EXISTS lab.questions (
     key smallint NOT NULL CHECK (key BETWEEN 1 AND 5)
 );
 
--- The lab's limits, one row.
+-- The lab's limits, one row, and the time zone of its dates (a run's Data is the day it started
+-- there, whatever zone a session of any role runs in).
 CREATE TABLE IF NOT EXISTS lab.settings (
     one boolean PRIMARY KEY DEFAULT true CHECK (one),
     runs_per_hour integer NOT NULL CHECK (runs_per_hour > 0),
     late_after interval NOT NULL CHECK (late_after > interval '0')
 );
-INSERT INTO lab.settings (runs_per_hour, late_after) VALUES (6, interval '3 hours')
+ALTER TABLE lab.settings ADD COLUMN IF NOT EXISTS time_zone text;
+INSERT INTO lab.settings (runs_per_hour, late_after, time_zone)
+VALUES (6, interval '3 hours', current_setting('TimeZone'))
 ON CONFLICT (one) DO NOTHING;
 UPDATE lab.settings SET runs_per_hour = NULLIF(:'runs_per_hour', '')::integer
 WHERE NULLIF(:'runs_per_hour', '') IS NOT NULL;
 UPDATE lab.settings SET late_after = NULLIF(:'late_after', '')::interval
 WHERE NULLIF(:'late_after', '') IS NOT NULL;
+UPDATE lab.settings SET time_zone = coalesce(NULLIF(:'time_zone', ''), time_zone, current_setting('TimeZone'));
+-- A zone the server does not know fails here, not at the first submitted run.
+SELECT (now() AT TIME ZONE time_zone) IS NOT NULL AS zone_known FROM lab.settings \gset
+ALTER TABLE lab.settings ALTER COLUMN time_zone SET NOT NULL;
 
 -- Every run started: who, from where, when, the hash of its secret, the keys it is graded by
 -- (those of its start, so loading new questions meanwhile changes nothing for it), and when it
@@ -144,9 +171,13 @@ CREATE TABLE IF NOT EXISTS lab.runs (
     keys smallint[] NOT NULL,
     submitted_at timestamptz
 );
+-- The transaction that submitted the run: its grade is told only once that one has committed.
+ALTER TABLE lab.runs ADD COLUMN IF NOT EXISTS submitted_xact xid8;
 CREATE INDEX IF NOT EXISTS runs_by_address ON lab.runs (client_addr, started_at);
 
--- Starts refused for too many runs from one address in an hour.
+-- Starts refused for too many runs from one address in an hour: one row per address and hour
+-- (hour, the hour it began), counting them (refused), with the last name tried and its time.
+-- Rows an earlier set-up made, one per refused start, keep hour NULL and refused 1.
 CREATE TABLE IF NOT EXISTS lab.refusals (
     id bigserial PRIMARY KEY,
     fio varchar(50),
@@ -154,19 +185,75 @@ CREATE TABLE IF NOT EXISTS lab.refusals (
     refused_at timestamptz NOT NULL DEFAULT now(),
     reason text NOT NULL
 );
+ALTER TABLE lab.refusals ADD COLUMN IF NOT EXISTS hour timestamptz;
+ALTER TABLE lab.refusals ADD COLUMN IF NOT EXISTS refused integer NOT NULL DEFAULT 1;
+CREATE INDEX IF NOT EXISTS refusals_by_hour ON lab.refusals (hour, client_addr);
+
+-- The submit of an earlier set-up told the grade in the submitting transaction: gone.
+DROP FUNCTION IF EXISTS lab.submit_run(uuid, text, smallint[]);
+
+-- Every function below fixes, in its own definition, each session setting it could depend on:
+-- a role may give itself defaults (ALTER ROLE ... SET) and a session may set anything, and
+-- neither may change what a function does, how it reads its names or what it stores.
+
+-- hmac_sha256(key, message): HMAC with SHA-256 (RFC 2104), from the server's own sha256.
+CREATE OR REPLACE FUNCTION lab.hmac_sha256(key bytea, message bytea)
+RETURNS bytea
+LANGUAGE plpgsql IMMUTABLE STRICT
+SET search_path = pg_catalog, pg_temp
+SET plpgsql.extra_errors = 'none'
+SET plpgsql.extra_warnings = 'none' SET exit_on_error = off
+AS $fn$
+DECLARE
+    k bytea := key;
+    inner_pad bytea;
+    outer_pad bytea;
+    i integer;
+BEGIN
+    IF pg_catalog.length(k) > 64 THEN
+        k := pg_catalog.sha256(k);
+    END IF;
+    k := k || pg_catalog.decode(pg_catalog.repeat('00', 64 - pg_catalog.length(k)), 'hex');
+    inner_pad := k;
+    outer_pad := k;
+    FOR i IN 0 .. 63 LOOP
+        inner_pad := pg_catalog.set_byte(inner_pad, i, pg_catalog.get_byte(k, i) # 54);
+        outer_pad := pg_catalog.set_byte(outer_pad, i, pg_catalog.get_byte(k, i) # 92);
+    END LOOP;
+    RETURN pg_catalog.sha256(outer_pad || pg_catalog.sha256(inner_pad || message));
+END
+$fn$;
+
+-- run_tag(run, key, choices): the tag that vouches for a run answered with these choices (as
+-- submit_run takes them): hex of HMAC-SHA256 over "<run id>:<choices>", keyed by the SHA-256 of
+-- the run's secret. The PC makes it while Test holds the secret and keeps only the tag, so what
+-- it keeps can send the run as it was answered and in no other way.
+CREATE OR REPLACE FUNCTION lab.run_tag(run_id uuid, key bytea, choices text)
+RETURNS text
+LANGUAGE sql IMMUTABLE STRICT
+SET search_path = pg_catalog, pg_temp
+AS $fn$
+    SELECT pg_catalog.encode(lab.hmac_sha256(key, pg_catalog.convert_to(run_id::text || ':' || choices, 'UTF8')),
+                             'hex')
+$fn$;
 
 -- start_run(fio): a new run for this caller, its secret (only its hash stays here) and the
 -- question titles in their order, without keys. Over the address's runs of the last hour it
--- records a refusal and returns a row of NULLs with a warning, since an error would take the
--- refusal's record back with it.
+-- counts a refusal (one row per address and hour) and returns a row of NULLs with a warning,
+-- since an error would take the refusal's count back with it.
 CREATE OR REPLACE FUNCTION lab.start_run(fio text)
 RETURNS TABLE (run_id uuid, secret text, titles text[])
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, lab, pg_temp
+SET TimeZone = 'UTC' SET DateStyle = 'ISO, YMD' SET IntervalStyle = 'postgres'
+SET array_nulls = on SET transform_null_equals = off SET standard_conforming_strings = on
+SET plpgsql.extra_errors = 'none'
+SET plpgsql.extra_warnings = 'none' SET exit_on_error = off
 AS $fn$
 DECLARE
-    who varchar(50) := left(coalesce(fio, ''), 50);
+    who varchar(50) := pg_catalog.left(coalesce(fio, ''), 50);
     addr inet := pg_catalog.inet_client_addr();
+    this_hour timestamptz := pg_catalog.date_trunc('hour', pg_catalog.now());
     cap integer;
     recent integer;
     new_secret text;
@@ -182,11 +269,24 @@ BEGIN
     END IF;
     -- One address at a time, so that two starts at once cannot both slip under the cap.
     PERFORM pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext(coalesce(addr::text, 'local')));
-    SELECT pg_catalog.count(*) INTO recent FROM lab.runs r
-    WHERE r.client_addr IS NOT DISTINCT FROM addr AND r.started_at > pg_catalog.now() - interval '1 hour';
+    -- Two forms, so that each is a range of runs_by_address and none reads the whole table.
+    IF addr IS NULL THEN
+        SELECT pg_catalog.count(*) INTO recent FROM lab.runs r
+        WHERE r.client_addr IS NULL AND r.started_at > pg_catalog.now() - interval '1 hour';
+    ELSE
+        SELECT pg_catalog.count(*) INTO recent FROM lab.runs r
+        WHERE r.client_addr = addr AND r.started_at > pg_catalog.now() - interval '1 hour';
+    END IF;
     IF recent >= coalesce(cap, 6) THEN
-        INSERT INTO lab.refusals (fio, client_addr, reason)
-        VALUES (who, addr, pg_catalog.format('%s runs started in the last hour', recent));
+        UPDATE lab.refusals f
+        SET refused = f.refused + 1, fio = who, refused_at = pg_catalog.now(),
+            reason = pg_catalog.format('%s runs started in the last hour', recent)
+        WHERE f.hour = this_hour AND f.client_addr IS NOT DISTINCT FROM addr;
+        IF NOT FOUND THEN
+            INSERT INTO lab.refusals (fio, client_addr, refused_at, reason, hour, refused)
+            VALUES (who, addr, pg_catalog.now(), pg_catalog.format('%s runs started in the last hour', recent),
+                    this_hour, 1);
+        END IF;
         RAISE WARNING 'too many runs from this address in an hour (%)', recent USING ERRCODE = 'LB006';
         RETURN QUERY SELECT NULL::uuid, NULL::text, NULL::text[];
         RETURN;
@@ -201,60 +301,120 @@ BEGIN
 END
 $fn$;
 
--- submit_run(run_id, secret, choices): grades the run by the keys of its start, with the test
--- program's rule, and stores its Statistics row and Answers in the caller's one transaction.
--- choices holds one value per question, 1 to 5 for A to E, NULL for none.
-CREATE OR REPLACE FUNCTION lab.submit_run(run_id uuid, secret text, choices smallint[])
-RETURNS TABLE (prav integer, neprav integer, ocenka integer)
+-- The road of a run's answers, and why no sequence of calls learns a key from them:
+--
+-- submit_run(run_id, choices, tag) stores the run's one submission and tells nothing that
+-- depends on the keys (no count, no grade; its refusals depend only on the run, the tag and the
+-- form of the choices). run_grade(run_id, tag) tells the grade, and only of a submission made by
+-- a transaction that has committed: it refuses one made by the caller's own transaction, still
+-- open. A caller that submits and then rolls back (the whole transaction, a savepoint, a later
+-- statement of a multi-statement query or of a pipeline failing) learns nothing, since in that
+-- same transaction the grade is refused; and another connection does not see a submission that
+-- is not committed. What can be learnt is thus only the grade of a run durably stored, once.
+--
+-- choices: one digit per question, comma-separated ("1,0,3,..."), 1 to 5 for A to E, 0 for none.
+-- tag: run_tag() of the run with these choices.
+CREATE OR REPLACE FUNCTION lab.submit_run(run_id uuid, choices text, tag text)
+RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, lab, pg_temp
+SET TimeZone = 'UTC' SET DateStyle = 'ISO, YMD' SET IntervalStyle = 'postgres'
+SET array_nulls = on SET transform_null_equals = off SET standard_conforming_strings = on
+SET plpgsql.extra_errors = 'none'
+SET plpgsql.extra_warnings = 'none' SET exit_on_error = off
 AS $fn$
 DECLARE
     run lab.runs%ROWTYPE;
-    given_hash bytea;
+    given smallint[];
     correct integer := 0;
     grade integer;
     late boolean;
+    zone text;
     i integer;
 BEGIN
     SELECT * INTO run FROM lab.runs r WHERE r.run_id = submit_run.run_id FOR UPDATE;
     IF NOT FOUND THEN
         RAISE EXCEPTION 'no such run' USING ERRCODE = 'LB001';
     END IF;
-    -- Hashes are compared, never the secret itself, so the time the comparison takes tells
-    -- nothing about the secret.
-    given_hash := pg_catalog.sha256(pg_catalog.convert_to(coalesce(secret, ''), 'UTF8'));
-    IF given_hash IS DISTINCT FROM run.secret_hash THEN
-        RAISE EXCEPTION 'wrong secret for this run' USING ERRCODE = 'LB002';
+    -- Hashes of the two tags are compared, so the time the comparison takes tells nothing of the
+    -- right one.
+    IF pg_catalog.sha256(pg_catalog.convert_to(coalesce(pg_catalog.lower(tag), ''), 'UTF8'))
+       IS DISTINCT FROM pg_catalog.sha256(pg_catalog.convert_to(
+           coalesce(lab.run_tag(run.run_id, run.secret_hash, choices), 'none'), 'UTF8')) THEN
+        RAISE EXCEPTION 'wrong tag for this run and these choices' USING ERRCODE = 'LB002';
     END IF;
     IF run.submitted_at IS NOT NULL THEN
         RAISE EXCEPTION 'this run was submitted already' USING ERRCODE = 'LB003';
     END IF;
-    IF choices IS NULL OR pg_catalog.array_ndims(choices) IS DISTINCT FROM 1
-       OR pg_catalog.cardinality(choices) <> pg_catalog.cardinality(run.keys) THEN
-        RAISE EXCEPTION 'the run has % questions, % choices were given', pg_catalog.cardinality(run.keys),
-            coalesce(pg_catalog.cardinality(choices), 0) USING ERRCODE = 'LB004';
+    IF pg_catalog.length(choices) > 1000 OR choices !~ '^[0-5](,[0-5])*$' THEN
+        RAISE EXCEPTION 'choices are not digits 0 to 5 separated by commas' USING ERRCODE = 'LB004';
     END IF;
-    FOR i IN 1 .. pg_catalog.cardinality(choices) LOOP
-        IF choices[pg_catalog.array_lower(choices, 1) + i - 1] NOT BETWEEN 1 AND 5 THEN
-            RAISE EXCEPTION 'choice % is not 1 to 5', i USING ERRCODE = 'LB004';
-        END IF;
-        IF choices[pg_catalog.array_lower(choices, 1) + i - 1] = run.keys[i] THEN
+    given := pg_catalog.string_to_array(choices, ',')::smallint[];
+    IF pg_catalog.cardinality(given) <> pg_catalog.cardinality(run.keys) THEN
+        RAISE EXCEPTION 'the run has % questions, % choices were given', pg_catalog.cardinality(run.keys),
+            pg_catalog.cardinality(given) USING ERRCODE = 'LB004';
+    END IF;
+    FOR i IN 1 .. pg_catalog.cardinality(given) LOOP
+        IF given[i] = run.keys[i] THEN
             correct := correct + 1;
         END IF;
     END LOOP;
     -- The test program's grade: 2 below 15, 3 up to 30, 4 up to 45, 5 above (the lower band
     -- wins where two meet).
     grade := CASE WHEN correct < 15 THEN 2 WHEN correct <= 30 THEN 3 WHEN correct <= 45 THEN 4 ELSE 5 END;
-    late := pg_catalog.now() - run.started_at > (SELECT s.late_after FROM lab.settings s);
-    UPDATE lab.runs r SET submitted_at = pg_catalog.now() WHERE r.run_id = submit_run.run_id;
+    SELECT pg_catalog.now() - run.started_at > s.late_after, s.time_zone INTO late, zone FROM lab.settings s;
+    UPDATE lab.runs r SET submitted_at = pg_catalog.now(), submitted_xact = pg_catalog.pg_current_xact_id()
+    WHERE r.run_id = submit_run.run_id;
+    -- Data: the day the run started, in the lab's own time zone.
     INSERT INTO public."Statistics" ("FIO", "Prav", "NePrav", "Ocenka", "Data", "RunId", "Late")
-    VALUES (run.fio, correct, 50 - correct, grade, pg_catalog.date_trunc('day', run.started_at::timestamp),
+    VALUES (run.fio, correct, 50 - correct, grade, (run.started_at AT TIME ZONE zone)::date::timestamp,
             run.run_id, late);
     INSERT INTO public."Answers" ("RunId", "Question", "Choice", "Key")
-    SELECT run.run_id, n, choices[pg_catalog.array_lower(choices, 1) + n - 1], run.keys[n]
+    SELECT run.run_id, n, NULLIF(given[n], 0), run.keys[n]
     FROM pg_catalog.generate_series(1, pg_catalog.cardinality(run.keys)) AS n;
-    RETURN QUERY SELECT correct, 50 - correct, grade;
+END
+$fn$;
+
+-- run_grade(run_id, tag): the count and grade of a run whose submission has committed, for the
+-- holder of its tag (see above). A submission made in the caller's own transaction, still open,
+-- is refused (LB007); a run not submitted, or whose submission another transaction has not yet
+-- committed, is refused as not submitted (LB008).
+CREATE OR REPLACE FUNCTION lab.run_grade(run_id uuid, tag text)
+RETURNS TABLE (prav integer, neprav integer, ocenka integer)
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, lab, pg_temp
+SET TimeZone = 'UTC' SET DateStyle = 'ISO, YMD' SET IntervalStyle = 'postgres'
+SET array_nulls = on SET transform_null_equals = off SET standard_conforming_strings = on
+SET plpgsql.extra_errors = 'none'
+SET plpgsql.extra_warnings = 'none' SET exit_on_error = off
+AS $fn$
+DECLARE
+    run lab.runs%ROWTYPE;
+    answered text;
+BEGIN
+    SELECT * INTO run FROM lab.runs r WHERE r.run_id = run_grade.run_id;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'no such run' USING ERRCODE = 'LB001';
+    END IF;
+    IF run.submitted_at IS NULL THEN
+        RAISE EXCEPTION 'this run was not submitted' USING ERRCODE = 'LB008';
+    END IF;
+    -- Before anything is read of what was stored: the caller's own open transaction made it (a
+    -- submission this session can see that is still in progress can only be its own; one rolled
+    -- back is not seen at all; a transaction too old for the server to tell has long committed).
+    IF run.submitted_xact IS NOT NULL
+       AND pg_catalog.pg_xact_status(run.submitted_xact) = 'in progress' THEN
+        RAISE EXCEPTION 'the grade is told only once the submission has committed' USING ERRCODE = 'LB007';
+    END IF;
+    SELECT pg_catalog.string_agg(coalesce(a."Choice", 0)::text, ',' ORDER BY a."Question") INTO answered
+    FROM public."Answers" a WHERE a."RunId" = run.run_id;
+    IF pg_catalog.sha256(pg_catalog.convert_to(coalesce(pg_catalog.lower(tag), ''), 'UTF8'))
+       IS DISTINCT FROM pg_catalog.sha256(pg_catalog.convert_to(
+           coalesce(lab.run_tag(run.run_id, run.secret_hash, answered), 'none'), 'UTF8')) THEN
+        RAISE EXCEPTION 'wrong tag for this run' USING ERRCODE = 'LB002';
+    END IF;
+    RETURN QUERY SELECT s."Prav"::integer, s."NePrav"::integer, s."Ocenka"::integer
+    FROM public."Statistics" s WHERE s."RunId" = run.run_id;
 END
 $fn$;
 
@@ -267,8 +427,11 @@ ALTER TABLE lab.questions OWNER TO :"grader_role";
 ALTER TABLE lab.settings OWNER TO :"grader_role";
 ALTER TABLE lab.runs OWNER TO :"grader_role";
 ALTER TABLE lab.refusals OWNER TO :"grader_role";
+ALTER FUNCTION lab.hmac_sha256(bytea, bytea) OWNER TO :"grader_role";
+ALTER FUNCTION lab.run_tag(uuid, bytea, text) OWNER TO :"grader_role";
 ALTER FUNCTION lab.start_run(text) OWNER TO :"grader_role";
-ALTER FUNCTION lab.submit_run(uuid, text, smallint[]) OWNER TO :"grader_role";
+ALTER FUNCTION lab.submit_run(uuid, text, text) OWNER TO :"grader_role";
+ALTER FUNCTION lab.run_grade(uuid, text) OWNER TO :"grader_role";
 
 REVOKE ALL ON ALL TABLES IN SCHEMA public, lab FROM PUBLIC, :"store_role", :"read_role";
 REVOKE ALL ON ALL SEQUENCES IN SCHEMA public, lab FROM PUBLIC, :"store_role", :"read_role";
@@ -276,7 +439,8 @@ REVOKE ALL ON ALL FUNCTIONS IN SCHEMA lab FROM PUBLIC, :"store_role", :"read_rol
 REVOKE ALL ON SCHEMA lab FROM PUBLIC, :"store_role", :"read_role";
 
 GRANT USAGE ON SCHEMA lab TO :"store_role", :"read_role";
-GRANT EXECUTE ON FUNCTION lab.start_run(text), lab.submit_run(uuid, text, smallint[]) TO :"store_role";
+GRANT EXECUTE ON FUNCTION lab.start_run(text), lab.submit_run(uuid, text, text), lab.run_grade(uuid, text)
+    TO :"store_role";
 GRANT SELECT ON TABLE public."Statistics", public."Answers", lab.questions, lab.refusals, lab.settings
     TO :"read_role";
 

@@ -18,6 +18,9 @@ namespace cb::quiz {
 namespace {
 // Calls that may run at once: the sending at start, the start of a run and its submit.
 constexpr int kServerCalls = 3;
+// How long the start of a run keeps trying a server that is busy or cannot be reached (a whole
+// lab starting at once), saying meanwhile that it waits.
+constexpr int kStartPatienceMs = 12000;
 } // namespace
 
 QuizProgram::QuizProgram(const Anchors& anchors, QObject* parent)
@@ -135,10 +138,17 @@ void QuizProgram::requestTest()
     const db::ServerLogin login{m_lab.host, m_lab.port, m_lab.database, m_lab.storeRole, m_lab.storePassword};
     const QString fio = m_start->identity();
     runOffWindowThread<Started>(
-        [login, fio](const std::function<bool()>& stop) {
+        [this, login, fio](const std::function<bool()>& stop) {
             Started outcome;
             lab::Client server(login);
             server.setStop(stop);
+            // Told on the window's thread; this object outlives every call (its end waits for them).
+            server.setPatience(kStartPatienceMs, [this] {
+                QMetaObject::invokeMethod(this, [this] {
+                    if (!m_ended && m_starting)
+                        m_start->setWaiting(true);
+                });
+            });
             outcome.ok = server.startRun(fio, &outcome.run, &outcome.error);
             return outcome;
         },
@@ -146,12 +156,14 @@ void QuizProgram::requestTest()
             m_starting = false;
             if (m_ended)
                 return;
+            m_start->setWaiting(false);
             if (!outcome.ok) {
                 showError(m_start.get(), msg::text(msg::Id::LabTestNotStarted) + QStringLiteral("\n\n") +
                                              outcome.error.message);
                 return;
             }
-            m_run = {outcome.run.runId, outcome.run.secret, {}};
+            m_run = {outcome.run.runId, {}, {}, {}};
+            m_secret = outcome.run.secret;
             m_engine.setTitles(outcome.run.titles);
             showModeless(m_test.get());
         });
@@ -162,6 +174,8 @@ void QuizProgram::submitRun()
     m_results->showPending();
     LabRun run = m_run;
     run.choices = m_engine.choices();
+    // The secret stays in this program's memory; the queue keeps the tag made with it.
+    run.tag = lab::runTag(run.runId, m_secret, run.choices);
     QString error;
     const bool queued = m_database.queueLabRun(run, &error);
     if (!queued)
@@ -196,7 +210,8 @@ void QuizProgram::submitRun()
             lab::Client server(
                 db::ServerLogin{lab.host, lab.port, lab.database, lab.storeRole, lab.storePassword});
             lab::CallError failure;
-            outcome.graded = server.submitRun(run.runId, run.secret, run.choices, &outcome.grade, &failure);
+            outcome.graded = server.submitRun(run.runId, run.choices, run.tag, &failure) &&
+                             server.runGrade(run.runId, run.tag, &outcome.grade, &failure);
             outcome.error = failure.message;
             outcome.waiting = false;
             return outcome;

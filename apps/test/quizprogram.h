@@ -62,6 +62,7 @@ private:
     lab::Settings m_lab;
     QString m_resultsPath;
     LabRun m_run;                         // lab mode: the run started on the server
+    QString m_secret;                     // its secret, never written anywhere
     bool m_starting = false;              // a start of the run is on its way
     QThreadPool m_calls;                  // server calls: a thread each, none waits for another
     std::vector<QFuture<void>> m_running; // stopped and waited for at the end

@@ -5,6 +5,8 @@
 //    sees it;
 //  - the results grid opening 100,000 rows (first page, and every page) on both;
 //  - the export of the same 100,000 rows from both (medians of the runs).
+//  - with --million: start_run at the server with 1,000,000 runs in lab.runs (goal: under 5 ms),
+//    and the refusals table after a flood of refused starts (one row per address and hour).
 // Needs a server: the COURSEBOOK_LAB_* variables that lab/throwaway-server.sh writes, e.g.
 //   d=$(mktemp -d); bash lab/throwaway-server.sh start $d; . $d/env; build/bench/lab/bench_lab [runs]
 //   bash lab/throwaway-server.sh stop $d
@@ -111,13 +113,14 @@ void timeAtServer(const LabServer& server, int n)
     QString error;
     const QString sql = QStringLiteral(
         "create temporary table t (what text, ms float8); "
-        "do $$ declare r record; g record; t0 timestamptz; "
+        "do $$ declare r record; g record; t0 timestamptz; c text; "
         "begin for i in 1..%1 loop "
         "t0 := clock_timestamp(); select * into r from lab.start_run('bench ' || i); "
         "insert into t values ('start_run', extract(epoch from clock_timestamp() - t0) * 1000); "
         "t0 := clock_timestamp(); "
-        "select * into g from lab.submit_run(r.run_id, r.secret, "
-        "(select array_agg((1 + (q + i) % 5)::smallint) from generate_series(0, 49) q)); "
+        "c := (select string_agg((1 + (q + i) % 5)::text, ',') from generate_series(0, 49) q); "
+        "perform lab.submit_run(r.run_id, c, "
+        "lab.run_tag(r.run_id, sha256(convert_to(r.secret, 'UTF8')), c)); "
         "insert into t values ('submit_run', extract(epoch from clock_timestamp() - t0) * 1000); "
         "end loop; end $$; "
         "copy (select what, round(percentile_cont(0.5) within group (order by ms)::numeric, 2), "
@@ -158,11 +161,14 @@ void timeAtServer(const LabServer& server, int n)
         QList<int> given;
         for (int q = 0; q < run.titles.size(); ++q)
             given << q % 5 + 1;
-        client.submitRun(run.runId, run.secret, given, &grade);
+        const QString tag = lab::runTag(run.runId, run.secret, given);
+        client.submitRun(run.runId, given, tag);
+        client.runGrade(run.runId, tag, &grade);
         submits.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf(
-        "as a PC sees them (one connection, %d runs): start_run median %.2f ms, submit_run median %.2f ms\n",
+        "as a PC sees them (one connection, %d runs): start_run median %.2f ms, submit_run and run_grade "
+        "median %.2f ms\n",
         n, median(starts), median(submits));
 }
 
@@ -196,15 +202,91 @@ GridTimes openGrid(const db::Connection& connection)
 }
 } // namespace
 
+// Runs sql through psql as the superuser and gives what it printed.
+QByteArray psqlOutput(const LabServer& server, const QString& sql)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("PGPASSWORD"), server.adminLogin().password);
+    p.setProcessEnvironment(e);
+    const db::ServerLogin admin = server.adminLogin();
+    p.start(QStringLiteral("psql"),
+            {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"), QStringLiteral("-h"),
+             admin.host, QStringLiteral("-p"), QString::number(admin.port), QStringLiteral("-U"), admin.role,
+             QStringLiteral("-d"), admin.database, QStringLiteral("-c"), sql});
+    p.waitForFinished(1800000);
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
+    return p.readAllStandardOutput().trimmed();
+}
+
+// start_run over a million runs: 1,000,000 rows from 20,000 addresses over the last 30 days (and
+// some from this one in the last hour), then n starts timed inside the server; then a flood of
+// refused starts and the rows it left in lab.refusals.
+int benchMillion(int n)
+{
+    LabServer server;
+    QString error;
+    if (!server.create(&error, {QStringLiteral("-v"), QStringLiteral("runs_per_hour=1000000")}) ||
+        !server.loadKeys(QList<int>(50, 1), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    psqlOutput(server, QStringLiteral(
+                           "insert into lab.runs (run_id, fio, client_addr, started_at, secret_hash, keys) "
+                           "select gen_random_uuid(), 'run ' || i, ('10.' || (i % 20000) / 256 || '.' || (i "
+                           "% 20000) % 256 || "
+                           "'.1')::inet, now() - (i % 43200) * interval '1 minute', sha256('x'), '{1}' "
+                           "from generate_series(1, 1000000) i; "
+                           "insert into lab.runs (run_id, fio, client_addr, started_at, secret_hash, keys) "
+                           "select gen_random_uuid(), 'here', '127.0.0.1', now() - i * interval '1 second', "
+                           "sha256('x'), '{1}' "
+                           "from generate_series(1, 50) i; analyze lab.runs"));
+    std::printf("1,000,050 runs made in %.0f s\n", t.elapsed() / 1000.0);
+    const QByteArray times = psqlOutput(
+        server,
+        QStringLiteral(
+            "create temporary table t (ms float8); "
+            "do $$ declare r record; t0 timestamptz; begin for i in 1..%1 loop "
+            "t0 := clock_timestamp(); select * into r from lab.start_run('bench ' || i); "
+            "insert into t values (extract(epoch from clock_timestamp() - t0) * 1000); end loop; end $$; "
+            "select round(percentile_cont(0.5) within group (order by ms)::numeric, 3) || ' ' || "
+            "round(percentile_cont(0.9) within group (order by ms)::numeric, 3) || ' ' || "
+            "round(max(ms)::numeric, 3) from t")
+            .arg(n));
+    const QList<QByteArray> f = times.split(' ');
+    if (f.size() == 3)
+        std::printf(
+            "start_run at the server with 1M runs, %d starts: median %s ms, 90%% under %s ms, slowest %s ms "
+            "(goal: under 5 ms)\n",
+            n, f[0].constData(), f[1].constData(), f[2].constData());
+    // A flood of refused starts from this address.
+    psqlOutput(server, QStringLiteral("update lab.settings set runs_per_hour = 1"));
+    t.restart();
+    const QByteArray refusals = psqlOutput(
+        server,
+        QStringLiteral(
+            "do $$ declare r record; begin for i in 1..%1 loop select * into r from lab.start_run('flood'); "
+            "end loop; end $$; select count(*) || ' ' || coalesce(sum(refused), 0) from lab.refusals")
+            .arg(n));
+    std::printf("%d refused starts in %.2f s left (rows, refusals counted) in lab.refusals: %s\n", n,
+                t.elapsed() / 1000.0, refusals.constData());
+    return 0;
+}
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     if (!LabServer::available()) {
         std::printf("bench_lab: no server given (COURSEBOOK_LAB_* unset); start one with "
                     "lab/throwaway-server.sh and source its env file.\n");
         return 0;
     }
+    if (argc > 1 && QByteArray(argv[1]) == "--million")
+        return benchMillion(argc > 2 ? std::max(1, atoi(argv[2])) : 1000);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     LabServer server;
     QString error;
     // Every run starts from 127.0.0.1 here: the cap is lifted; 50 questions keyed 1 to 5 in turn.

@@ -407,6 +407,9 @@ void TestDatabase::serverErrorsByState_data()
                                   << msg::Id::ServerPasswordRefused;
     QTest::newRow("no database") << "3D000" << QSqlError::ConnectionError
                                  << "база данных \"lab\" не существует" << msg::Id::ServerNoDatabase;
+    QTest::newRow("too many connections")
+        << "53300" << QSqlError::ConnectionError << "слишком много подключений для роли \"lab\""
+        << msg::Id::ServerFull;
     QTest::newRow("missing table") << "42P01" << statement << "отношение \"Statistics\" не существует"
                                    << msg::Id::ServerMissingTable;
     QTest::newRow("permission") << "42501" << statement << "нет доступа к таблице Statistics"

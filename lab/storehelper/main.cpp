@@ -68,10 +68,11 @@ int main(int argc, char* argv[])
         err << msg::text(msg::Id::LabTestNotStarted) << "\n" << failure.message << "\n";
         return 1;
     }
-    quiz::LabRun run{started.runId, started.secret, {}};
+    quiz::LabRun run{started.runId, {}, {}, {}};
     const QStringList given = args.at(3).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (int i = 0; i < started.titles.size(); ++i)
         run.choices << given.value(i).toInt();
+    run.tag = lab::runTag(run.runId, started.secret, run.choices);
     if (!database.queueLabRun(run, &error)) {
         err << error << "\n";
         return 1;

@@ -26,6 +26,7 @@ private slots:
     void gridFiltersAndSortsOnTheServer();
     void exportReadsTheServer();
     void readingNeedsTheRightPassword();
+    void fullServerIsToldAsFull();
 
 private:
     LabServer m_server;
@@ -205,9 +206,27 @@ void LabStatisticsTest::readingNeedsTheRightPassword()
     db::Connection connection;
     QString error;
     QVERIFY(!connection.connectServer(login, &error));
-    // The driver gives no SQLSTATE for a login the server turned away.
-    QVERIFY2(error.startsWith(msg::text(msg::Id::ServerCannotConnect)
-                                  .arg(login.serverName(), login.database, login.role)),
+    // Told by the server's SQLSTATE, not by its words.
+    QVERIFY2(error.startsWith(msg::text(msg::Id::ServerPasswordRefused).arg(login.serverName(), login.role)),
+             qPrintable(error));
+    QVERIFY(!error.contains(login.password));
+}
+
+void LabStatisticsTest::fullServerIsToldAsFull()
+{
+    // The teacher's role finds no free slot (as on a server whose every slot is taken).
+    QString error;
+    QVERIFY2(
+        m_server.psql(QStringLiteral("alter role \"%1\" connection limit 0").arg(m_server.readRole), &error),
+        qPrintable(error));
+    db::Connection connection;
+    const bool connected = connection.connectServer(m_server.readLogin(), &error);
+    QString reset;
+    QVERIFY2(
+        m_server.psql(QStringLiteral("alter role \"%1\" connection limit -1").arg(m_server.readRole), &reset),
+        qPrintable(reset));
+    QVERIFY(!connected);
+    QVERIFY2(error.startsWith(msg::text(msg::Id::ServerFull).arg(m_server.readLogin().serverName())),
              qPrintable(error));
 }
 

@@ -195,8 +195,8 @@ void LabStatisticsWindowTest::refusedPasswordIsAskedForAgain()
     activate(&window);
     QTRY_COMPARE(boxes.texts().size(), 1);
     const db::ServerLogin login = m_server.readLogin();
-    QVERIFY2(boxes.texts().at(0).startsWith(msg::text(msg::Id::ServerCannotConnect)
-                                                .arg(login.serverName(), login.database, login.role)),
+    QVERIFY2(boxes.texts().at(0).startsWith(
+                 msg::text(msg::Id::ServerPasswordRefused).arg(login.serverName(), login.role)),
              qPrintable(boxes.texts().at(0)));
     QVERIFY2(boxes.texts().at(0).contains(m_server.settings().serverName()), qPrintable(boxes.texts().at(0)));
     QVERIFY(!boxes.texts().at(0).contains(QStringLiteral("wrong")));

@@ -32,6 +32,8 @@ private slots:
     void serverAwayKeepsAnswersAndSubmitsOnce();
     void answerLostAfterCommitIsNotStoredTwice();
     void refusedRunIsSetAsideAfterTries();
+    void anotherAccountSendsQueuedRunAsAnswered();
+    void earlierVersionQueueRowIsSent();
     void frozenServerEndsAtDeadline_data();
     void frozenServerEndsAtDeadline();
     void errorsNameTheServer_data();
@@ -52,6 +54,8 @@ private:
     // Queues a run on the PC under root as Test does when the test finishes.
     static void queue(const QTemporaryDir& root, const lab::Settings& settings, const quiz::LabRun& run);
     static QString choices(int correct);
+    // A run answered with choices, as Test keeps it: id, choices and their tag.
+    static quiz::LabRun answered(const lab::RunStart& run, const QList<int>& choices);
 
     LabServer m_server;
     db::Connection m_admin;
@@ -127,6 +131,11 @@ void LabStoreTest::queue(const QTemporaryDir& root, const lab::Settings& setting
         qFatal("%s", qPrintable(error));
 }
 
+quiz::LabRun LabStoreTest::answered(const lab::RunStart& run, const QList<int>& choices)
+{
+    return {run.runId, choices, lab::runTag(run.runId, run.secret, choices), {}};
+}
+
 QString LabStoreTest::choices(int correct)
 {
     QStringList c;
@@ -195,7 +204,7 @@ void LabStoreTest::serverAwayKeepsAnswersAndSubmitsOnce()
     QString error;
     QVERIFY2(m_server.stop(&error), qPrintable(error));
     // The test finishes while the server is away: the answers wait on the PC.
-    queue(*root, m_server.settings(), {run.runId, run.secret, {1, 1, 1, 1, 1, 1, 1, 2, 2, 0}});
+    queue(*root, m_server.settings(), answered(run, {1, 1, 1, 1, 1, 1, 1, 2, 2, 0}));
     quiz::LabForwarder away(m_server.settings(), base(*root));
     int forwarded = -1;
     const bool sentAway = away.forwardQueued(&forwarded, &error);
@@ -233,10 +242,10 @@ void LabStoreTest::answerLostAfterCommitIsNotStoredTwice()
     const auto root = makeRoot(m_server.labConf());
     const lab::RunStart run = start(QStringLiteral("lost-answer"));
     const QList<int> given(10, 1);
-    queue(*root, m_server.settings(), {run.runId, run.secret, given});
-    lab::RunGrade grade;
+    const quiz::LabRun kept = answered(run, given);
+    queue(*root, m_server.settings(), kept);
     lab::CallError failure;
-    QVERIFY2(lab::Client(m_server.storeLogin()).submitRun(run.runId, run.secret, given, &grade, &failure),
+    QVERIFY2(lab::Client(m_server.storeLogin()).submitRun(run.runId, given, kept.tag, &failure),
              qPrintable(failure.message));
     quiz::LabForwarder forwarder(m_server.settings(), base(*root));
     QString error;
@@ -245,6 +254,7 @@ void LabStoreTest::answerLostAfterCommitIsNotStoredTwice()
     QCOMPARE(forwarded, 0);
     QCOMPARE(forwarder.queuedCount(), 0);
     QCOMPARE(forwarder.setAsideCount(), 0);
+    QCOMPARE(forwarder.grades().value(run.runId).prav, 10);
     QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'lost-answer'")), 1);
 }
 
@@ -253,9 +263,11 @@ void LabStoreTest::refusedRunIsSetAsideAfterTries()
     const auto root = makeRoot(m_server.labConf());
     const lab::RunStart bad = start(QStringLiteral("refused"));
     const lab::RunStart good = start(QStringLiteral("after-refused"));
-    // A secret that does not match: the server refuses it whatever is tried.
-    queue(*root, m_server.settings(), {bad.runId, bad.secret + QStringLiteral("x"), QList<int>(10, 1)});
-    queue(*root, m_server.settings(), {good.runId, good.secret, QList<int>(10, 1)});
+    // A tag that does not match: the server refuses it whatever is tried.
+    quiz::LabRun badRun = answered(bad, QList<int>(10, 1));
+    badRun.tag = answered(bad, QList<int>(10, 2)).tag;
+    queue(*root, m_server.settings(), badRun);
+    queue(*root, m_server.settings(), answered(good, QList<int>(10, 1)));
     quiz::LabForwarder forwarder(m_server.settings(), base(*root));
     QString error;
     int forwarded = 0;
@@ -273,6 +285,96 @@ void LabStoreTest::refusedRunIsSetAsideAfterTries()
     QCOMPARE(forwarder.setAsideCount(), 1);
     QVERIFY2(forwarder.forwardQueued(&forwarded, &error), qPrintable(error));
     QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'refused'")), 0);
+}
+
+void LabStoreTest::anotherAccountSendsQueuedRunAsAnswered()
+{
+    // The owner's test finished while the server was away: the run waits in the PC's Base.mdb.
+    const auto root = makeRoot(m_server.labConf());
+    const lab::RunStart run = start(QStringLiteral("owner"));
+    const QList<int> given{1, 1, 1, 2, 2, 2, 2, 2, 0, 0};
+    queue(*root, m_server.settings(), answered(run, given));
+
+    // Another account reads the queue's row, as Base.mdb is shared by the PC's accounts.
+    QString runId, choicesKept, tag, secret;
+    {
+        db::Connection c;
+        QVERIFY(c.connect(base(*root)));
+        QSqlQuery q(c.database());
+        QVERIFY(
+            q.exec(QStringLiteral("select \"RunId\", \"Choices\", \"Tag\", \"Secret\" from \"LabRuns\"")));
+        QVERIFY(q.next());
+        runId = q.value(0).toString();
+        choicesKept = q.value(1).toString();
+        tag = q.value(2).toString();
+        secret = q.value(3).toString();
+    }
+    QCOMPARE(runId, run.runId);
+    QVERIFY(secret.isEmpty());
+    QVERIFY(!tag.contains(run.secret));
+    QList<int> kept;
+    for (const QString& c : choicesKept.split(QLatin1Char(',')))
+        kept << c.toInt();
+    QCOMPARE(kept, given);
+    // It cannot send better answers, nor submit with the tag as a secret...
+    lab::Client thief(m_server.storeLogin());
+    lab::CallError failure;
+    QVERIFY(!thief.submitRun(runId, QList<int>(10, 1), tag, &failure));
+    QCOMPARE(failure.sqlState, QStringLiteral("LB002"));
+    QVERIFY(!thief.submitRun(runId, QList<int>(10, 2), tag, &failure));
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'owner'")), 0);
+    // ...only send the run as it was answered.
+    QVERIFY2(thief.submitRun(runId, kept, tag, &failure), qPrintable(failure.message));
+
+    // The owner's next start finds it stored, graded as answered, and the queue empties.
+    quiz::LabForwarder forwarder(m_server.settings(), base(*root));
+    QString error;
+    QVERIFY2(forwarder.forwardQueued(nullptr, &error), qPrintable(error));
+    QCOMPARE(forwarder.queuedCount(), 0);
+    QCOMPARE(forwarder.setAsideCount(), 0);
+    QCOMPARE(forwarder.grades().value(run.runId).prav, 3);
+    QSqlQuery q(m_admin.database());
+    QVERIFY(
+        q.exec(QStringLiteral("select \"Prav\", \"Ocenka\" from \"Statistics\" where \"FIO\" = 'owner'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 3);
+    QCOMPARE(q.value(1).toInt(), 2);
+    QVERIFY(!q.next());
+}
+
+void LabStoreTest::earlierVersionQueueRowIsSent()
+{
+    // A queue as the earlier version kept it: the run's secret and its choices, no tag.
+    const auto root = makeRoot(m_server.labConf());
+    const lab::RunStart run = start(QStringLiteral("earlier-queue"));
+    {
+        db::Connection c;
+        QVERIFY(c.connect(base(*root)));
+        QSqlQuery q(c.database());
+        QVERIFY(q.exec(QStringLiteral(
+            "CREATE TABLE \"LabRuns\" (\"RunId\" TEXT NOT NULL PRIMARY KEY, \"Secret\" TEXT NOT NULL, "
+            "\"Choices\" TEXT NOT NULL, \"Tries\" INTEGER NOT NULL DEFAULT 0, "
+            "\"SetAside\" INTEGER NOT NULL DEFAULT 0, \"LastError\" TEXT, \"Queued\" TEXT)")));
+        q.prepare(
+            QStringLiteral("insert into \"LabRuns\" (\"RunId\", \"Secret\", \"Choices\") values (?, ?, ?)"));
+        q.addBindValue(run.runId);
+        q.addBindValue(run.secret);
+        q.addBindValue(QStringLiteral("1,1,1,1,1,0,2,2,2,2"));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    quiz::LabForwarder forwarder(m_server.settings(), base(*root));
+    QString error;
+    int forwarded = 0;
+    QVERIFY2(forwarder.forwardQueued(&forwarded, &error), qPrintable(error));
+    QCOMPARE(forwarded, 1);
+    QCOMPARE(forwarder.grades().value(run.runId).prav, 5);
+    QCOMPARE(localCount(*root, quiz::LabQueue::table()), 0);
+    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'earlier-queue' and \"Prav\" = 5")),
+             1);
+    // And the table now keeps tags: a new run goes in beside.
+    const lab::RunStart next = start(QStringLiteral("earlier-queue-next"));
+    queue(*root, m_server.settings(), answered(next, QList<int>(10, 1)));
+    QCOMPARE(localCount(*root, quiz::LabQueue::table()), 1);
 }
 
 void LabStoreTest::frozenServerEndsAtDeadline_data()

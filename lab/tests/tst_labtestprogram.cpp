@@ -160,9 +160,16 @@ void LabTestProgramTest::frozenServerDoesNotFreezeTheWindow()
     QTest::qWait(200);
     QTest::mouseClick(start->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
     const bool timely = responsive.elapsed() < 2000;
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts().isEmpty(), 15000);
+    // It tries again, saying that it waits, until its patience ends.
+    QLabel* waiting = start->findChild<QLabel*>(QStringLiteral("LabWaitingLabel"));
+    QVERIFY(waiting);
+    QTRY_VERIFY_WITH_TIMEOUT(waiting->isVisible() || !boxes.texts().isEmpty(), 15000);
+    const bool saidItWaits = waiting->isVisible();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts().isEmpty(), 25000);
     ::kill(server, SIGCONT);
     QVERIFY(timely);
+    QVERIFY(saidItWaits);
+    QVERIFY(!waiting->isVisible());
     QCOMPARE(boxes.texts().size(), 1);
     QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("Тест не начат")), qPrintable(boxes.texts().at(0)));
     QVERIFY(!program.testWindow()->isVisible());

@@ -9,14 +9,6 @@
 namespace cb::quiz {
 
 namespace {
-QString choicesText(const QList<int>& choices)
-{
-    QStringList parts;
-    for (int c : choices)
-        parts << QString::number(c >= 1 && c <= 5 ? c : 0);
-    return parts.join(QLatin1Char(','));
-}
-
 QList<int> choicesFrom(const QString& text)
 {
     QList<int> choices;
@@ -36,12 +28,24 @@ QString LabQueue::table()
 bool LabQueue::ensureTable(const QSqlDatabase& database, QString* error)
 {
     QSqlQuery q(database);
+    // Secret: only in rows an earlier version queued (new rows keep it empty, and Tag instead).
     if (!q.exec(
             QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"RunId\" TEXT NOT NULL PRIMARY KEY, "
-                           "\"Secret\" TEXT NOT NULL, \"Choices\" TEXT NOT NULL, "
+                           "\"Secret\" TEXT NOT NULL DEFAULT '', \"Choices\" TEXT NOT NULL, "
                            "\"Tries\" INTEGER NOT NULL DEFAULT 0, \"SetAside\" INTEGER NOT NULL DEFAULT 0, "
-                           "\"LastError\" TEXT, \"Queued\" TEXT)")
+                           "\"LastError\" TEXT, \"Queued\" TEXT, \"Tag\" TEXT)")
                 .arg(db::quoted(table())))) {
+        setError(error, sqlErrorText(q.lastError()));
+        return false;
+    }
+    if (!q.exec(
+            QStringLiteral("select count(*) from pragma_table_info('%1') where name = 'Tag'").arg(table())) ||
+        !q.next()) {
+        setError(error, sqlErrorText(q.lastError()));
+        return false;
+    }
+    if (q.value(0).toInt() == 0 &&
+        !q.exec(QStringLiteral("alter table %1 add column \"Tag\" TEXT").arg(db::quoted(table())))) {
         setError(error, sqlErrorText(q.lastError()));
         return false;
     }
@@ -53,12 +57,12 @@ bool LabQueue::add(const QSqlDatabase& database, const LabRun& run, QString* err
     if (!ensureTable(database, error))
         return false;
     QSqlQuery q(database);
-    q.prepare(
-        QStringLiteral("insert into %1 (\"RunId\", \"Secret\", \"Choices\", \"Queued\") values (?, ?, ?, ?)")
-            .arg(db::quoted(table())));
+    q.prepare(QStringLiteral("insert into %1 (\"RunId\", \"Secret\", \"Choices\", \"Tag\", \"Queued\") "
+                             "values (?, '', ?, ?, ?)")
+                  .arg(db::quoted(table())));
     q.addBindValue(run.runId);
-    q.addBindValue(run.secret);
-    q.addBindValue(choicesText(run.choices));
+    q.addBindValue(lab::choicesText(run.choices));
+    q.addBindValue(run.tag);
     q.addBindValue(QDateTime::currentDateTime().toString(Qt::ISODate));
     if (!q.exec()) {
         setError(error, sqlErrorText(q.lastError()));
@@ -143,14 +147,15 @@ bool LabForwarder::forwardQueued(int* forwarded, QString* error)
     {
         QSqlQuery q(m_local.database());
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select \"RunId\", \"Secret\", \"Choices\" from %1 where \"SetAside\" = 0 "
-                                   "order by rowid")
+        if (!q.exec(QStringLiteral("select \"RunId\", \"Choices\", \"Tag\", \"Secret\" from %1 "
+                                   "where \"SetAside\" = 0 order by rowid")
                         .arg(db::quoted(LabQueue::table())))) {
             setError(error, sqlErrorText(q.lastError()));
             return false;
         }
         while (q.next())
-            runs.append({q.value(0).toString(), q.value(1).toString(), choicesFrom(q.value(2).toString())});
+            runs.append({q.value(0).toString(), choicesFrom(q.value(1).toString()), q.value(2).toString(),
+                         q.value(3).toString()});
     }
     if (runs.isEmpty())
         return true;
@@ -163,10 +168,14 @@ bool LabForwarder::forwardQueued(int* forwarded, QString* error)
     for (const LabRun& run : runs) {
         if (m_stop && m_stop())
             return false;
+        // A row an earlier version queued holds the secret: its tag is made from it here.
+        const QString tag = run.tag.isEmpty() ? lab::runTag(run.runId, run.secret, run.choices) : run.tag;
         lab::RunGrade grade;
         lab::CallError failure;
-        if (server.submitRun(run.runId, run.secret, run.choices, &grade, &failure)) {
-            m_grades.insert(run.runId, grade);
+        if (server.submitRun(run.runId, run.choices, tag, &failure)) {
+            // Stored: the grade is asked in a call of its own, and a failure to get it loses nothing.
+            if (server.runGrade(run.runId, tag, &grade))
+                m_grades.insert(run.runId, grade);
             remove(run.runId);
             if (forwarded)
                 ++*forwarded;
@@ -174,7 +183,10 @@ bool LabForwarder::forwardQueued(int* forwarded, QString* error)
         }
         switch (failure.outcome) {
         case lab::Outcome::AlreadySubmitted:
-            // Stored by an earlier send whose answer never came back, or by another program.
+            // Stored by an earlier send whose answer never came back, or by another program (any
+            // holder of the queued row may send it, but only as it was answered).
+            if (server.runGrade(run.runId, tag, &grade))
+                m_grades.insert(run.runId, grade);
             remove(run.runId);
             continue;
         case lab::Outcome::Refused:

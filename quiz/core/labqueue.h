@@ -12,13 +12,17 @@
 
 namespace cb::quiz {
 
-// A run started on the lab's server and answered on this PC: its id, the secret that alone can
-// submit it, and one choice per question (1 to 5 for A to E, 0 for none).
+// A run started on the lab's server and answered on this PC: its id, one choice per question (1
+// to 5 for A to E, 0 for none) and the tag that lets the server take the run with exactly these
+// choices (lab::runTag(), made while Test holds the run's secret in memory). The queue keeps no
+// secret: what it keeps can send the run only as it was answered, and once. secret is only that
+// of a run an earlier version queued.
 struct LabRun
 {
     QString runId;
-    QString secret;
     QList<int> choices;
+    QString tag;
+    QString secret;
 };
 
 // Refusals after which a queued run is set aside instead of being sent again.
@@ -33,12 +37,14 @@ public:
     static QString table();
     // Makes the table when it is missing.
     static bool ensureTable(const QSqlDatabase& database, QString* error = nullptr);
+    // Keeps run id, choices and tag (never a secret).
     static bool add(const QSqlDatabase& database, const LabRun& run, QString* error = nullptr);
 };
 
 // Sends the runs waiting in the queue of a results database to the lab's server, oldest first,
-// each with submit_run; a run leaves the queue once the server has stored it (or says it stored
-// it before), so each is graded exactly once. A run the server refuses stays and counts a try;
+// each with submit_run, then asks its grade; a run leaves the queue once the server has stored it
+// (or says it stored it before), so each is graded exactly once. Runs an earlier version queued
+// with their secret are sent with the tag made from it. A run the server refuses stays and counts a try;
 // after kLabRunTries it is set aside (kept, never sent again). A server that cannot be reached
 // ends the sending. Holds connections of its own: make and use it on one thread.
 class LabForwarder

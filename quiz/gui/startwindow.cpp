@@ -49,6 +49,13 @@ StartWindow::StartWindow(const Anchors& anchors, QWidget* parent)
     m_candidate->setWordWrap(true);
     m_candidate->setTextFormat(Qt::RichText); // filled in by the first reading
 
+    m_waiting = new QLabel(msg::text(msg::Id::LabWaiting), m_panel);
+    m_waiting->setObjectName(QStringLiteral("LabWaitingLabel"));
+    m_waiting->setGeometry(6, 83, 221, 35);
+    m_waiting->setAlignment(Qt::AlignCenter);
+    m_waiting->setWordWrap(true);
+    m_waiting->hide();
+
     // The identity text and the first three lines of the identity file are kept on the window
     // but never shown.
     m_identityText = new QPlainTextEdit(this);
@@ -67,6 +74,11 @@ StartWindow::StartWindow(const Anchors& anchors, QWidget* parent)
     connect(m_startTest, &QPushButton::clicked, this, &StartWindow::testRequested);
     connect(m_exit, &QPushButton::clicked, this, &QWidget::close);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &StartWindow::focusWindowChanged);
+}
+
+void StartWindow::setWaiting(bool waiting)
+{
+    m_waiting->setVisible(waiting);
 }
 
 void StartWindow::reloadIdentity()

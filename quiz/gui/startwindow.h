@@ -24,6 +24,8 @@ public:
 
     // The candidate identity as last read.
     QString identity() const { return m_identity.text; }
+    // Says under the start button that the test waits for the lab's server, or no longer.
+    void setWaiting(bool waiting);
 
 signals:
     // "Тестке кошу": show the test window or bring it to the front.
@@ -54,6 +56,7 @@ private:
     QPlainTextEdit* m_identityText; // Memo1
     QLabel* m_firstLines[3];        // Label1 .. Label3
     QLabel* m_candidate;            // whose result it will be
+    QLabel* m_waiting;              // the lab's server is busy: the start waits
 };
 
 } // namespace cb::quiz
