@@ -30,33 +30,6 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-#ifdef Q_OS_UNIX
-// While it lives, a test started as root runs as the account nobody, so that folder rights count
-// as they do for a student (root may write in every folder). The real ids change too, as access()
-// looks at them; the saved ones stay root's, to come back. Started as anyone else, it changes
-// nothing.
-class Unprivileged
-{
-public:
-    Unprivileged()
-    {
-        if (::geteuid() == 0)
-            m_ok = (m_dropped = ::setresgid(65534, 65534, 0) == 0) && ::setresuid(65534, 65534, 0) == 0;
-    }
-    ~Unprivileged()
-    {
-        if (m_dropped && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
-            std::abort();
-    }
-    Unprivileged(const Unprivileged&) = delete;
-    Unprivileged& operator=(const Unprivileged&) = delete;
-    bool ok() const { return m_ok; }
-
-private:
-    bool m_dropped = false;
-    bool m_ok = true;
-};
-#endif
 
 QByteArray cp1251(const QString& text)
 {
@@ -267,7 +240,7 @@ void TestPasswordFile::linkToNoFileYet()
     QVERIFY(::chmod(QFile::encodeName(top.filePath(QStringLiteral("root"))).constData(),
                     linkFolderWritable ? 0777 : 0555) == 0);
     {
-        Unprivileged user;
+        const cbtest::Unprivileged user;
         QVERIFY(user.ok());
         StoredPassword stored;
         QString error;
