@@ -48,7 +48,9 @@ echo "Main build and tests: $((SECONDS - started)) s"
 # The unit tests under the sanitizers, in a build folder of their own (no end-to-end tests, no
 # benchmarks). A finding ends the test program with an error.
 asan_started=$SECONDS
+# Light optimisation and line tables only: it builds faster, and the findings still name the line.
 cmake -S "$here" -B "$asan" -DCOURSEBOOK_ROOT="$asan/root" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DCOURSEBOOK_WARNINGS_AS_ERRORS=ON -DCOURSEBOOK_SANITIZE=ON -DCOURSEBOOK_BUILD_E2E=OFF
 cmake --build "$asan" -j"$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
