@@ -506,4 +506,22 @@ bool nearlySame(const QImage& a, const QImage& b)
     return a.size() == b.size() && differingPixels(a, b) <= a.width() * a.height() / 200;
 }
 
+bool pressIn(Session& s, const WindowInfo& window, const QStringList& chords)
+{
+    if (!s.x().waitForFocus(window, kWindowTimeoutMs)) {
+        QTest::qFail(qPrintable(QStringLiteral("no keyboard focus in %1; on screen:\n%2")
+                                    .arg(window.describe(), s.x().describeWindows())),
+                     __FILE__, __LINE__);
+        return false;
+    }
+    for (const QString& chord : chords) {
+        if (!s.x().pressKeys(chord)) {
+            QTest::qFail(qPrintable(QStringLiteral("unknown key %1").arg(chord)), __FILE__, __LINE__);
+            return false;
+        }
+        QTest::qWait(80);
+    }
+    return true;
+}
+
 } // namespace e2e

@@ -187,6 +187,11 @@ WindowInfo openViewer(Session& s, qint64 pid, const WindowInfo& mainMenu, const 
 // changes the page. Returns the page images after the two clicks, in this order.
 QList<QImage> clickTwoEntries(Session& s, const WindowInfo& viewer, const ViewerDesign& design);
 
+// Keys go where the focus is: waits for the window to have it, then presses the chords one after
+// another. Fails the running test (and returns false) when the focus does not come or a key is
+// unknown.
+bool pressIn(Session& s, const WindowInfo& window, const QStringList& chords);
+
 // Fails the running test when `a` and `b` differ in more than a few pixels.
 bool nearlySame(const QImage& a, const QImage& b);
 

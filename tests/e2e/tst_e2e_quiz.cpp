@@ -82,24 +82,6 @@ void TestQuizRoad::resultIsStoredAndShown()
     QTRY_COMPARE_WITH_TIMEOUT((copied = x.clipboardText()), expected, kWindowTimeoutMs);
 }
 
-// Keys go where the focus is: wait for the window to have it, then press them in turn.
-bool pressIn(Session& s, const WindowInfo& window, const QStringList& chords)
-{
-    if (!s.x().waitForFocus(window, kWindowTimeoutMs)) {
-        QTest::qFail(qPrintable(QStringLiteral("no keyboard focus in %1; on screen:\n%2")
-                                    .arg(window.describe(), s.x().describeWindows())),
-                     __FILE__, __LINE__);
-        return false;
-    }
-    for (const QString& chord : chords) {
-        if (!s.x().pressKeys(chord)) {
-            QTest::qFail(qPrintable(QStringLiteral("unknown key %1").arg(chord)), __FILE__, __LINE__);
-            return false;
-        }
-        QTest::qWait(60);
-    }
-    return true;
-}
 
 // Title window to stored result with the keyboard alone, under a window manager that gives each new
 // window the focus: Tab and Enter through the shell windows, the registration typed and confirmed,

@@ -27,24 +27,6 @@ private slots:
 namespace {
 const Student kReader{QStringLiteral("Дана"), QStringLiteral("Серикова")};
 
-// Waits for the keyboard focus in the window, then presses the chords one after another.
-bool pressIn(Session& s, const WindowInfo& window, const QStringList& chords)
-{
-    if (!s.x().waitForFocus(window, kWindowTimeoutMs)) {
-        QTest::qFail(qPrintable(QStringLiteral("no keyboard focus in %1; on screen:\n%2")
-                                    .arg(window.describe(), s.x().describeWindows())),
-                     __FILE__, __LINE__);
-        return false;
-    }
-    for (const QString& chord : chords) {
-        if (!s.x().pressKeys(chord)) {
-            QTest::qFail(qPrintable(QStringLiteral("unknown key %1").arg(chord)), __FILE__, __LINE__);
-            return false;
-        }
-        QTest::qWait(80);
-    }
-    return true;
-}
 
 // What the program keeps for the account, read from its settings file in the session's own
 // configuration folder.
