@@ -53,7 +53,9 @@ cmake -S "$here" -B "$asan" -DCOURSEBOOK_ROOT="$asan/root" -DCMAKE_BUILD_TYPE=Re
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DCOURSEBOOK_WARNINGS_AS_ERRORS=ON -DCOURSEBOOK_SANITIZE=ON -DCOURSEBOOK_BUILD_E2E=OFF
 cmake --build "$asan" -j"$(nproc)"
-export ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
+# The fault-injection library is preloaded ahead of the sanitizer's runtime in one test; Qt
+# WebEngine's Chromium frees through sized deletes that the sanitizer takes for a mismatch.
+export ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:new_delete_type_mismatch=0"
 export LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/sanitizer/ubsan.supp"
 run_tests "$asan"
