@@ -1,11 +1,12 @@
 #include "e2efixture.h"
 
+#include "codec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStringEncoder>
 #include <QTest>
 
 #include <csignal>
@@ -321,8 +322,10 @@ qint64 startAndRegister(Session& s, const QString& program, const Student& stude
     QByteArray added;
     if (users.open(QIODevice::ReadOnly) && users.seek(usersBefore / 119 * 119))
         added = users.readAll();
-    QByteArray record =
-        QStringEncoder("windows-1251").encode(student.surname + QLatin1Char(' ') + student.firstName);
+    // As the registration stores it: Kazakh letters the code page lacks as their stand-ins.
+    QByteArray record;
+    cb::codec::encode(cb::codec::withStandIns(student.surname + QLatin1Char(' ') + student.firstName),
+                      &record);
     record.prepend(char(record.size()));
     bool found = false;
     for (qsizetype at = 0; at + 119 <= added.size() && !found; at += 119)
