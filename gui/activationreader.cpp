@@ -39,8 +39,9 @@ void ActivationReader::ask()
 {
     // The reading runs once the window is on screen and active, not inside the event: a box it
     // opens then takes the activation from a window that has it. By then the focus change that
-    // tells where the activation came from is in too.
-    if (m_asked)
+    // tells where the activation came from is in too. An activation while the reading runs (the
+    // window's first one may come in while the reading's box is up) asks for nothing.
+    if (m_asked || m_reading)
         return;
     m_asked = true;
     QMetaObject::invokeMethod(this, &ActivationReader::read, Qt::QueuedConnection);

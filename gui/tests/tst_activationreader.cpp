@@ -83,8 +83,9 @@ void ActivationReaderTest::showingReadsWithoutAnActivation()
     QCOMPARE(read, 1);
 }
 
-// A reading that makes the window active again (as closing its own dialog may) is not entered
-// a second time.
+// A reading that makes the window active again (as closing its own dialog may, or the window's
+// first activation coming in while the reading's box is up) is not entered a second time, nor
+// run again after it: activations while it runs ask for nothing.
 void ActivationReaderTest::readingIsNotEnteredTwice()
 {
     QWidget window;
@@ -108,6 +109,7 @@ void ActivationReaderTest::readingIsNotEnteredTwice()
     QTRY_VERIFY(read >= 1);
     QTest::qWait(50);
     QCOMPARE(deepest, 1);
+    QCOMPARE(read, 1);
 }
 
 QTEST_MAIN(ActivationReaderTest)
