@@ -17,10 +17,21 @@ ActivationReader::ActivationReader(QWidget* window, std::function<void()> read, 
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &ActivationReader::onFocusWindowChanged);
 }
 
+namespace {
+// How long after a reading's box closed an activation of the window still counts as coming back
+// from it: the window system's answer to the closing may come late, never a user's switch.
+constexpr qint64 kBoxReturnMs = 2000;
+} // namespace
+
 bool ActivationReader::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_window)
+    if (watched != m_window) {
+        // Installed on the application while a reading runs: notes the boxes it opens.
+        if (m_reading && event->type() == QEvent::Show && watched->isWidgetType() &&
+            isOwnBox(static_cast<QWidget*>(watched)))
+            m_readingBoxShown = true;
         return QObject::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::WindowActivate:
         ask();
@@ -52,11 +63,19 @@ void ActivationReader::read()
     m_asked = false;
     const bool backFromOwnBox = m_backFromOwnBox;
     m_backFromOwnBox = false;
-    if (backFromOwnBox || m_reading)
+    const bool soonAfterReadingBox =
+        m_sinceReadingBox.isValid() && m_sinceReadingBox.elapsed() < kBoxReturnMs;
+    m_sinceReadingBox.invalidate();
+    if (backFromOwnBox || soonAfterReadingBox || m_reading)
         return;
     m_reading = true;
+    m_readingBoxShown = false;
+    qApp->installEventFilter(this);
     m_read();
+    qApp->removeEventFilter(this);
     m_reading = false;
+    if (m_readingBoxShown)
+        m_sinceReadingBox.start();
 }
 
 void ActivationReader::onFocusWindowChanged(QWindow* focused)
@@ -74,9 +93,11 @@ void ActivationReader::onFocusWindowChanged(QWindow* focused)
     for (const QWidget* w : windows) {
         if (w->windowHandle() == focused) {
             m_focusOnOwnBox = isOwnBox(w);
-            return;
+            break;
         }
     }
+    if (!m_focusOnOwnBox)
+        m_sinceReadingBox.invalidate(); // the user went elsewhere: coming back is theirs
 }
 
 bool ActivationReader::isOwnBox(const QWidget* widget) const

@@ -23,6 +23,7 @@ private slots:
     void readsUnlessBackFromItsOwnBox();
     void showingReadsWithoutAnActivation();
     void readingIsNotEnteredTwice();
+    void boxClosedBeforeItHadTheFocus();
 };
 
 void ActivationReaderTest::readsUnlessBackFromItsOwnBox_data()
@@ -110,6 +111,39 @@ void ActivationReaderTest::readingIsNotEnteredTwice()
     QTest::qWait(50);
     QCOMPARE(deepest, 1);
     QCOMPARE(read, 1);
+}
+
+// A reading's box that closes before the focus reached it (the user, or the test, quicker than
+// the window system) still makes the window's activation that follows a return from it: here the
+// showing reads, and the window's first activation comes in after the box has gone.
+void ActivationReaderTest::boxClosedBeforeItHadTheFocus()
+{
+    QWidget window;
+    window.setGeometry(100, 100, 200, 100);
+    int read = 0;
+    new ActivationReader(
+        &window,
+        [&] {
+            ++read;
+            QDialog box(&window);
+            box.setModal(true);
+            box.setGeometry(400, 300, 100, 100);
+            QTimer::singleShot(0, &box, &QDialog::reject);
+            box.exec();
+        },
+        ActivationReader::When::ShownOrActivated);
+    window.show();
+    QVERIFY(activate(&window));
+    QTest::qWait(300);
+    QCOMPARE(read, 1);
+
+    // A return from another window reads again.
+    QWidget elsewhere;
+    elsewhere.setGeometry(400, 300, 100, 100);
+    elsewhere.show();
+    QVERIFY(activate(&elsewhere));
+    QVERIFY(activate(&window));
+    QTRY_COMPARE(read, 2);
 }
 
 QTEST_MAIN(ActivationReaderTest)
