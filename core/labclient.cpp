@@ -53,6 +53,8 @@ struct Client::Connection
 namespace {
 // How often a wait for the server asks the caller's stop test.
 constexpr qint64 kStopCheckMs = 50;
+// A patient connection not made by then is told as a wait.
+constexpr qint64 kSlowConnectMs = 1500;
 
 // Waits until the socket is ready for events or the deadline passes: false at the deadline, when
 // stop says so, or on a failure of poll itself.
@@ -146,7 +148,7 @@ bool Client::connect(CallError* error)
     int pauseMs = 250;
     for (;;) {
         CallError failure;
-        if (connectOnce(&failure))
+        if (connectOnce(&failure, deadline))
             return true;
         // Half to one and a half times the pause, doubling up to 4 s.
         const int waitMs = pauseMs / 2 + int(QRandomGenerator::global()->bounded(pauseMs + 1));
@@ -171,7 +173,7 @@ bool Client::connect(CallError* error)
     }
 }
 
-bool Client::connectOnce(CallError* error)
+bool Client::connectOnce(CallError* error, const QDeadlineTimer& patience)
 {
     m_timedOut = false;
     m_conn = std::make_unique<Connection>();
@@ -221,11 +223,24 @@ bool Client::connectOnce(CallError* error)
         return fail(error, Outcome::Unreachable,
                     msg::withDetails(msg::text(msg::Id::LabServerUnreachable).arg(server), details));
     }
-    const QDeadlineTimer deadline(m_connectMs);
+    // A busy server takes connections in the order they came, one after another: a patient client
+    // keeps its place in that queue until its patience ends rather than leaving and coming back
+    // (the server would still pay for the connection it left).
+    const QDeadlineTimer deadline(qMax<qint64>(m_connectMs, patience.remainingTime()));
+    const QDeadlineTimer slow(kSlowConnectMs);
+    bool told = !m_waiting || patience.remainingTime() <= 0;
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
-        if (!waitSocket(m_conn->pg, state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline, m_stop))
+        const bool untilSlow = !told && slow.deadline() < deadline.deadline();
+        if (!waitSocket(m_conn->pg, state == PGRES_POLLING_READING ? POLLIN : POLLOUT,
+                        untilSlow ? slow : deadline, m_stop)) {
+            if (untilSlow && slow.hasExpired() && !(m_stop && m_stop())) {
+                told = true;
+                m_waiting();
+                continue;
+            }
             return notAnswered(error);
+        }
         state = PQconnectPoll(m_conn->pg);
     }
     if (state == PGRES_POLLING_FAILED) {
@@ -250,7 +265,7 @@ bool Client::connectOnce(CallError* error)
         // Once more, with the newer server's settings too.
         m_newerServer = true;
         m_conn.reset();
-        return connectOnce(error);
+        return connectOnce(error, patience);
     }
     return true;
 }

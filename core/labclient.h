@@ -2,6 +2,7 @@
 
 #include "database.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,10 @@ struct RunGrade
     int ocenka = 0;
 };
 
+// How long a PC keeps trying a server that is busy or slow to answer (a whole lab starting or
+// submitting at once) before it tells the student, saying meanwhile that it waits.
+constexpr int kBusyPatienceMs = 12000;
+
 // One connection to a lab's results server through libpq. Every value goes as a bound parameter
 // of the extended protocol, so other sessions see only the statement with $1, $2, ...; every wait
 // (connecting, sending, the answer) ends at a deadline, so a frozen server makes a call fail, not
@@ -70,10 +75,12 @@ public:
     // at once (Outcome::Canceled) and drops the connection.
     void setStop(std::function<bool()> stop) { m_stop = std::move(stop); }
 
-    // While the server is busy or does not answer in time, keeps trying to connect until deadlineMs
-    // after the first try, waiting between tries a time that grows and is drawn at random (so that
-    // a whole lab turned away at once does not come back at once); waiting() is called before
-    // each wait, on the calling thread. Without it (deadlineMs 0) a connection is tried once.
+    // Keeps trying to connect until deadlineMs after the first try: a connection the server is
+    // slow to take is waited for until then, and while the server turns connections away as full
+    // the client tries again after a time that grows and is drawn at random (so that a whole lab
+    // turned away at once does not come back at once). waiting() is called, on the calling
+    // thread, when a connection is slow to come and before each wait. Without it (deadlineMs 0) a
+    // connection is tried once, for the connection's own time.
     void setPatience(int deadlineMs, std::function<void()> waiting = {});
 
     // Connects unless connected; a call connects by itself.
@@ -97,7 +104,9 @@ public:
 
 private:
     struct Connection;
-    bool connectOnce(CallError* error);
+    // One connection tried, waiting for it until the patience's end when that is later than the
+    // connection's own time.
+    bool connectOnce(CallError* error, const QDeadlineTimer& patience);
     bool fail(CallError* error, Outcome outcome, const QString& message, const QString& state = {});
     // No answer before the deadline, or the call stopped: the connection is dropped.
     bool notAnswered(CallError* error);

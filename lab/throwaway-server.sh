@@ -5,6 +5,8 @@
 #                                   COURSEBOOK_LAB_* variables the lab tests read)
 #   throwaway-server.sh stop DIR    stops it (the data stay until DIR is removed)
 #   throwaway-server.sh resume DIR  starts a stopped one again on the same port
+#   throwaway-server.sh network DIR ROLE CIDR  lets ROLE log in with its password from the
+#                                   loopback addresses CIDR (a lab's PCs, each its own address)
 #   throwaway-server.sh trust DIR ROLE  lets ROLE log in from 127.0.0.1 without its password, as
 #                                   a lab's pg_hba.conf lets its storing role in from the lab's
 #                                   network (see the README's "Lab mode")
@@ -80,8 +82,17 @@ trust)
     as_server bash -c "exec 9>'$dir/hba.lock'; flock 9; sed -i '1i host all $role 127.0.0.1/32 trust' '$dir/data/pg_hba.conf'"
     as_server "$pgbin/pg_ctl" -D "$dir/data" reload > /dev/null
     ;;
+network)
+    role=${3:?role}
+    cidr=${4:?addresses, such as 127.0.0.0/8}
+    [[ "$role" =~ ^[a-z0-9_]+$ ]] || { echo "role names: a-z, 0-9, _" >&2; exit 2; }
+    [[ "$cidr" =~ ^127\.[0-9.]+/[0-9]+$ ]] || { echo "loopback addresses only" >&2; exit 2; }
+    # After the trust lines: from these addresses the role logs in with its password.
+    as_server bash -c "exec 9>'$dir/hba.lock'; flock 9; echo 'host all $role $cidr scram-sha-256' >> '$dir/data/pg_hba.conf'"
+    as_server "$pgbin/pg_ctl" -D "$dir/data" reload > /dev/null
+    ;;
 *)
-    echo "usage: $0 start|stop|resume|trust DIR [ROLE]" >&2
+    echo "usage: $0 start|stop|resume|trust|network DIR [ROLE [ADDRESSES]]" >&2
     exit 2
     ;;
 esac

@@ -18,9 +18,6 @@ namespace cb::quiz {
 namespace {
 // Calls that may run at once: the sending at start, the start of a run and its submit.
 constexpr int kServerCalls = 3;
-// How long the start of a run keeps trying a server that is busy or cannot be reached (a whole
-// lab starting at once), saying meanwhile that it waits.
-constexpr int kStartPatienceMs = 12000;
 } // namespace
 
 QuizProgram::QuizProgram(const Anchors& anchors, QObject* parent)
@@ -143,7 +140,7 @@ void QuizProgram::requestTest()
             lab::Client server(login);
             server.setStop(stop);
             // Told on the window's thread; this object outlives every call (its end waits for them).
-            server.setPatience(kStartPatienceMs, [this] {
+            server.setPatience(lab::kBusyPatienceMs, [this] {
                 QMetaObject::invokeMethod(this, [this] {
                     if (!m_ended && m_starting)
                         m_start->setWaiting(true);
@@ -198,6 +195,7 @@ void QuizProgram::submitRun()
                 // run waits for the next start.
                 LabForwarder forwarder(lab, path);
                 forwarder.setStop(stop);
+                forwarder.setPatience(lab::kBusyPatienceMs);
                 forwarder.forwardQueued(nullptr, &outcome.error);
                 outcome.graded = forwarder.grades().contains(run.runId);
                 outcome.grade = forwarder.grades().value(run.runId);
@@ -209,6 +207,7 @@ void QuizProgram::submitRun()
             // the program waits for this call to end at its deadline.
             lab::Client server(
                 db::ServerLogin{lab.host, lab.port, lab.database, lab.storeRole, lab.storePassword});
+            server.setPatience(lab::kBusyPatienceMs);
             lab::CallError failure;
             outcome.graded = server.submitRun(run.runId, run.choices, run.tag, &failure) &&
                              server.runGrade(run.runId, run.tag, &outcome.grade, &failure);

@@ -5,11 +5,15 @@
 //    sees it;
 //  - the results grid opening 100,000 rows (first page, and every page) on both;
 //  - the export of the same 100,000 rows from both (medians of the runs).
+//  - with --burst [PCs seconds]...: a whole lab at once, each PC from its own loopback address
+//    (by default 300 within a second and 1,000 within a minute; goal: every test started within
+//    15 s, every run submitted and graded);
 //  - with --million: start_run at the server with 1,000,000 runs in lab.runs (goal: under 5 ms),
 //    and the refusals table after a flood of refused starts (one row per address and hour).
 // Needs a server: the COURSEBOOK_LAB_* variables that lab/throwaway-server.sh writes, e.g.
 //   d=$(mktemp -d); bash lab/throwaway-server.sh start $d; . $d/env; build/bench/lab/bench_lab [runs]
 //   bash lab/throwaway-server.sh stop $d
+#include "burst.h"
 #include "labclient.h"
 #include "labserver.h"
 #include "schema.h"
@@ -284,6 +288,8 @@ int main(int argc, char* argv[])
                     "lab/throwaway-server.sh and source its env file.\n");
         return 0;
     }
+    if (argc > 1 && QByteArray(argv[1]) == "--burst")
+        return benchBurst(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "--million")
         return benchMillion(argc > 2 ? std::max(1, atoi(argv[2])) : 1000);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

@@ -42,6 +42,7 @@ private slots:
     void otherSessionsSeeNoValues_data();
     void otherSessionsSeeNoValues();
     void fullRoleLeavesTeacherIn();
+    void slowServerIsWaitedFor();
     void setupAgainKeepsRows();
     void upgradeKeepsRowsAndTakesInsertAway();
     void upgradeFromGradingSubmitKeepsRows();
@@ -751,6 +752,40 @@ void LabServerTest::fullRoleLeavesTeacherIn()
     busy.setPatience(1500); // the patient PC holds the slot it found
     QVERIFY(!busy.startRun(QStringLiteral("Опоздавший"), &run, &callError));
     QCOMPARE(callError.outcome, lab::Outcome::ServerFull);
+}
+
+// A server slow to take connections (a whole lab connecting at once) keeps a patient PC in its
+// queue until it is taken, the PC saying once that it waits; without patience the connection's
+// own time ends the try.
+void LabServerTest::slowServerIsWaitedFor()
+{
+    QString error;
+    lab::Client hasty(m_server.storeLogin(), 1000);
+    lab::Client patient(m_server.storeLogin(), 1000);
+    int waits = 0;
+    patient.setPatience(15000, [&waits] { ++waits; });
+    lab::CallError callError;
+    lab::RunStart run;
+    {
+        StoppedServer frozen;
+        QVERIFY2(frozen.stop(&error), qPrintable(error));
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!hasty.startRun(QStringLiteral("Торопливый"), &run, &callError));
+        QCOMPARE(callError.outcome, lab::Outcome::Unreachable);
+        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+        std::unique_ptr<QThread> thawing(QThread::create([&frozen] {
+            QThread::msleep(2500);
+            frozen.resume();
+        }));
+        thawing->start();
+        took.restart();
+        const bool started = patient.startRun(QStringLiteral("Терпеливый"), &run, &callError);
+        thawing->wait();
+        QVERIFY2(started, qPrintable(callError.message));
+        QVERIFY2(took.elapsed() >= 2000, qPrintable(QString::number(took.elapsed())));
+    }
+    QCOMPARE(waits, 1);
 }
 
 void LabServerTest::setupAgainKeepsRows()

@@ -164,6 +164,7 @@ bool LabForwarder::forwardQueued(int* forwarded, QString* error)
     lab::Client server(db::ServerLogin{m_settings.host, m_settings.port, m_settings.database,
                                        m_settings.storeRole, m_settings.storePassword});
     server.setStop(m_stop);
+    server.setPatience(m_patienceMs);
     bool all = true;
     for (const LabRun& run : runs) {
         if (m_stop && m_stop())

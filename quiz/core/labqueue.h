@@ -54,6 +54,9 @@ public:
     // Asked between runs and while a call waits for the server: true ends the sending at once,
     // the runs not yet stored left waiting.
     void setStop(std::function<bool()> stop) { m_stop = std::move(stop); }
+    // How long the sending waits for a server that is busy or slow to take it (lab::Client's
+    // patience); 0 tries once.
+    void setPatience(int ms) { m_patienceMs = ms; }
     // True when nothing is left waiting. On false *error says why in Russian, naming the server or
     // the lab setting. *forwarded gets the runs stored.
     bool forwardQueued(int* forwarded = nullptr, QString* error = nullptr);
@@ -79,6 +82,7 @@ private:
     QHash<QString, lab::RunGrade> m_grades;
     QHash<QString, QString> m_refused;
     std::function<bool()> m_stop;
+    int m_patienceMs = 0;
 };
 
 } // namespace cb::quiz
