@@ -24,6 +24,7 @@ private slots:
     void resultIsStoredAndShown();
     void keyboardOnlyRoad();
     void labRunWithoutQuestionFile();
+    void queuedRunSentByTheNextStudent();
 };
 
 namespace {
@@ -81,7 +82,6 @@ void TestQuizRoad::resultIsStoredAndShown()
     QString copied;
     QTRY_COMPARE_WITH_TIMEOUT((copied = x.clipboardText()), expected, kWindowTimeoutMs);
 }
-
 
 // Title window to stored result with the keyboard alone, under a window manager that gives each new
 // window the focus: Tab and Enter through the shell windows, the registration typed and confirmed,
@@ -225,6 +225,69 @@ void TestQuizRoad::labRunWithoutQuestionFile()
     // Nothing graded or kept on the PC, and no question file appeared.
     QCOMPARE(static_cast<int>(storedRows().size()), localRows);
     QVERIFY(!QFileInfo::exists(rootPath(QStringLiteral("test.txt"))));
+}
+
+// The server stops answering while a student answers: the run waits in the PC's queue, which
+// keeps no secret. The next student's start on that PC sends it, and the server grades it as the
+// first student answered it.
+void TestQuizRoad::queuedRunSentByTheNextStudent()
+{
+    LAB_SERVER_OR_SKIP();
+    const QStringList keys = answerKeys();
+    QCOMPARE(keys.size(), 50);
+    LabServer server;
+    QString error;
+    QVERIFY2(server.create(&error), qPrintable(error));
+    QList<int> keyNumbers;
+    for (const QString& k : keys)
+        keyNumbers << k.toInt();
+    QVERIFY2(server.loadKeys(keyNumbers, &error), qPrintable(error));
+    QVERIFY(QFile::remove(rootPath(QStringLiteral("test.txt"))));
+    cbtest::writeAll(rootPath(QStringLiteral("Data/lab.conf")), server.labConf());
+    cb::db::Connection serverAdmin;
+    QVERIFY2(serverAdmin.connectServer(server.adminLogin(), &error), qPrintable(error));
+    const auto serverRow = [&serverAdmin](const Student& student) {
+        QSqlQuery q(serverAdmin.database());
+        q.prepare(QStringLiteral("select \"Prav\", \"Ocenka\" from \"Statistics\" where \"FIO\" = ?"));
+        q.addBindValue(student.fullName());
+        return q.exec() && q.next() ? qMakePair(q.value(0).toInt(), q.value(1).toInt()) : qMakePair(-1, -1);
+    };
+
+    {
+        Session s;
+        const Registered road = startRegistered(s, kStudent);
+        QVERIFY(road.mainMenu.id);
+        const QuizRun run = startQuiz(s, road.pid, road.mainMenu);
+        QVERIFY(run.pid);
+        StoppedServer frozen;
+        QVERIFY2(frozen.stop(&error), qPrintable(error));
+        WindowInfo results;
+        QCOMPARE(answerQuestions(s, run, keys, 3, &results), 34); // every third wrong: grade 4
+        // Test waits for the server as long as it may, then says the answers are kept here.
+        const auto box = [&run](const WindowInfo& w) {
+            return w.pid == run.pid && !w.overrideRedirect &&
+                   w.types.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) &&
+                   !matching(designs::quizResults, run.pid)(w) && !matching(designs::quizTest, run.pid)(w) &&
+                   !matching(designs::quizStart, run.pid)(w);
+        };
+        const WindowInfo notice =
+            s.waitFor(box, QStringLiteral("the notice that the answers are kept"), 40000);
+        QVERIFY(notice.id);
+        QVERIFY(pressIn(s, notice, {QStringLiteral("Return")}));
+        s.waitGone(box, QStringLiteral("the notice"));
+        frozen.resume();
+        QVERIFY(storeAndEnd(s, run, results));
+    }
+    QCOMPARE(serverRow(kStudent), qMakePair(-1, -1));
+
+    // The next student on the PC starts a test: the first one's run goes, graded as answered.
+    Session s;
+    const Registered road = startRegistered(s, kKeyboardStudent);
+    QVERIFY(road.mainMenu.id);
+    const QuizRun run = startQuiz(s, road.pid, road.mainMenu);
+    QVERIFY(run.pid);
+    QTRY_COMPARE_WITH_TIMEOUT(serverRow(kStudent), qMakePair(34, 4), kWindowTimeoutMs);
+    QCOMPARE(serverRow(kKeyboardStudent), qMakePair(-1, -1)); // still answering
 }
 
 QTEST_GUILESS_MAIN(TestQuizRoad)
