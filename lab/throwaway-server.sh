@@ -11,8 +11,9 @@
 #                                   a lab's pg_hba.conf lets its storing role in from the lab's
 #                                   network (see the README's "Lab mode")
 #
-# As root the server runs as the postgres system user. Its socket lies in DIR, and it listens on
-# 127.0.0.1 only; its superuser logs in with a password made for this run.
+# It speaks Russian (lc_messages), as a lab's server does. As root the server runs as the postgres
+# system user. Its socket lies in DIR, and it listens on 127.0.0.1 only; its superuser logs in with
+# a password made for this run.
 set -euo pipefail
 
 command=${1:?start, stop or resume}
@@ -53,7 +54,7 @@ start)
     port=$(free_port)
     echo "$port" > "$dir/port"
     as_server "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-        -o "-p $port -k '$dir' -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off" start \
+        -o "-p $port -k '$dir' -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off -c lc_messages=ru_RU.UTF-8" start \
         > /dev/null
     cat > "$dir/env" <<ENV
 export COURSEBOOK_LAB_HOST=127.0.0.1
@@ -71,7 +72,7 @@ stop)
 resume)
     port=$(cat "$dir/port")
     as_server "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-        -o "-p $port -k '$dir' -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off" start \
+        -o "-p $port -k '$dir' -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off -c lc_messages=ru_RU.UTF-8" start \
         > /dev/null
     ;;
 trust)
