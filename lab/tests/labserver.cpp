@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -91,21 +90,20 @@ cb::lab::Settings LabServer::settings() const
 
 QByteArray LabServer::labConf() const
 {
-    // Written as QSettings writes INI, so that quotes and backslashes in the password are escaped.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lab.conf"));
-    {
-        QSettings ini(path, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("server/host"), host);
-        ini.setValue(QStringLiteral("server/port"), port);
-        ini.setValue(QStringLiteral("server/database"), database);
-        ini.setValue(QStringLiteral("server/store_role"), storeRole);
-        ini.setValue(QStringLiteral("server/store_password"), storePassword);
-        ini.setValue(QStringLiteral("server/read_role"), readRole);
-    }
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
+    // Every value quoted, with backslashes and quotes escaped, as the README tells lab.conf's
+    // writers to do.
+    const auto quoted = [](QString value) {
+        value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    };
+    const QString text =
+        QStringLiteral("[server]\nhost=%1\nport=%2\ndatabase=%3\nstore_role=%4\n"
+                       "store_password=%5\nread_role=%6\n")
+            .arg(quoted(host))
+            .arg(port)
+            .arg(quoted(database), quoted(storeRole), quoted(storePassword), quoted(readRole));
+    return text.toUtf8();
 }
 
 bool LabServer::psql(const QString& sql, QString* error, const QString& name) const

@@ -13,6 +13,9 @@ private slots:
     void missingFileMeansNoLab();
     void read_data();
     void read();
+    void quoting_data();
+    void quoting();
+    void exampleReads();
 };
 
 void LabSettingsTest::missingFileMeansNoLab()
@@ -94,6 +97,79 @@ void LabSettingsTest::read()
     }
     if (QTest::currentDataTag() == QLatin1String("no port: 5432"))
         QCOMPARE(s.port, 5432);
+}
+
+void LabSettingsTest::quoting_data()
+{
+    QTest::addColumn<QByteArray>("passwordLine");
+    QTest::addColumn<QString>("password"); // as read; null when the file is refused
+    QTest::addColumn<QString>("why");      // part of the refusal
+
+    QTest::newRow("bare") << QByteArray("store_password=Abc-1.x_y") << QStringLiteral("Abc-1.x_y")
+                          << QString();
+    QTest::newRow("bare, spaces around")
+        << QByteArray("store_password =  p@ss!  ") << QStringLiteral("p@ss!") << QString();
+    QTest::newRow("empty") << QByteArray("store_password=") << QStringLiteral("") << QString();
+    QTest::newRow("comma bare") << QByteArray("store_password=a,b") << QString() << QStringLiteral("«,»");
+    QTest::newRow("semicolon bare") << QByteArray("store_password=a;b") << QString() << QStringLiteral("«;»");
+    QTest::newRow("comma quoted") << QByteArray("store_password=\"a,b\"") << QStringLiteral("a,b")
+                                  << QString();
+    QTest::newRow("quoted, comment after") << QByteArray("store_password=\" a;b#c \"  ; the storing role's")
+                                           << QStringLiteral(" a;b#c ") << QString();
+    QTest::newRow("escapes") << QByteArray(R"(store_password="a\\b\"c")") << QStringLiteral("a\\b\"c")
+                             << QString();
+    QTest::newRow("bad escape") << QByteArray(R"(store_password="a\nb")") << QString()
+                                << QStringLiteral("кавычках");
+    QTest::newRow("quote not closed")
+        << QByteArray("store_password=\"abc") << QString() << QStringLiteral("не закрыта");
+    QTest::newRow("text after the quote")
+        << QByteArray("store_password=\"ab\"c") << QString() << QStringLiteral("лишний текст");
+    QTest::newRow("quote inside bare")
+        << QByteArray("store_password=ab\"c\"") << QString() << QStringLiteral("кавычках");
+    QTest::newRow("not a key line") << QByteArray("store_password") << QString()
+                                    << QStringLiteral("ключ=значение");
+    QTest::newRow("Cyrillic, quoted")
+        << QByteArray("store_password=\"пароль \\\\ 1\"") << QStringLiteral("пароль \\ 1") << QString();
+}
+
+// Values are read as the README's quoting rules write them; a line that breaks them is refused with
+// its number, never read as an empty or shortened value.
+void LabSettingsTest::quoting()
+{
+    QFETCH(QByteArray, passwordLine);
+    QFETCH(QString, password);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lab.conf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // A byte-order mark and CRLF line ends, as a Windows editor leaves them.
+    f.write("\xef\xbb\xbf; the lab\r\n[server]\r\nhost=db.lab\r\ndatabase=results\r\nstore_role=st\r\n" +
+            passwordLine + "\r\nread_role=rd\r\n");
+    f.close();
+    const lab::Settings s = lab::readSettings(path);
+    QVERIFY(s.present);
+    if (password.isNull()) {
+        QVERIFY(!s.usableFor(lab::Role::Store));
+        QVERIFY2(s.error.contains(path) && s.error.contains(QStringLiteral("строка 6")) &&
+                     s.error.contains(why),
+                 qPrintable(s.error));
+        return;
+    }
+    QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
+    QCOMPARE(s.host, QStringLiteral("db.lab"));
+    QCOMPARE(s.readRole, QStringLiteral("rd"));
+    QCOMPARE(s.storePassword, password);
+}
+
+// The sample the package ships is read as it stands.
+void LabSettingsTest::exampleReads()
+{
+    const lab::Settings s = lab::readSettings(QStringLiteral(LAB_CONF_EXAMPLE));
+    QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
+    QCOMPARE(s.host, QStringLiteral("results.lab.example"));
+    QCOMPARE(s.readRole, QStringLiteral("lab_teacher"));
+    QVERIFY(s.storePassword.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(LabSettingsTest)
