@@ -134,8 +134,10 @@ bool Connection::connect(const QString& path, QString* error)
     return true;
 }
 
-bool Connection::connectServer(const ServerLogin& login, QString* error)
+bool Connection::connectServer(const ServerLogin& login, QString* error, QString* sqlState)
 {
+    if (sqlState)
+        sqlState->clear();
     if (isConnected() && m_server && m_login.host == login.host && m_login.port == login.port &&
         m_login.database == login.database && m_login.role == login.role) {
         // A connection the server has dropped meanwhile (it restarted), or that stopped answering,
@@ -178,6 +180,8 @@ bool Connection::connectServer(const ServerLogin& login, QString* error)
                     failure = QSqlError(failure.driverText(), failure.databaseText(), failure.type(), state);
             }
             setError(error, serverErrorText(failure, login));
+            if (sqlState)
+                *sqlState = failure.nativeErrorCode();
             return false;
         }
         // The password stays with the open connection only.

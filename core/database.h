@@ -32,7 +32,8 @@ public:
     // Connects to a PostgreSQL server (driver QPSQL) with connect and statement time-outs; the
     // errors are serverErrorText()'s. Connecting again with the same login changes nothing while
     // the server still answers on the connection.
-    bool connectServer(const ServerLogin& login, QString* error = nullptr);
+    // On failure *sqlState gets the server's SQLSTATE when it told one (28P01: the password).
+    bool connectServer(const ServerLogin& login, QString* error = nullptr, QString* sqlState = nullptr);
     void disconnect();
     bool isConnected() const;
     // The file connected to; empty for a server.

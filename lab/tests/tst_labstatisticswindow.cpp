@@ -189,21 +189,24 @@ void LabStatisticsWindowTest::asksOnceShowsTheServerAndExportsIt()
 
 void LabStatisticsWindowTest::refusedPasswordIsAskedForAgain()
 {
+    // The server speaks Russian, as a lab's does: the refusal is told by its code.
     PasswordAnswerer answerer({QStringLiteral("wrong"), m_server.readPassword});
     cbtest::MessageBoxWatcher boxes;
     StatisticsWindow window(*m_anchors);
     activate(&window);
-    QTRY_COMPARE(boxes.texts().size(), 1);
-    const db::ServerLogin login = m_server.readLogin();
-    QVERIFY2(boxes.texts().at(0).startsWith(
-                 msg::text(msg::Id::ServerPasswordRefused).arg(login.serverName(), login.role)),
-             qPrintable(boxes.texts().at(0)));
-    QVERIFY2(boxes.texts().at(0).contains(m_server.settings().serverName()), qPrintable(boxes.texts().at(0)));
-    QVERIFY(!boxes.texts().at(0).contains(QStringLiteral("wrong")));
-    QCOMPARE(window.model()->rowCount(), 0);
-    activate(&window);
+    // At once a new prompt, which says why.
     QTRY_VERIFY(window.model()->rowCount() >= 2);
     QCOMPARE(answerer.asked(), 2);
+    const db::ServerLogin login = m_server.readLogin();
+    const QString second = answerer.labels().at(1);
+    QVERIFY2(second.startsWith(msg::text(msg::Id::ServerPasswordRefused).arg(login.serverName(), login.role)),
+             qPrintable(second));
+    QVERIFY2(second.contains(msg::text(msg::Id::StatsPasswordPrompt).arg(login.role, login.serverName())),
+             qPrintable(second));
+    QVERIFY(!second.contains(QStringLiteral("wrong")));
+    QVERIFY(!answerer.labels().at(0).contains(QStringLiteral("не принял")));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+    QVERIFY(answerer.allMasked());
 }
 
 void LabStatisticsWindowTest::questionAnalysisReadsTheServer()

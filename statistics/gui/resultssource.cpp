@@ -32,25 +32,38 @@ bool ResultsSource::connect(QString* error)
     if (!lab.usableFor(lab::Role::Read, error))
         return false;
     db::ServerLogin login{lab.host, lab.port, lab.database, lab.readRole, m_readPassword};
-    // The reading role's password is asked for once per run and kept in memory only.
-    if (m_readPassword.isEmpty()) {
-        bool given = false;
-        const QString password = QInputDialog::getText(
-            m_askParent, QStringLiteral("Сервер результатов"),
-            QStringLiteral("Пароль роли «%1» на сервере %2:").arg(lab.readRole, lab.serverName()),
-            QLineEdit::Password, QString(), &given);
-        if (!given) {
-            if (error)
-                *error = msg::text(msg::Id::StatsPasswordNotGiven).arg(lab.serverName());
-            return false;
+    // The reading role's password is asked for once per run and kept in memory only. One the
+    // server refuses is asked for again at once, the prompt saying why.
+    QString refusal;
+    for (;;) {
+        if (login.password.isEmpty()) {
+            bool given = false;
+            const QString prompt =
+                msg::text(msg::Id::StatsPasswordPrompt).arg(lab.readRole, lab.serverName());
+            const QString password =
+                QInputDialog::getText(m_askParent, msg::text(msg::Id::StatsPasswordTitle),
+                                      refusal.isEmpty() ? prompt : refusal + QStringLiteral("\n\n") + prompt,
+                                      QLineEdit::Password, QString(), &given);
+            if (!given) {
+                if (error)
+                    *error = msg::text(msg::Id::StatsPasswordNotGiven).arg(lab.serverName());
+                return false;
+            }
+            login.password = password;
         }
-        login.password = password;
-    }
-    if (!m_connection.connectServer(login, error)) {
-        // A refused password is asked for again at the next connecting.
+        QString failure;
+        QString state;
+        if (m_connection.connectServer(login, &failure, &state))
+            break;
         m_readPassword.clear();
         m_serverLogin.reset();
-        return false;
+        if (!state.startsWith(QLatin1String("28"))) {
+            if (error)
+                *error = failure;
+            return false;
+        }
+        refusal = failure;
+        login.password.clear();
     }
     m_readPassword = login.password;
     m_serverLogin = login;
