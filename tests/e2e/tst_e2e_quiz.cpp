@@ -31,6 +31,27 @@ namespace {
 const Student kStudent{QStringLiteral("Айгерім"), QStringLiteral("Нурланова")};
 const Student kKeyboardStudent{QStringLiteral("Данияр"), QStringLiteral("Омаров")};
 
+// A lab on the throwaway server holding the keys of the installed question file, and the PC set
+// up for it: Data/lab.conf written, no question file. False with *error when a step fails.
+bool makeLab(const QStringList& keys, LabServer* server, QString* error)
+{
+    if (keys.size() != 50) {
+        *error = QStringLiteral("test.txt holds %1 questions, not 50").arg(keys.size());
+        return false;
+    }
+    QList<int> keyNumbers;
+    for (const QString& k : keys)
+        keyNumbers << k.toInt();
+    if (!server->create(error) || !server->loadKeys(keyNumbers, error))
+        return false;
+    if (!QFile::remove(rootPath(QStringLiteral("test.txt")))) {
+        *error = QStringLiteral("test.txt not removed");
+        return false;
+    }
+    cbtest::writeAll(rootPath(QStringLiteral("Data/lab.conf")), server->labConf());
+    return true;
+}
+
 // One row was added to the results since there were rowsBefore: the student's, with the counts, the
 // grade and today's date.
 void verifyNewRow(int rowsBefore, const Student& student, int right, int grade)
@@ -174,16 +195,9 @@ void TestQuizRoad::labRunWithoutQuestionFile()
     LAB_SERVER_OR_SKIP();
     // The server holds the keys of the installed question file; the PC keeps no question file.
     const QStringList keys = answerKeys();
-    QCOMPARE(keys.size(), 50);
     LabServer server;
     QString error;
-    QVERIFY2(server.create(&error), qPrintable(error));
-    QList<int> keyNumbers;
-    for (const QString& k : keys)
-        keyNumbers << k.toInt();
-    QVERIFY2(server.loadKeys(keyNumbers, &error), qPrintable(error));
-    QVERIFY(QFile::remove(rootPath(QStringLiteral("test.txt"))));
-    cbtest::writeAll(rootPath(QStringLiteral("Data/lab.conf")), server.labConf());
+    QVERIFY2(makeLab(keys, &server, &error), qPrintable(error));
     const int localRows = static_cast<int>(storedRows().size());
 
     Session s;
@@ -234,16 +248,9 @@ void TestQuizRoad::queuedRunSentByTheNextStudent()
 {
     LAB_SERVER_OR_SKIP();
     const QStringList keys = answerKeys();
-    QCOMPARE(keys.size(), 50);
     LabServer server;
     QString error;
-    QVERIFY2(server.create(&error), qPrintable(error));
-    QList<int> keyNumbers;
-    for (const QString& k : keys)
-        keyNumbers << k.toInt();
-    QVERIFY2(server.loadKeys(keyNumbers, &error), qPrintable(error));
-    QVERIFY(QFile::remove(rootPath(QStringLiteral("test.txt"))));
-    cbtest::writeAll(rootPath(QStringLiteral("Data/lab.conf")), server.labConf());
+    QVERIFY2(makeLab(keys, &server, &error), qPrintable(error));
     cb::db::Connection serverAdmin;
     QVERIFY2(serverAdmin.connectServer(server.adminLogin(), &error), qPrintable(error));
     const auto serverRow = [&serverAdmin](const Student& student) {
