@@ -1,6 +1,6 @@
+#include "files.h"
 #include "labsettings.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -67,10 +67,7 @@ void LabSettingsTest::read()
     QFETCH(QString, errorKey);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lab.conf"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
+    cbtest::writeAll(path, content);
 
     const lab::Settings s = lab::readSettings(path);
     QVERIFY(s.present);
@@ -141,12 +138,10 @@ void LabSettingsTest::quoting()
     QFETCH(QString, why);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lab.conf"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
     // A byte-order mark and CRLF line ends, as a Windows editor leaves them.
-    f.write("\xef\xbb\xbf; the lab\r\n[server]\r\nhost=db.lab\r\ndatabase=results\r\nstore_role=st\r\n" +
-            passwordLine + "\r\nread_role=rd\r\n");
-    f.close();
+    cbtest::writeAll(
+        path, "\xef\xbb\xbf; the lab\r\n[server]\r\nhost=db.lab\r\ndatabase=results\r\nstore_role=st\r\n" +
+                  passwordLine + "\r\nread_role=rd\r\n");
     const lab::Settings s = lab::readSettings(path);
     QVERIFY(s.present);
     if (password.isNull()) {
