@@ -2,7 +2,6 @@
 
 #include "errortext.h"
 #include "messages.h"
-#include "serverdeadline.h"
 
 #include <QAtomicInteger>
 #include <QFile>
@@ -78,7 +77,7 @@ Connection::~Connection()
 
 bool Connection::connect(const QString& path, QString* error)
 {
-    if (isConnected() && !m_server && path == m_path)
+    if (isConnected() && path == m_path)
         return true;
     disconnect();
 
@@ -134,67 +133,6 @@ bool Connection::connect(const QString& path, QString* error)
     return true;
 }
 
-bool Connection::connectServer(const ServerLogin& login, QString* error, QString* sqlState)
-{
-    if (sqlState)
-        sqlState->clear();
-    if (isConnected() && m_server && m_login.host == login.host && m_login.port == login.port &&
-        m_login.database == login.database && m_login.role == login.role) {
-        // A connection the server has dropped meanwhile (it restarted), or that stopped answering,
-        // is made again. The probe is answered at once by a server that works, so it waits no
-        // longer than a new connection may take.
-        bool alive;
-        {
-            const ServerDeadline deadline(*this, kServerConnectTimeout);
-            QSqlQuery probe(database());
-            alive = probe.exec(QStringLiteral("select 1"));
-        }
-        if (alive)
-            return true;
-    }
-    disconnect();
-    {
-        PendingConnection pending(m_name);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        if (!db.isValid()) {
-            setError(error, msg::text(msg::Id::ServerNoDriver).arg(login.serverName()));
-            return false;
-        }
-        db.setHostName(login.host);
-        db.setPort(login.port);
-        db.setDatabaseName(login.database);
-        db.setUserName(login.role);
-        db.setPassword(login.password);
-        // The driver passes these through to the server; the password goes quoted by the driver.
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1;options='-c statement_timeout=%2'")
-                                 .arg(kServerConnectTimeout)
-                                 .arg(kServerStatementTimeout * 1000));
-        const SocketSnapshot socketsBefore;
-        if (!db.open()) {
-            QSqlError failure = db.lastError();
-            // The driver gives no SQLSTATE for a login the server turned away: asked once more,
-            // the server tells why (a full server, a refused password), in any language.
-            if (failure.type() == QSqlError::ConnectionError && failure.nativeErrorCode().isEmpty()) {
-                const QString state = loginRefusalState(login);
-                if (!state.isEmpty())
-                    failure = QSqlError(failure.driverText(), failure.databaseText(), failure.type(), state);
-            }
-            setError(error, serverErrorText(failure, login));
-            if (sqlState)
-                *sqlState = failure.nativeErrorCode();
-            return false;
-        }
-        // The password stays with the open connection only.
-        db.setPassword(QString());
-        pending.keep();
-        m_socket = socketsBefore.newConnectionTo(login.port);
-    }
-    m_server = true;
-    m_login = login;
-    m_login.password.clear();
-    return true;
-}
-
 void Connection::disconnect()
 {
     if (!QSqlDatabase::contains(m_name))
@@ -205,10 +143,7 @@ void Connection::disconnect()
     }
     QSqlDatabase::removeDatabase(m_name);
     m_path.clear();
-    m_server = false;
     m_readOnly = false;
-    m_login = {};
-    m_socket = {};
 }
 
 bool Connection::isConnected() const
@@ -226,12 +161,7 @@ bool Connection::hasTable(const QString& table) const
     if (!isConnected())
         return false;
     QSqlQuery q(database());
-    if (m_server)
-        q.prepare(QStringLiteral("select 1 from information_schema.tables "
-                                 "where table_schema = current_schema() and lower(table_name) = lower(?)"));
-    else
-        q.prepare(QStringLiteral(
-            "select 1 from sqlite_master where type in ('table','view') and lower(name) = lower(?)"));
+    q.prepare(QStringLiteral("select 1 from sqlite_master where type in ('table','view') and lower(name) = lower(?)"));
     q.addBindValue(table);
     return q.exec() && q.next();
 }
@@ -239,29 +169,11 @@ bool Connection::hasTable(const QString& table) const
 bool Connection::checkTable(const QString& table, const QList<FieldDecl>& fields, QString* error) const
 {
     if (!isConnected()) {
-        // A server connection that the driver closed after a failure.
-        setError(error, m_server ? msg::text(msg::Id::ServerConnectionLost).arg(m_login.serverName())
-                                 : msg::text(msg::Id::ConnectionClosed));
+        setError(error, msg::text(msg::Id::ConnectionClosed));
         return false;
     }
     if (!hasTable(table)) {
-        // A server that could not be asked is not one without the table.
-        if (m_server && !isConnected()) {
-            setError(error, msg::text(msg::Id::ServerConnectionLost).arg(m_login.serverName()));
-            return false;
-        }
-        if (m_server) {
-            QSqlQuery probe(database());
-            if (!probe.exec(QStringLiteral("select 1"))) {
-                setError(error, serverErrorText(probe.lastError(), m_login));
-                return false;
-            }
-        }
-        if (m_server)
-            setError(error, msg::text(msg::Id::ServerTableNotFound)
-                                .arg(m_login.serverName(), m_login.database, table, m_login.role));
-        else
-            setError(error, msg::text(msg::Id::TableNotFound).arg(table, m_path));
+        setError(error, msg::text(msg::Id::TableNotFound).arg(table, m_path));
         return false;
     }
     QList<DeclaredColumn> columns;
@@ -302,13 +214,13 @@ bool Connection::insertRow(const QString& table, const QStringList& fields, cons
     QSqlQuery q(database());
     if (!q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
                        .arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))))) {
-        setError(error, statementError(database(), q.lastError()));
+        setError(error, sqlErrorMessage(q.lastError()));
         return false;
     }
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec()) {
-        setError(error, statementError(database(), q.lastError()));
+        setError(error, sqlErrorMessage(q.lastError()));
         return false;
     }
     if (q.numRowsAffected() != 1) {

@@ -112,25 +112,12 @@ QString quoted(const QString& identifier)
 bool declaredColumns(const QSqlDatabase& database, const QString& table, QList<DeclaredColumn>* columns,
                      QString* error)
 {
-    const bool server = isServerDatabase(database);
     QSqlQuery info(database);
-    bool ok;
-    if (server) {
-        // The columns of the table the role sees on its search path, names matched in any case.
-        ok = info.prepare(
-            QStringLiteral("select column_name, data_type from information_schema.columns "
-                           "where table_schema = current_schema() and lower(table_name) = lower(?) "
-                           "order by ordinal_position"));
-        info.addBindValue(table);
-        ok = ok && info.exec();
-    } else {
-        ok = info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
-    }
-    if (!ok) {
-        setError(error, statementError(database, info.lastError()));
+    if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)))) {
+        setError(error, sqlErrorMessage(info.lastError()));
         return false;
     }
-    const int nameColumn = server ? 0 : 1;
+    const int nameColumn = 1;
     QList<DeclaredColumn> result;
     while (info.next())
         result.append({info.value(nameColumn).toString(), info.value(nameColumn + 1).toString()});

@@ -42,7 +42,7 @@ bool Dataset::open(QString* error)
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     if (!q.exec(statement())) {
-        setError(error, statementError(m_connection->database(), q.lastError()));
+        setError(error, sqlErrorMessage(q.lastError()));
         return false;
     }
     const QSqlRecord record = q.record();
@@ -71,7 +71,7 @@ bool Dataset::open(QString* error)
         rows.push_back(std::move(row));
     }
     if (q.lastError().isValid()) {
-        setError(error, statementError(m_connection->database(), q.lastError()));
+        setError(error, sqlErrorMessage(q.lastError()));
         return false;
     }
     m_fields = fields;

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,6 +119,8 @@ bool Client::fail(CallError* error, Outcome outcome, const QString& message, con
 
 bool Client::notAnswered(CallError* error)
 {
+    m_row.reset();
+    m_reading = false;
     m_conn.reset();
     m_timedOut = true;
     if (m_stop && m_stop())
@@ -131,6 +135,8 @@ bool Client::isConnected() const
 
 void Client::disconnect()
 {
+    m_row.reset();
+    m_reading = false;
     m_conn.reset();
 }
 
@@ -270,42 +276,72 @@ bool Client::connectOnce(CallError* error, const QDeadlineTimer& patience)
     return true;
 }
 
-bool Client::exec(const QString& sql, const QStringList& params, QList<QStringList>* rows, CallError* error)
+bool Client::broken(CallError* error)
 {
-    if (rows)
-        rows->clear();
-    if (!connect(error))
-        return false;
-    const QString server = m_login.serverName();
+    const QString details = m_conn && m_conn->pg ? pgText(PQerrorMessage(m_conn->pg)) : QString();
+    m_conn.reset();
+    m_row.reset();
+    m_reading = false;
+    return fail(error, Outcome::Unreachable,
+                msg::withDetails(msg::text(msg::Id::LabServerUnreachable).arg(m_login.serverName()), details));
+}
+
+bool Client::send(const QString& sql, const QStringList& params, const QDeadlineTimer& deadline,
+                  CallError* error)
+{
     PGconn* pg = m_conn->pg;
     std::vector<QByteArray> bytes;
     std::vector<const char*> values;
-    bytes.reserve(params.size());
+    bytes.reserve(size_t(params.size()));
     for (const QString& p : params) {
         bytes.push_back(p.toUtf8());
         values.push_back(p.isNull() ? nullptr : bytes.back().constData());
     }
-    const auto broken = [&](const QString& details) {
-        m_conn.reset();
-        return fail(error, Outcome::Unreachable,
-                    msg::withDetails(msg::text(msg::Id::LabServerUnreachable).arg(server), details));
-    };
-    const QDeadlineTimer deadline(m_statementMs + 2000);
     if (!PQsendQueryParams(pg, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(), nullptr,
                            nullptr, 0))
-        return broken(pgText(PQerrorMessage(pg)));
+        return broken(error);
     PQsetnonblocking(pg, 1);
     for (;;) {
         const int flushed = PQflush(pg);
         if (flushed < 0)
-            return broken(pgText(PQerrorMessage(pg)));
+            return broken(error);
         if (flushed == 0)
-            break;
+            return true;
         if (!waitSocket(pg, POLLOUT | POLLIN, deadline, m_stop))
             return notAnswered(error);
         if (!PQconsumeInput(pg))
-            return broken(pgText(PQerrorMessage(pg)));
+            return broken(error);
     }
+}
+
+CallError Client::resultError(const void* data) const
+{
+    const auto* result = static_cast<const PGresult*>(data);
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const QString details = pgText(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+    CallError failure{Outcome::Refused,
+                      msg::withDetails(msg::text(msg::Id::LabServerRefusedCall).arg(m_login.serverName()),
+                                       details),
+                      QString::fromLatin1(state ? state : "")};
+    // A cut connection or a server going down is no answer to the call.
+    if (PQstatus(m_conn->pg) != CONNECTION_OK || failure.sqlState.startsWith(QLatin1String("08")) ||
+        failure.sqlState.startsWith(QLatin1String("57P")) || failure.sqlState == QLatin1String("57014"))
+        failure.outcome = Outcome::Unreachable;
+    return failure;
+}
+
+bool Client::exec(const QString& sql, const QStringList& params, QList<QStringList>* rows, CallError* error)
+{
+    if (rows)
+        rows->clear();
+    if (m_reading)
+        disconnect();
+    if (!connect(error))
+        return false;
+    const QDeadlineTimer deadline(m_statementMs + 2000);
+    if (!send(sql, params, deadline, error))
+        return false;
+    PGconn* pg = m_conn->pg;
     bool ok = true;
     CallError failure;
     for (;;) {
@@ -313,7 +349,7 @@ bool Client::exec(const QString& sql, const QStringList& params, QList<QStringLi
             if (!waitSocket(pg, POLLIN, deadline, m_stop))
                 return notAnswered(error);
             if (!PQconsumeInput(pg))
-                return broken(pgText(PQerrorMessage(pg)));
+                return broken(error);
         }
         PGresult* result = PQgetResult(pg);
         if (!result)
@@ -331,16 +367,7 @@ bool Client::exec(const QString& sql, const QStringList& params, QList<QStringLi
             }
         } else if (ok) {
             ok = false;
-            const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-            const QString details = pgText(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
-            failure = {Outcome::Refused,
-                       msg::withDetails(msg::text(msg::Id::LabServerRefusedCall).arg(server), details),
-                       QString::fromLatin1(state ? state : "")};
-            // A cut connection or a server going down is no answer to the call.
-            if (PQstatus(pg) != CONNECTION_OK || failure.sqlState.startsWith(QLatin1String("08")) ||
-                failure.sqlState.startsWith(QLatin1String("57P")) ||
-                failure.sqlState == QLatin1String("57014"))
-                failure.outcome = Outcome::Unreachable;
+            failure = resultError(result);
         }
         PQclear(result);
     }
@@ -352,6 +379,157 @@ bool Client::exec(const QString& sql, const QStringList& params, QList<QStringLi
         return false;
     }
     return true;
+}
+
+struct Client::Row
+{
+    PGresult* result = nullptr;
+    explicit Row(PGresult* r)
+        : result(r)
+    {}
+    ~Row() { PQclear(result); }
+};
+
+bool Client::startRows(const QString& sql, const QStringList& params, CallError* error)
+{
+    m_row.reset();
+    if (m_reading)
+        disconnect();
+    if (!connect(error))
+        return false;
+    const QDeadlineTimer deadline(m_statementMs + 2000);
+    if (!send(sql, params, deadline, error))
+        return false;
+    if (!PQsetSingleRowMode(m_conn->pg))
+        return broken(error);
+    m_reading = true;
+    return true;
+}
+
+Client::RowStep Client::nextRow(CallError* error)
+{
+    m_row.reset();
+    if (!m_reading || !m_conn) {
+        fail(error, Outcome::Refused, msg::text(msg::Id::LabServerRefusedCall).arg(m_login.serverName()));
+        return RowStep::Failed;
+    }
+    PGconn* pg = m_conn->pg;
+    const QDeadlineTimer deadline(m_statementMs + 2000);
+    bool ok = true;
+    CallError failure;
+    for (;;) {
+        while (PQisBusy(pg)) {
+            if (!waitSocket(pg, POLLIN, deadline, m_stop)) {
+                m_reading = false;
+                notAnswered(error);
+                return RowStep::Failed;
+            }
+            if (!PQconsumeInput(pg)) {
+                broken(error);
+                return RowStep::Failed;
+            }
+        }
+        PGresult* result = PQgetResult(pg);
+        if (!result)
+            break;
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_SINGLE_TUPLE && ok) {
+            m_row = std::make_unique<Row>(result);
+            return RowStep::Row;
+        }
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_SINGLE_TUPLE && ok) {
+            ok = false;
+            failure = resultError(result);
+        }
+        PQclear(result);
+    }
+    m_reading = false;
+    if (PQstatus(pg) != CONNECTION_OK)
+        m_conn.reset();
+    if (!ok) {
+        if (error)
+            *error = failure;
+        return RowStep::Failed;
+    }
+    return RowStep::Done;
+}
+
+int Client::fieldCount() const
+{
+    return m_row ? PQnfields(m_row->result) : 0;
+}
+
+bool Client::isNull(int field) const
+{
+    return !m_row || PQgetisnull(m_row->result, 0, field);
+}
+
+const char* Client::text(int field, int* bytes) const
+{
+    if (!m_row) {
+        if (bytes)
+            *bytes = 0;
+        return "";
+    }
+    if (bytes)
+        *bytes = PQgetlength(m_row->result, 0, field);
+    return PQgetvalue(m_row->result, 0, field);
+}
+
+namespace {
+// Type oids of the built-in types (pg_type.dat).
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700,
+              kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184;
+} // namespace
+
+Client::FieldType Client::fieldType(int field) const
+{
+    switch (m_row ? PQftype(m_row->result, field) : 0) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+        return FieldType::Integer;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return FieldType::Real;
+    default:
+        return FieldType::Text;
+    }
+}
+
+QVariant Client::value(int field) const
+{
+    if (isNull(field))
+        return {};
+    int bytes = 0;
+    const char* raw = text(field, &bytes);
+    const QByteArray value = QByteArray::fromRawData(raw, bytes);
+    switch (PQftype(m_row->result, field)) {
+    case kInt2:
+    case kInt4:
+        return value.toInt();
+    case kInt8:
+        return value.toLongLong();
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return value.toDouble();
+    case kBool:
+        return value == "t";
+    case kDate:
+        return QDate::fromString(QString::fromLatin1(value), Qt::ISODate);
+    case kTimestamp:
+    case kTimestampTz: {
+        // ISO dates, as the session's DateStyle says: "yyyy-MM-dd HH:mm:ss[.fff][+zz]".
+        QString t = QString::fromLatin1(value);
+        t[10] = QLatin1Char('T');
+        const QDateTime at = QDateTime::fromString(t, Qt::ISODateWithMs);
+        return at.isValid() ? QVariant(at) : QVariant(QString::fromLatin1(value));
+    }
+    default:
+        return QString::fromUtf8(value);
+    }
 }
 
 bool Client::startRun(const QString& fio, RunStart* run, CallError* error)
@@ -409,6 +587,37 @@ bool Client::runGrade(const QString& runId, const QString& tag, RunGrade* grade,
     if (grade)
         *grade = {rows.at(0).at(0).toInt(), rows.at(0).at(1).toInt(), rows.at(0).at(2).toInt()};
     return true;
+}
+
+QString teacherText(const CallError& error, const db::ServerLogin& login)
+{
+    const QString server = login.serverName();
+    const QString& code = error.sqlState;
+    // The server's own words, when it gave any, are the details line of the call's message.
+    const int split = error.message.indexOf(QLatin1Char('\n'));
+    const QString detailsLine = split < 0 ? QString() : error.message.mid(split);
+    QString sentence;
+    if (error.outcome == Outcome::PasswordRefused || code.startsWith(QLatin1String("28")))
+        sentence = msg::text(msg::Id::ServerPasswordRefused).arg(server, login.role);
+    else if (error.outcome == Outcome::NoDatabase || code == QLatin1String("3D000"))
+        sentence = msg::text(msg::Id::ServerNoDatabase).arg(server, login.database);
+    else if (error.outcome == Outcome::ServerFull || code == QLatin1String("53300"))
+        sentence = msg::text(msg::Id::ServerFull).arg(server);
+    else if (code == QLatin1String("42P01") || code == QLatin1String("42703"))
+        sentence = msg::text(msg::Id::ServerMissingTable).arg(server, login.database);
+    else if (code == QLatin1String("42501"))
+        sentence = msg::text(msg::Id::ServerPermission).arg(server, login.role);
+    else if (code == QLatin1String("57014"))
+        sentence = msg::text(msg::Id::ServerTimeout).arg(server).arg(db::kServerStatementTimeout);
+    else if (code.startsWith(QLatin1String("23")))
+        sentence = msg::text(msg::Id::ServerConstraint).arg(server);
+    else if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")))
+        sentence = msg::text(msg::Id::LabServerUnreachable).arg(server);
+    else if (error.outcome == Outcome::Unreachable || error.outcome == Outcome::Canceled)
+        return error.message; // names the server already: not reached, cut off or no answer in time
+    else
+        sentence = msg::text(msg::Id::ServerFailed).arg(server);
+    return sentence + detailsLine;
 }
 
 } // namespace cb::lab

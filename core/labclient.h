@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -102,8 +103,32 @@ public:
     bool exec(const QString& sql, const QStringList& params, QList<QStringList>* rows = nullptr,
               CallError* error = nullptr);
 
+    // A reading whose rows come one at a time as the server sends them (libpq's single-row mode),
+    // so that no more than one row is held however many there are. Each wait for a row ends at
+    // the statement's deadline counted from the row before, or when the stop test says so.
+    // Until nextRow() gives Done or Failed no other call may be made on this client; a reading
+    // given up before its end is ended by disconnect().
+    enum class RowStep { Row, Done, Failed };
+    bool startRows(const QString& sql, const QStringList& params, CallError* error = nullptr);
+    RowStep nextRow(CallError* error = nullptr);
+    // The current row's fields: raw text as the server gives it (NUL-terminated, valid until the
+    // next step), or as a typed value (whole numbers, reals, booleans, dates and timestamps as
+    // such, anything else as text; NULL as a null QVariant).
+    int fieldCount() const;
+    bool isNull(int field) const;
+    const char* text(int field, int* bytes = nullptr) const;
+    QVariant value(int field) const;
+    enum class FieldType { Integer, Real, Text };
+    FieldType fieldType(int field) const;
+
 private:
     struct Connection;
+    struct Row;
+    // The first failure a result reports, as a call's error.
+    CallError resultError(const void* result) const;
+    // Sends a statement with its parameters; false when the connection broke meanwhile.
+    bool send(const QString& sql, const QStringList& params, const QDeadlineTimer& deadline, CallError* error);
+    bool broken(CallError* error);
     // One connection tried, waiting for it until the patience's end when that is later than the
     // connection's own time.
     bool connectOnce(CallError* error, const QDeadlineTimer& patience);
@@ -120,7 +145,14 @@ private:
     int m_patienceMs = 0;
     bool m_timedOut = false; // the last connection tried got no answer before its deadline
     std::function<void()> m_waiting;
+    std::unique_ptr<Row> m_row; // the current row of a reading
+    bool m_reading = false;     // a reading's rows are still coming
 };
+
+// A sentence for a teacher for a failed call to the results server as login, chosen by the
+// server's SQLSTATE (never by its words) or, without one, by the call's outcome; the server's
+// own words follow as a details line.
+QString teacherText(const CallError& error, const db::ServerLogin& login);
 
 // The choices as the server takes them and the tag vouches for them: "1,0,3,...".
 QString choicesText(const QList<int>& choices);

@@ -7,7 +7,7 @@ packages=(cmake g++ make pkg-config ccache
           libxlsxwriter-dev libsodium-dev libsqlite3-dev qt6-translations-l10n
           fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdg-utils unzip
           libx11-dev libxtst-dev xclip openbox
-          qt6-charts-dev libqt6sql6-psql postgresql libpq-dev
+          qt6-charts-dev postgresql libpq-dev
           locales python3-openpyxl)
 packages+=("$@")
 missing=()

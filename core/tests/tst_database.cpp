@@ -83,8 +83,6 @@ private slots:
     void dataModuleOpensLecturesOnly();
     void ensureKeepsExistingRows();
     void readsContentInAFolderItMayNotWrite();
-    void serverErrorsByState_data();
-    void serverErrorsByState();
     void fileErrorsByCode();
 };
 
@@ -131,7 +129,6 @@ void TestDatabase::failedConnectLeavesNothingBehind_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("file that is no database") << "random";
     QTest::newRow("file that cannot be read") << "unreadable";
-    QTest::newRow("server not reached") << "server";
 }
 
 void TestDatabase::failedConnectLeavesNothingBehind()
@@ -151,14 +148,7 @@ void TestDatabase::failedConnectLeavesNothingBehind()
     const QStringList before = QSqlDatabase::connectionNames();
     db::Connection c;
     QString error;
-    if (kind == QLatin1String("server")) {
-        // Nothing listens on port 1: the connection is refused at once.
-        QVERIFY(!c.connectServer({QStringLiteral("127.0.0.1"), 1, QStringLiteral("results"),
-                                  QStringLiteral("lab_store"), QStringLiteral("secret")},
-                                 &error));
-    } else {
-        QVERIFY(!c.connect(path, &error));
-    }
+    QVERIFY(!c.connect(path, &error));
     user.reset();
     QVERIFY(!error.isEmpty());
     QVERIFY(!c.isConnected());
@@ -387,88 +377,6 @@ void TestDatabase::readsContentInAFolderItMayNotWrite()
 #else
     QSKIP("POSIX permissions only");
 #endif
-}
-
-void TestDatabase::serverErrorsByState_data()
-{
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<QSqlError::ErrorType>("type");
-    QTest::addColumn<QString>("serverText");
-    QTest::addColumn<msg::Id>("expected");
-    const auto statement = QSqlError::StatementError;
-    QTest::newRow("wrong password") << "28P01" << QSqlError::ConnectionError
-                                    << "password authentication failed for user \"lab\""
-                                    << msg::Id::ServerPasswordRefused;
-    QTest::newRow("wrong password, Russian server")
-        << "28P01" << QSqlError::ConnectionError
-        << "пользователь \"lab\" не прошёл проверку подлинности (по паролю)"
-        << msg::Id::ServerPasswordRefused;
-    QTest::newRow("no such role") << "28000" << QSqlError::ConnectionError << "role \"x\" does not exist"
-                                  << msg::Id::ServerPasswordRefused;
-    QTest::newRow("no database") << "3D000" << QSqlError::ConnectionError
-                                 << "база данных \"lab\" не существует" << msg::Id::ServerNoDatabase;
-    QTest::newRow("too many connections")
-        << "53300" << QSqlError::ConnectionError << "слишком много подключений для роли \"lab\""
-        << msg::Id::ServerFull;
-    QTest::newRow("missing table") << "42P01" << statement << "отношение \"Statistics\" не существует"
-                                   << msg::Id::ServerMissingTable;
-    QTest::newRow("permission") << "42501" << statement << "нет доступа к таблице Statistics"
-                                << msg::Id::ServerPermission;
-    QTest::newRow("statement timeout")
-        << "57014" << statement << "выполнение оператора отменено по тайм-ауту" << msg::Id::ServerTimeout;
-    QTest::newRow("connection failure")
-        << "08006" << statement << "connection failure" << msg::Id::ServerUnreachable;
-    QTest::newRow("server shut down")
-        << "57P01" << statement << "terminating connection" << msg::Id::ServerUnreachable;
-    QTest::newRow("duplicate key") << "23505" << statement << "duplicate key value"
-                                   << msg::Id::ServerConstraint;
-    QTest::newRow("English words of another case count for nothing")
-        << "22P02" << statement << "password authentication failed; connection refused"
-        << msg::Id::ServerFailed;
-    QTest::newRow("connection not made") << QString() << QSqlError::ConnectionError
-                                         << "connection to server at \"h\" failed: Connection refused\n"
-                                            "Is the server running on that host?"
-                                         << msg::Id::ServerCannotConnect;
-    QTest::newRow("connection lost under a statement")
-        << QString() << statement << "server closed the connection unexpectedly"
-        << msg::Id::ServerUnreachable;
-}
-
-void TestDatabase::serverErrorsByState()
-{
-    QFETCH(QString, state);
-    QFETCH(QSqlError::ErrorType, type);
-    QFETCH(QString, serverText);
-    QFETCH(msg::Id, expected);
-    const db::ServerLogin login{QStringLiteral("lab.example"), 5433, QStringLiteral("results"),
-                                QStringLiteral("lab_store"), QStringLiteral("secret")};
-    const QString text = db::serverErrorText(
-        QSqlError(QStringLiteral("QPSQL: Unable to connect"), serverText, type, state), login);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    QVERIFY2(lines.size() >= 2, qPrintable(text));
-    QCOMPARE(msg::withDetails(lines.first(), serverText), text);
-    const QString server = login.serverName();
-    QString sentence = msg::text(expected);
-    switch (expected) {
-    case msg::Id::ServerPasswordRefused:
-    case msg::Id::ServerPermission:
-        sentence = sentence.arg(server, login.role);
-        break;
-    case msg::Id::ServerNoDatabase:
-    case msg::Id::ServerMissingTable:
-        sentence = sentence.arg(server, login.database);
-        break;
-    case msg::Id::ServerTimeout:
-        sentence = sentence.arg(server).arg(db::kServerStatementTimeout);
-        break;
-    case msg::Id::ServerCannotConnect:
-        sentence = sentence.arg(server, login.database, login.role);
-        break;
-    default:
-        sentence = sentence.arg(server);
-    }
-    QCOMPARE(lines.first(), sentence);
-    QVERIFY(!text.contains(login.password));
 }
 
 void TestDatabase::fileErrorsByCode()

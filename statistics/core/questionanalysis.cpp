@@ -77,11 +77,4 @@ void sortHardestFirst(QuestionAnalysis* result)
 
 } // namespace analysis
 
-bool analyseQuestions(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
-                      QString* error, const std::function<bool()>& stop)
-{
-    return connection.isServer() ? analysis::analyseOnServer(connection, selection, out, error, stop)
-                                 : analysis::analyseFile(connection, selection, out, error, stop);
-}
-
 } // namespace cb

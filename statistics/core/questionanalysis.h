@@ -44,13 +44,4 @@ struct QuestionAnalysis
     QList<QuestionFigures> questions;
 };
 
-// Analyses the runs the selection takes from Statistics and their rows in Answers, read in one
-// transaction on the connection: a Base.mdb file, or a lab's results server, where Answers ties
-// to Statistics by RunId, with the same figures. False with *error set when the database refuses a query (a
-// condition that is not valid SQL among them) or has no table Answers. stop, when given, is asked
-// now and then from the thread that analyses; once it says stop, the analysis ends soon, false and
-// with *error left as it was.
-bool analyseQuestions(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
-                      QString* error = nullptr, const std::function<bool()>& stop = {});
-
 } // namespace cb

@@ -3,6 +3,7 @@
 #include "errortext.h"
 #include "messages.h"
 #include "resultsfile.h"
+#include "storesql.h"
 
 #include <sqlite3.h>
 
@@ -109,7 +110,8 @@ bool fileFailure(const ResultsFile& file, QString* error)
 bool readRuns(const ResultsFile& file, const RunSelection& selection, Tally* tally, qint64* selected,
               qint64* all, QString* error)
 {
-    const QString key = statisticsRowKey();
+    const QString key = store::rowKey();
+    const store::Sql where = store::where(selection);
     FileStatement extent(file);
     if (!extent.prepare(QStringLiteral("select max(%1), count(*) from \"Statistics\"").arg(key)) ||
         extent.step() != SQLITE_ROW)
@@ -119,8 +121,8 @@ bool readRuns(const ResultsFile& file, const RunSelection& selection, Tally* tal
     tally->pravOfRun.assign(size_t(std::clamp<qint64>(maxRun, 0, kMaxIndexedRun) + 1), qint8(-1));
     FileStatement runs(file);
     if (!runs.prepare(QStringLiteral("select %1, coalesce(\"Prav\", 0) from \"Statistics\"%2")
-                          .arg(key, selection.whereClause()),
-                      selection.values))
+                          .arg(key, where.text),
+                      where.values))
         return fileFailure(file, error);
     *selected = 0;
     int result;
@@ -208,6 +210,7 @@ bool tallyAnswers(const db::Connection& connection, ResultsFile& file, const Run
     if (wholeTable && all >= kSplitRuns)
         return tallyInTwo(connection, file, tally, error);
     const QString answerColumns = QStringLiteral("a.\"RunId\", a.\"Question\", a.\"Choice\", a.\"Key\"");
+    const store::Sql where = store::where(selection);
     if (wholeTable)
         return runTally(file,
                         QStringLiteral("select %1(%2) from \"Answers\" a")
@@ -217,8 +220,8 @@ bool tallyAnswers(const db::Connection& connection, ResultsFile& file, const Run
         file,
         QStringLiteral("select %1(%2) from (select %3 as id from \"Statistics\"%4) r "
                        "cross join \"Answers\" a on a.\"RunId\" = r.id")
-            .arg(QLatin1String(kTallyFunction), answerColumns, statisticsRowKey(), selection.whereClause()),
-        selection.values, error);
+            .arg(QLatin1String(kTallyFunction), answerColumns, store::rowKey(), where.text),
+        where.values, error);
 }
 
 // The figures of every question from the tally.

@@ -1,12 +1,7 @@
 #include "questionfigures.h"
 
-#include "errortext.h"
-#include "resultsquery.h"
-#include "serverdeadline.h"
-
-#include <QSqlError>
-
-#include <optional>
+#include "labclient.h"
+#include "storesql.h"
 
 // The question analysis on a results server: plain SQL any server reads.
 
@@ -15,10 +10,10 @@ namespace cb::analysis {
 namespace {
 
 // The runs selected as the analysis reads them on a server: id and Prav (none read as 0).
-QString selectedRuns(const RunSelection& selection)
+QString selectedRuns(const store::Sql& where)
 {
-    return QStringLiteral("(select \"RunId\" as id, coalesce(\"Prav\", 0) as p from \"Statistics\"%1) r")
-        .arg(selection.whereClause());
+    return QStringLiteral("(select \"RunId\" as id, coalesce(\"Prav\", 0) as p from public.\"Statistics\"%1) r")
+        .arg(where.text);
 }
 
 } // namespace
@@ -26,56 +21,36 @@ QString selectedRuns(const RunSelection& selection)
 // The selected runs that have answers counted by Prav, from which the groups are taken here, then
 // one grouped pass over their answers. Both are read in one snapshot. Choices and keys outside 1 to 5 count
 // as none, as on the file.
-bool analyseOnServer(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
-                     QString* error, const std::function<bool()>& stop)
+bool analyseOnServer(lab::Client& client, const RunSelection& selection, QuestionAnalysis* out,
+                     lab::CallError* error)
 {
-    // Asked before each statement: a statement sent runs to its end (or its deadline).
-    const auto stopped = [&stop] { return stop && stop(); };
-    // A server that stops answering ends the analysis at a deadline, made anew for each statement,
-    // instead of holding it (and the window that waits for it) for good. It outlives the rollback.
-    std::optional<db::ServerDeadline> deadline(std::in_place, connection);
-    QString problem;
-    if (!connection.checkTable(QStringLiteral("Answers"), {}, &problem)) {
-        setError(error, deadline->errorText(problem));
-        return false;
-    }
-    QSqlDatabase database = connection.database();
-    if (!database.transaction()) {
-        setError(error, deadline->errorText(database.lastError()));
-        return false;
-    }
-    // Only ever read: whatever happens, the transaction is rolled back, after the query has gone.
+    // Only ever read: the transaction is rolled back when the analysis is over or has failed.
     struct Rollback
     {
-        QSqlDatabase& database;
-        ~Rollback() { database.rollback(); }
-    } rollback{database};
-    ResultsQuery query(connection);
-    const auto failed = [&] {
-        setError(error, deadline->errorText(query.errorText()));
+        lab::Client& client;
+        ~Rollback()
+        {
+            if (client.isConnected())
+                client.exec(QStringLiteral("rollback"), {});
+        }
+    } rollback{client};
+    if (!client.exec(QStringLiteral("begin isolation level repeatable read, read only"), {}, nullptr, error))
         return false;
-    };
-    if (!query.exec(QStringLiteral("set transaction isolation level repeatable read, read only")))
-        return failed();
-
+    const store::Sql where = store::where(selection);
+    QList<QStringList> rows;
     const QString inRange = QStringLiteral("between 1 and %1").arg(kMaxQuestion);
     const QString runsSql =
         QStringLiteral("select r.p, count(*) from %1 where r.p between 0 and %2 and exists (select 1 from "
-                       "\"Answers\" a where a.\"RunId\" = r.id and a.\"Question\" %3) group by r.p")
-            .arg(selectedRuns(selection), QString::number(kMaxPrav), inRange);
-    if (stopped())
+                       "public.\"Answers\" a where a.\"RunId\" = r.id and a.\"Question\" %3) group by r.p")
+            .arg(selectedRuns(where), QString::number(kMaxPrav), inRange);
+    if (!client.exec(store::numbered(runsSql), store::textValues(where.values), &rows, error))
         return false;
-    deadline.emplace(connection);
-    if (!query.exec(runsSql, selection.values))
-        return failed();
     std::vector<qint64> runsByPrav(kMaxPrav + 1, 0);
-    while (query.next()) {
-        const int prav = query.value(0).toInt();
+    for (const QStringList& row : rows) {
+        const int prav = row.value(0).toInt();
         if (prav >= 0 && prav <= kMaxPrav)
-            runsByPrav[size_t(prav)] = query.value(1).toLongLong();
+            runsByPrav[size_t(prav)] = row.value(1).toLongLong();
     }
-    if (query.failed())
-        return failed();
     QuestionAnalysis result;
     const GroupLimits limits = takeGroups(runsByPrav, &result);
 
@@ -92,20 +67,17 @@ bool analyseOnServer(const db::Connection& connection, const RunSelection& selec
         QStringLiteral("select a.q, %1 from %2 join (select \"RunId\" as id, \"Question\" as q, "
                        "case when \"Choice\" between 1 and %5 then \"Choice\" else 0 end as c, "
                        "case when \"Key\" between 1 and %5 then \"Key\" else 0 end as k "
-                       "from \"Answers\" where \"Question\" %3) a on a.id = r.id "
+                       "from public.\"Answers\" where \"Question\" %3) a on a.id = r.id "
                        "cross join (select cast(? as integer) as best, cast(? as integer) as worst) l "
                        "where r.p between 0 and %4 group by a.q order by a.q")
-            .arg(sums, selectedRuns(selection), inRange, QString::number(kMaxPrav),
-                 QString::number(kChoices));
-    if (stopped())
+            .arg(sums, selectedRuns(where), inRange, QString::number(kMaxPrav), QString::number(kChoices));
+    if (!client.exec(store::numbered(answersSql),
+                     store::textValues(where.values + QVariantList{limits.best, limits.worst}), &rows, error))
         return false;
-    deadline.emplace(connection);
-    if (!query.exec(answersSql, selection.values + QVariantList{limits.best, limits.worst}))
-        return failed();
-    while (query.next()) {
+    for (const QStringList& row : rows) {
         QuestionCounts counts;
         int column = 1;
-        const auto next = [&] { return query.value(column++).toLongLong(); };
+        const auto next = [&] { return row.value(column++).toLongLong(); };
         counts.runs = next();
         counts.right = next();
         counts.unanswered = next();
@@ -115,10 +87,8 @@ bool analyseOnServer(const db::Connection& connection, const RunSelection& selec
         counts.bestRight = next();
         counts.worstRuns = next();
         counts.worstRight = next();
-        addQuestion(query.value(0).toInt(), counts, &result);
+        addQuestion(row.value(0).toInt(), counts, &result);
     }
-    if (query.failed())
-        return failed();
     sortHardestFirst(&result);
     *out = result;
     return true;

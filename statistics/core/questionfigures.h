@@ -4,9 +4,17 @@
 // groups, and the figures of one question from its counts. Used by questionanalysis*.cpp only.
 
 #include "questionanalysis.h"
+#include "database.h"
+
+#include <functional>
 
 #include <array>
 #include <vector>
+
+namespace cb::lab {
+class Client;
+struct CallError;
+} // namespace cb::lab
 
 namespace cb::analysis {
 
@@ -51,7 +59,7 @@ void sortHardestFirst(QuestionAnalysis* result);
 // The two readings; see questionanalysisfile.cpp and questionanalysisserver.cpp.
 bool analyseFile(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
                  QString* error, const std::function<bool()>& stop);
-bool analyseOnServer(const db::Connection& connection, const RunSelection& selection, QuestionAnalysis* out,
-                     QString* error, const std::function<bool()>& stop);
+bool analyseOnServer(lab::Client& client, const RunSelection& selection, QuestionAnalysis* out,
+                     lab::CallError* error);
 
 } // namespace cb::analysis

@@ -120,7 +120,7 @@ ResultsFile::~ResultsFile()
 
 bool ResultsFile::open(const db::Connection& connection, QString* error)
 {
-    if (connection.isServer() || !connection.isConnected()) {
+    if (!connection.isConnected()) {
         setError(error, msg::text(msg::Id::ConnectionClosed));
         return false;
     }

@@ -3,7 +3,7 @@
 #include "errortext.h"
 #include "messages.h"
 #include "partialworkbook.h"
-#include "rowreader.h"
+#include "resultsstore.h"
 
 #include <QByteArray>
 #include <QDate>

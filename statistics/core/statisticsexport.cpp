@@ -5,14 +5,12 @@
 #include "messages.h"
 #include "partialworkbook.h"
 #include "resultsheet.h"
-#include "rowreader.h"
 #include "schema.h"
-#include "serverdeadline.h"
 
 #include <memory>
 #include <optional>
 
-// The results export: the rows read (rowreader.h) go to the sheet (resultsheet.h) of a workbook
+// The results export: the rows a results store reads (resultsstore.h) go to the sheet (resultsheet.h) of a workbook
 // that is moved into place only when complete (partialworkbook.h).
 
 namespace cb {
@@ -42,22 +40,13 @@ bool StatisticsExport::writeRows(const QString& databasePath, const RunSelection
                                  const std::optional<StatisticsOrder>& order, const QString& workbookPath,
                                  QString* error, Summary* summary, const Progress& progress)
 {
-    return writeRowsFrom([&](db::Connection& c, QString* e) { return c.connect(databasePath, e); }, rows,
-                         order, workbookPath, error, summary, progress);
+    return writeRows(ResultsPlace{databasePath, {}}, rows, order, workbookPath, error, summary, progress);
 }
 
-bool StatisticsExport::writeRows(const db::ServerLogin& server, const RunSelection& rows,
+bool StatisticsExport::writeRows(const ResultsPlace& place, const RunSelection& rows,
                                  const std::optional<StatisticsOrder>& order, const QString& workbookPath,
-                                 QString* error, Summary* summary, const Progress& progress)
-{
-    return writeRowsFrom([&](db::Connection& c, QString* e) { return c.connectServer(server, e); }, rows,
-                         order, workbookPath, error, summary, progress);
-}
-
-bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, QString*)>& connect,
-                                     const RunSelection& rows, const std::optional<StatisticsOrder>& order,
-                                     const QString& workbookPath, QString* error, Summary* summary,
-                                     const Progress& progress)
+                                 QString* error, Summary* summary, const Progress& progress,
+                                 const std::function<bool()>& stop)
 {
     if (summary)
         *summary = {};
@@ -66,23 +55,14 @@ bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, Q
         return false;
     }
 
-    db::Connection connection;
-    if (!connect(connection, error))
-        return false;
-    // A server that stops answering ends the export at a deadline, made anew for each stretch of
-    // rows, instead of holding it (and the window that waits for it) for good.
-    std::optional<db::ServerDeadline> deadline(std::in_place, connection);
-    const auto failed = [&] {
-        setError(error, deadline->errorText(error ? *error : QString()));
-        return false;
-    };
-    if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), error))
-        return failed();
-    auto reader = std::make_unique<RowReader>();
-    if (!reader->start(connection, rows, order ? order->orderByClause() : QString(), error))
-        return failed();
+    const std::unique_ptr<ResultsStore> store = makeResultsStore(place);
+    store->setStop(stop);
+    if (!store->open(error))
+        return store->lastFailure() == StoreFailure::Stopped ? cancelled(error, summary) : false;
+    std::unique_ptr<RowReader> reader = store->readRows(rows, order, error);
+    if (!reader)
+        return store->lastFailure() == StoreFailure::Stopped ? cancelled(error, summary) : false;
     const qint64 total = reader->count();
-    deadline.emplace(connection);
     // A cancel that came before the first row writes nothing at all.
     if (progress && !progress(0, total))
         return cancelled(error, summary);
@@ -97,14 +77,11 @@ bool StatisticsExport::writeRowsFrom(const std::function<bool(db::Connection&, Q
         if (!sheet.writeRow(*reader, row, error))
             return false;
         ++row;
-        if (row % kProgressEvery == 0) {
-            deadline.emplace(connection);
-            if (progress && !progress(row, std::max(row, total)))
-                return cancelled(error, summary);
-        }
+        if (row % kProgressEvery == 0 && progress && !progress(row, std::max(row, total)))
+            return cancelled(error, summary);
     }
     if (step == RowReader::Step::Failed)
-        return failed();
+        return stop && stop() ? cancelled(error, summary) : false;
     reader.reset();
     sheet.finish();
 

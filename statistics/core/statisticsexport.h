@@ -1,6 +1,7 @@
 #pragma once
 
 #include "questionanalysis.h"
+#include "resultsstore.h"
 #include "schema.h"
 #include "statisticsquery.h"
 
@@ -71,11 +72,12 @@ public:
                           QString* error = nullptr, Summary* summary = nullptr,
                           const Progress& progress = {});
 
-    // The same, reading the lab's results server with the login given.
-    static bool writeRows(const db::ServerLogin& server, const RunSelection& rows,
+    // The same, reading the results place given: a file, or a lab's results server. stop, when
+    // given, is asked while the export waits for the server: true ends it as cancelled.
+    static bool writeRows(const ResultsPlace& place, const RunSelection& rows,
                           const std::optional<StatisticsOrder>& order, const QString& workbookPath,
-                          QString* error = nullptr, Summary* summary = nullptr,
-                          const Progress& progress = {});
+                          QString* error = nullptr, Summary* summary = nullptr, const Progress& progress = {},
+                          const std::function<bool()>& stop = {});
 
     // Writes a question analysis into a new workbook at workbookPath (which must not exist yet),
     // questions in the order given: a header row with the analysis table's column titles, then one
@@ -85,11 +87,6 @@ public:
     static bool writeAnalysis(const QuestionAnalysis& analysis, const QString& workbookPath,
                               QString* error = nullptr);
 
-private:
-    static bool writeRowsFrom(const std::function<bool(db::Connection&, QString*)>& connect,
-                              const RunSelection& rows, const std::optional<StatisticsOrder>& order,
-                              const QString& workbookPath, QString* error, Summary* summary,
-                              const Progress& progress);
 };
 
 } // namespace cb

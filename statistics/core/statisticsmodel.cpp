@@ -1,93 +1,143 @@
 #include "statisticsmodel.h"
 
-#include "database.h"
-#include "errortext.h"
 #include "messages.h"
-#include "resultsfile.h"
-#include "resultsquery.h"
-#include "schema.h"
-#include "serverdeadline.h"
+#include "resultsreader.h"
 #include "storeddate.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 
-#include <algorithm>
-#include <limits>
-
 namespace cb {
 
 StatisticsModel::StatisticsModel(QObject* parent)
     : QAbstractTableModel(parent)
-{}
+    , m_reader(new ResultsReader(this))
+{
+    connect(m_reader, &ResultsReader::begun, this, &StatisticsModel::onBegun);
+    connect(m_reader, &ResultsReader::pageRead, this, &StatisticsModel::onPageRead);
+    connect(m_reader, &ResultsReader::failed, this,
+            [this](quint64 reading, ResultsReader::Request request, const QString& error, StoreFailure failure) {
+                if (reading != m_reader->reading())
+                    return;
+                if (request == ResultsReader::Request::Count) {
+                    m_counting = false;
+                    setWaiting(m_beginning || m_pageAsked);
+                    emit countFailed(error);
+                    return;
+                }
+                onFailed(reading, error, failure);
+            });
+    connect(m_reader, &ResultsReader::gradesCounted, this,
+            [this](quint64, const RunSelection& rows, const GradeCounts& counts) {
+                m_counting = false;
+                setWaiting(m_beginning || m_pageAsked);
+                emit gradesCounted(rows, counts);
+            });
+}
 
 StatisticsModel::~StatisticsModel() = default;
 
+void StatisticsModel::setWaiting(bool waiting)
+{
+    if (waiting == m_waiting)
+        return;
+    m_waiting = waiting;
+    emit waitingChanged(waiting);
+}
+
+void StatisticsModel::stop()
+{
+    m_reader->stop();
+    m_beginning = m_pageAsked = m_counting = false;
+    m_wantedRow = -1;
+    if (!m_loaded)
+        m_atEnd = true;
+    setWaiting(false);
+}
+
 void StatisticsModel::clear()
 {
+    stop();
     beginResetModel();
     m_rows.clear();
-    m_late.clear();
-    m_connection = nullptr;
-    m_file.reset();
+    m_loaded = false;
     m_atEnd = true;
+    m_position = {};
     endResetModel();
 }
 
-bool StatisticsModel::reload(const db::Connection& connection, QString* error)
+void StatisticsModel::reload(const ResultsPlace& place)
 {
-    clear();
-    // A server that stops answering fails the reading at the deadline instead of holding it.
-    const db::ServerDeadline deadline(connection);
-    QString problem;
-    if (!connection.checkTable(QStringLiteral("Statistics"), schema::statisticsFields(), &problem)) {
-        setError(error, deadline.errorText(problem));
-        return false;
-    }
-    if (!connection.isServer()) {
-        auto file = std::make_unique<ResultsFile>();
-        if (!file->open(connection, error))
-            return false;
-        m_file = std::move(file);
-    }
-    {
-        // The rows there now are the ones this reading covers. A table without row ids (a view,
-        // or a table made without them) is paged by position instead.
-        const QString key = statisticsRowKey();
-        ResultsQuery query(connection, m_file.get());
-        m_byRowid = query.exec(QStringLiteral("select %1 from \"Statistics\" limit 1").arg(key));
-        const bool empty = m_byRowid && !query.next();
-        if (m_byRowid && !empty && query.value(0).isNull())
-            m_byRowid = false;
-        m_maxRowid = 0;
-        if (m_byRowid && !empty) {
-            m_byRowid =
-                query.exec(QStringLiteral("select max(%1) from \"Statistics\"").arg(key)) && query.next();
-            m_maxRowid = m_byRowid ? query.value(0).toLongLong() : 0;
-        }
-        query.finish();
-        // A lab's server marks runs submitted late.
-        QList<db::DeclaredColumn> columns;
-        m_hasLate = false;
-        if (connection.isServer() &&
-            db::declaredColumns(connection.database(), QStringLiteral("Statistics"), &columns))
-            m_hasLate = std::any_of(columns.cbegin(), columns.cend(), [](const db::DeclaredColumn& c) {
-                return c.name == QLatin1String("Late");
-            });
-        m_lastRowid = std::numeric_limits<qint64>::min();
-        m_lastValue = QVariant();
-        m_atEnd = m_byRowid && empty;
-    }
-    m_connection = &connection;
-    m_fetching = true;
-    const bool ok = fetchPage(deadline, error);
-    m_fetching = false;
-    if (!ok) {
+    m_place = place;
+    readAgain();
+}
+
+void StatisticsModel::readAgain()
+{
+    if (!m_place)
+        return;
+    // Whatever was asked before is out of date now.
+    m_reader->stop();
+    m_pageAsked = m_counting = false;
+    m_beginning = true;
+    m_reader->begin(*m_place, m_filter, m_order, pageSize);
+    setWaiting(true);
+}
+
+void StatisticsModel::onBegun(quint64, const RunSelection& covered, const ResultsPage& page)
+{
+    m_beginning = false;
+    beginResetModel();
+    m_rows = page.rows;
+    m_covered = covered;
+    m_position = page.next;
+    m_atEnd = page.atEnd;
+    m_loaded = true;
+    endResetModel();
+    setWaiting(m_pageAsked || m_counting);
+    emit readingBegun();
+    emit rowsArrived();
+    emit shownRowsChanged();
+    fetchWanted();
+}
+
+void StatisticsModel::onPageRead(quint64, const ResultsPage& page)
+{
+    m_pageAsked = false;
+    setWaiting(m_beginning || m_counting);
+    appendPage(page);
+    emit rowsArrived();
+    fetchWanted();
+}
+
+void StatisticsModel::appendPage(const ResultsPage& page)
+{
+    m_position = page.next;
+    m_atEnd = page.atEnd;
+    if (page.rows.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + page.rows.size() - 1);
+    m_rows += page.rows;
+    endInsertRows();
+}
+
+void StatisticsModel::onFailed(quint64, const QString& error, StoreFailure failure)
+{
+    if (m_beginning) {
+        // The reading could not begin: nothing it would show is known.
+        m_beginning = false;
         clear();
-        return false;
+        emit readingFailed(error, failure == StoreFailure::PasswordRefused);
+        emit shownRowsChanged();
+        return;
     }
-    return true;
+    // The rows read so far stay; the reading ends here.
+    m_pageAsked = false;
+    m_atEnd = true;
+    m_wantedRow = -1;
+    setWaiting(m_counting);
+    emit fetchFailed(error);
 }
 
 void StatisticsModel::setFilter(const StatisticsFilter& filter)
@@ -95,7 +145,10 @@ void StatisticsModel::setFilter(const StatisticsFilter& filter)
     if (filter == m_filter)
         return;
     m_filter = filter;
-    readAgain();
+    if (m_loaded || m_beginning)
+        readAgain();
+    else
+        emit shownRowsChanged();
 }
 
 void StatisticsModel::setOrder(const StatisticsOrder& order)
@@ -103,7 +156,10 @@ void StatisticsModel::setOrder(const StatisticsOrder& order)
     if (order == m_order)
         return;
     m_order = order;
-    readAgain();
+    if (m_loaded || m_beginning)
+        readAgain();
+    else
+        emit shownRowsChanged();
 }
 
 void StatisticsModel::sort(int column, Qt::SortOrder order)
@@ -116,123 +172,20 @@ void StatisticsModel::sort(int column, Qt::SortOrder order)
     setOrder(wanted);
 }
 
-void StatisticsModel::readAgain()
-{
-    if (m_connection) {
-        const db::Connection* connection = m_connection;
-        QString error;
-        if (!reload(*connection, &error))
-            emit fetchFailed(error);
-    }
-    emit shownRowsChanged();
-}
-
 RunSelection StatisticsModel::shownSelection() const
 {
-    const RunSelection filtered = m_filter.selection();
-    return m_byRowid ? (filtered && rowsUpTo(m_maxRowid)) : filtered;
+    RunSelection rows = m_covered;
+    rows.filter = m_filter;
+    return rows;
 }
 
-RunSelection StatisticsModel::afterLastRow() const
+void StatisticsModel::countGrades()
 {
-    const QString key = statisticsRowKey();
-    const bool down = m_order.descending;
-    if (m_order.isStored())
-        return {QStringLiteral("%1 %2 ?").arg(key, down ? QStringLiteral("<") : QStringLiteral(">")),
-                {m_lastRowid}};
-    const QString c = db::quoted(schema::statisticsColumnName(m_order.column));
-    // Going up, rows without a value come first; going down, last.
-    if (m_lastValue.isNull()) {
-        return down ? RunSelection{QStringLiteral("%1 is null and %2 < ?").arg(c, key), {m_lastRowid}}
-                    : RunSelection{QStringLiteral("(%1 is null and %2 > ?) or %1 is not null").arg(c, key),
-                                   {m_lastRowid}};
-    }
-    return down ? RunSelection{QStringLiteral("%1 < ? or (%1 = ? and %2 < ?) or %1 is null").arg(c, key),
-                               {m_lastValue, m_lastValue, m_lastRowid}}
-                : RunSelection{QStringLiteral("%1 > ? or (%1 = ? and %2 > ?)").arg(c, key),
-                               {m_lastValue, m_lastValue, m_lastRowid}};
-}
-
-bool StatisticsModel::fetchPage(const db::ServerDeadline& deadline, QString* error)
-{
-    if (!m_connection || m_atEnd)
-        return true;
-    if (!m_connection->isConnected()) {
-        // A server connection that the driver closed after a failure.
-        setError(error,
-                 m_connection->isServer()
-                     ? msg::text(msg::Id::ServerConnectionLost).arg(m_connection->serverLogin().serverName())
-                     : msg::text(msg::Id::ConnectionClosed));
-        return false;
-    }
-    QVector<Row> page;
-    QVector<bool> late;
-    page.reserve(pageSize);
-    qint64 lastRowid = m_lastRowid;
-    QVariant lastValue = m_lastValue;
-    {
-        ResultsQuery query(*m_connection, m_file.get());
-        QString statement;
-        RunSelection rows = shownSelection();
-        const QString selectList =
-            schema::statisticsSelectList() + (m_hasLate ? QStringLiteral(", \"Late\"") : QString());
-        if (m_byRowid) {
-            if (!m_rows.isEmpty())
-                rows = rows && afterLastRow();
-            statement = QStringLiteral("select %1, %2 from \"Statistics\"%3%4 limit ?")
-                            .arg(statisticsRowKey(), selectList, rows.whereClause(), m_order.orderByClause());
-        } else {
-            // Without a row key the order has no tie-breaker: rows with equal values keep the
-            // database's order.
-            QString orderBy;
-            if (!m_order.isStored()) {
-                orderBy = QStringLiteral(" order by %1 %2")
-                              .arg(db::quoted(schema::statisticsColumnName(m_order.column)),
-                                   m_order.descending ? QStringLiteral("desc nulls last")
-                                                      : QStringLiteral("asc nulls first"));
-            }
-            statement = QStringLiteral("select %1 from \"Statistics\"%2%3 limit ? offset ?")
-                            .arg(selectList, rows.whereClause(), orderBy);
-        }
-        QVariantList values = rows.values;
-        values << pageSize;
-        if (!m_byRowid)
-            values << m_rows.size();
-        if (!query.exec(statement, values)) {
-            setError(error, deadline.errorText(query.errorText()));
-            return false;
-        }
-        const int first = m_byRowid ? 1 : 0;
-        while (query.next()) {
-            Row row;
-            for (int c = 0; c < ColumnCount; ++c)
-                row[c] = query.value(first + c);
-            if (m_byRowid) {
-                lastRowid = query.value(0).toLongLong();
-                if (!m_order.isStored())
-                    lastValue = row[m_order.column];
-            }
-            page.append(row);
-            late.append(m_hasLate && query.value(first + ColumnCount).toBool());
-        }
-        if (query.failed()) {
-            setError(error, deadline.errorText(query.errorText()));
-            return false;
-        }
-        // Done with the statement: no read stays open until the next fetch.
-        query.finish();
-    }
-    m_lastRowid = lastRowid;
-    m_lastValue = lastValue;
-    if (page.size() < pageSize)
-        m_atEnd = true;
-    if (!page.isEmpty()) {
-        beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + page.size() - 1);
-        m_rows += page;
-        m_late += late;
-        endInsertRows();
-    }
-    return true;
+    if (!m_loaded)
+        return;
+    m_counting = true;
+    m_reader->countGrades(shownSelection());
+    setWaiting(true);
 }
 
 int StatisticsModel::rowCount(const QModelIndex& parent) const
@@ -260,8 +213,9 @@ QVariant StatisticsModel::data(const QModelIndex& index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    const QVariant& value = m_rows.at(index.row()).at(index.column());
-    if (index.column() == Data && role == Qt::DisplayRole && m_late.value(index.row()))
+    const ResultsRow& row = m_rows.at(index.row());
+    const QVariant& value = row.values.at(size_t(index.column()));
+    if (index.column() == Data && role == Qt::DisplayRole && row.late)
         return msg::text(msg::Id::StatisticsLateMark).arg(value.isNull() ? QString() : dateText(value));
     if (index.column() == Data && role == Qt::DisplayRole && !value.isNull())
         return dateText(value);
@@ -270,33 +224,33 @@ QVariant StatisticsModel::data(const QModelIndex& index, int role) const
 
 bool StatisticsModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_connection && !m_atEnd && !m_fetching;
+    return !parent.isValid() && m_loaded && !m_atEnd && !m_pageAsked && !m_beginning;
 }
 
 void StatisticsModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    // Views ask for more while they take in the rows just added; one page at a time.
-    m_fetching = true;
-    QString error;
-    bool ok;
-    {
-        const db::ServerDeadline deadline(*m_connection);
-        ok = fetchPage(deadline, &error);
-    }
-    m_fetching = false;
-    if (!ok) {
-        // The rows read so far stay; the reading ends here.
-        m_atEnd = true;
-        emit fetchFailed(error);
-    }
+    m_pageAsked = true;
+    m_reader->readPage(m_covered, m_order, m_position, pageSize);
+    setWaiting(true);
 }
 
 void StatisticsModel::fetchUpTo(int row)
 {
-    while (rowCount() <= row && canFetchMore())
-        fetchMore();
+    m_wantedRow = row;
+    fetchWanted();
+}
+
+void StatisticsModel::fetchWanted()
+{
+    if (m_wantedRow < 0)
+        return;
+    if (rowCount() > m_wantedRow || m_atEnd) {
+        m_wantedRow = -1;
+        return;
+    }
+    fetchMore();
 }
 
 QString StatisticsModel::dateText(const QVariant& stored)

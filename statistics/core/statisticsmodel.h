@@ -1,5 +1,6 @@
 #pragma once
 
+#include "resultsstore.h"
 #include "schema.h"
 #include "statisticsquery.h"
 
@@ -7,22 +8,19 @@
 #include <QVariant>
 #include <QVector>
 
-#include <array>
-#include <memory>
+#include <optional>
 
 namespace cb {
-namespace db {
-class ServerDeadline;
-}
-class ResultsFile;
+
+class ResultsReader;
 
 // The rows of Statistics for the results grid: FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data,
-// read-only, narrowed by a filter and in the order asked for (the table's own order unless sorted),
-// both done by the database. Rows are fetched a page at a time as the view scrolls to them, each
-// page starting after the last row read (by its sort value and row key), and
-// each page's statement is finished before the fetch returns: between two fetches the model holds
-// no read open on the database, so other programs' writes can always be checkpointed. A reading
-// covers the rows that were there when it began; rows added later show at the next reload.
+// read-only, narrowed by a filter and in the order asked for (the table's own order unless
+// sorted), both done by the results store. Everything is read off the window's thread by a
+// ResultsReader: the model asks, and rows come in a page at a time as the view scrolls to them,
+// each page starting after the last row read (by its sort value and row key). While a read waits
+// the model keeps what it has and says it waits (isWaiting()). A reading covers the rows that
+// were there when it began; rows added later show at the next reload.
 // Data shows in the short date format of the default locale (the system's, unless a program sets
 // another).
 class StatisticsModel : public QAbstractTableModel
@@ -45,17 +43,22 @@ public:
     explicit StatisticsModel(QObject* parent = nullptr);
     ~StatisticsModel() override;
 
-    // Reads the table again from the connection, which must stay connected while the model
-    // fetches; the first page is read at once. On failure the model is left empty and *error
-    // holds the database's text.
-    bool reload(const db::Connection& connection, QString* error = nullptr);
-    // Empties the model and lets go of the connection.
+    // Reads the table again from the place; the rows shown so far stay until the first page of
+    // the new reading comes (readingBegun()), or the reading fails (readingFailed(), and the model
+    // is left empty).
+    void reload(const ResultsPlace& place);
+    // Empties the model and stops whatever it waits for.
     void clear();
-    // True from a successful reload until clear().
-    bool isLoaded() const { return m_connection != nullptr; }
+    // Stops whatever the model waits for; the rows it has stay.
+    void stop();
+    // True from the first page of a reading until clear() or a failed reading.
+    bool isLoaded() const { return m_loaded; }
+    // Whether a read is under way.
+    bool isWaiting() const { return m_waiting; }
+    // The place the last reload() read.
+    const std::optional<ResultsPlace>& place() const { return m_place; }
 
-    // The rows shown from now on; a loaded model reads them at once, and a failure ends the reading
-    // and is reported through fetchFailed().
+    // The rows shown from now on; a loaded model reads them again at once.
     void setFilter(const StatisticsFilter& filter);
     const StatisticsFilter& filter() const { return m_filter; }
     void setOrder(const StatisticsOrder& order);
@@ -66,6 +69,8 @@ public:
     // The rows this reading covers, all of them, fetched or not: the filter and the rows that
     // were there when it began.
     RunSelection shownSelection() const;
+    // Counts the grades of the rows shown; gradesCounted() answers.
+    void countGrades();
 
     // The seven columns and their titles are there even while nothing is read.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -75,10 +80,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
-    // Reads the next page. A failure ends the reading and is reported through fetchFailed().
+    // Asks for the next page.
     void fetchMore(const QModelIndex& parent = QModelIndex()) override;
-    // Fetches until row is loaded or the table ends.
+    // Asks for pages until row is loaded or the table ends.
     void fetchUpTo(int row);
+    // Whether every row of the reading has been read.
+    bool atEnd() const { return m_atEnd; }
 
     // The text a stored date shows as: the short date (and the time, when it has one); anything
     // that is not a date shows as it is stored.
@@ -88,30 +95,43 @@ public:
     static QStringList dateTextSamples();
 
 signals:
+    // A reading began: its first page is in.
+    void readingBegun();
+    // The reading could not begin: the model is empty. loginRefused: the server refused the
+    // password, which can be asked for again.
+    void readingFailed(const QString& error, bool loginRefused);
+    // A later page could not be read: the rows read so far stay, and the reading ends there.
     void fetchFailed(const QString& error);
+    // Rows came in (a page, or the first page of a reading).
+    void rowsArrived();
     // The filter or the order changed and the rows were read again (or the reading failed).
     void shownRowsChanged();
+    void waitingChanged(bool waiting);
+    void gradesCounted(const cb::RunSelection& rows, const cb::GradeCounts& counts);
+    // Counting failed.
+    void countFailed(const QString& error);
 
 private:
-    bool fetchPage(const db::ServerDeadline& deadline, QString* error);
     void readAgain();
-    // The condition that starts a page after the last row read.
-    RunSelection afterLastRow() const;
+    void setWaiting(bool waiting);
+    void onBegun(quint64 reading, const RunSelection& covered, const ResultsPage& page);
+    void onPageRead(quint64 reading, const ResultsPage& page);
+    void onFailed(quint64 reading, const QString& error, StoreFailure failure);
+    void appendPage(const ResultsPage& page);
+    void fetchWanted();
 
-    using Row = std::array<QVariant, ColumnCount>;
-    const db::Connection* m_connection = nullptr;
-    // A file's own connection for the reads (see resultsfile.h); none on a server.
-    std::unique_ptr<ResultsFile> m_file;
-    QVector<Row> m_rows;
-    QVector<bool> m_late; // per row, when the table has the column Late
-    bool m_hasLate = false;
+    ResultsReader* m_reader;
+    std::optional<ResultsPlace> m_place;
+    QVector<ResultsRow> m_rows;
+    bool m_loaded = false;
     bool m_atEnd = true;
-    bool m_fetching = false;
-    // Pages follow the row id when the table has one, else the row count read so far.
-    bool m_byRowid = true;
-    qint64 m_lastRowid = 0; // row id of the last row read
-    QVariant m_lastValue;   // its value in the sort column
-    qint64 m_maxRowid = 0;  // the highest row id when the reading began
+    bool m_waiting = false;
+    bool m_pageAsked = false;  // a page (not a first one) is asked for
+    bool m_beginning = false;  // a reading's first page is asked for
+    bool m_counting = false;   // grade counts are asked for
+    int m_wantedRow = -1;      // fetchUpTo() reads on to this row
+    PagePosition m_position;
+    RunSelection m_covered;
     StatisticsFilter m_filter;
     StatisticsOrder m_order;
 };

@@ -23,7 +23,7 @@ namespace cb {
 
 QuestionAnalysisWindow::QuestionAnalysisWindow(QString databasePath, QString pictureFolder, QWidget* parent)
     : QDialog(parent)
-    , m_databasePath(std::move(databasePath))
+    , m_place{std::move(databasePath), {}}
     , m_pictureFolder(std::move(pictureFolder))
 {
     setObjectName(QStringLiteral("QuestionAnalysis"));
@@ -93,15 +93,11 @@ void QuestionAnalysisWindow::stop()
     m_watcher.future().waitForFinished();
 }
 
-void QuestionAnalysisWindow::setServer(const std::optional<db::ServerLogin>& login)
+void QuestionAnalysisWindow::setPlace(const ResultsPlace& place)
 {
-    const auto same = [](const db::ServerLogin& a, const db::ServerLogin& b) {
-        return a.host == b.host && a.port == b.port && a.database == b.database && a.role == b.role &&
-               a.password == b.password;
-    };
-    if (m_server.has_value() == login.has_value() && (!login || same(*m_server, *login)))
+    if (place == m_place)
         return;
-    m_server = login;
+    m_place = place;
     m_shown.reset();
 }
 
@@ -118,19 +114,13 @@ void QuestionAnalysisWindow::analyse(const RunSelection& selection)
     start(selection);
 }
 
-void QuestionAnalysisWindow::run(QPromise<Outcome>& promise, const QString& databasePath,
-                                 const std::optional<db::ServerLogin>& server, const RunSelection& selection)
+void QuestionAnalysisWindow::run(QPromise<Outcome>& promise, const ResultsPlace& place,
+                                 const RunSelection& selection)
 {
     Outcome outcome;
     outcome.selection = selection;
-    db::Connection connection;
-    const bool connected = server ? connection.connectServer(*server, &outcome.error)
-                                  : connection.connect(databasePath, &outcome.error);
-    if (promise.isCanceled())
-        return;
     const auto cancelled = [&promise] { return promise.isCanceled(); };
-    outcome.ok =
-        connected && analyseQuestions(connection, selection, &outcome.analysis, &outcome.error, cancelled);
+    outcome.ok = analyseQuestions(place, selection, &outcome.analysis, &outcome.error, cancelled);
     if (!promise.isCanceled())
         promise.addResult(outcome);
 }
@@ -138,7 +128,7 @@ void QuestionAnalysisWindow::run(QPromise<Outcome>& promise, const QString& data
 void QuestionAnalysisWindow::start(const RunSelection& selection)
 {
     m_running = true;
-    m_watcher.setFuture(QtConcurrent::run(&QuestionAnalysisWindow::run, m_databasePath, m_server, selection));
+    m_watcher.setFuture(QtConcurrent::run(&QuestionAnalysisWindow::run, m_place, selection));
     m_summary->setText(msg::text(msg::Id::AnalysisCounting));
     m_exportButton->setEnabled(false);
 }

@@ -2,6 +2,7 @@
 
 #include "desktopopener.h"
 #include "questionanalysis.h"
+#include "resultsstore.h"
 
 #include <QDialog>
 #include <QFutureWatcher>
@@ -37,10 +38,10 @@ public:
     // analysis is let finish and the newest selection is analysed after it.
     void analyse(const RunSelection& selection);
     bool isAnalysing() const { return m_running; }
-    // Reads the lab's server as this login instead of the results file; none for the file. The
-    // login (its password too) is kept in memory only. Another source makes the figures shown
-    // out of date: the next analysis reads them anew.
-    void setServer(const std::optional<db::ServerLogin>& login);
+    // Where the analysis reads: the results file, or the lab's server as a login (its password
+    // kept in memory only). Another place makes the figures shown out of date: the next analysis
+    // reads them anew.
+    void setPlace(const ResultsPlace& place);
 
     // Shows the picture of the question on a row of the table (the current row without one).
     void showPicture(int row = -1);
@@ -69,16 +70,14 @@ private:
         QString error;
         QuestionAnalysis analysis;
     };
-    static void run(QPromise<Outcome>& promise, const QString& databasePath,
-                    const std::optional<db::ServerLogin>& server, const RunSelection& selection);
+    static void run(QPromise<Outcome>& promise, const ResultsPlace& place, const RunSelection& selection);
     void start(const RunSelection& selection);
     void onFinished();
     // Stops a running analysis and waits for it; nothing of it is shown.
     void stop();
     void showFigures();
 
-    QString m_databasePath;
-    std::optional<db::ServerLogin> m_server; // read instead of the file while set
+    ResultsPlace m_place;
     QString m_pictureFolder;
     QuestionAnalysisModel* m_model = nullptr;
     QTableView* m_table = nullptr;

@@ -54,12 +54,9 @@ void StatisticsExportJob::run(QPromise<Outcome>& promise, const Request& request
         return !promise.isCanceled();
     };
     Outcome outcome;
-    outcome.ok =
-        request.server
-            ? StatisticsExport::writeRows(*request.server, request.rows, request.order, request.workbookPath,
-                                          &outcome.error, &outcome.summary, progress)
-            : StatisticsExport::writeRows(request.databasePath, request.rows, request.order,
-                                          request.workbookPath, &outcome.error, &outcome.summary, progress);
+    outcome.ok = StatisticsExport::writeRows(request.place, request.rows, request.order, request.workbookPath,
+                                             &outcome.error, &outcome.summary, progress,
+                                             [&promise] { return promise.isCanceled(); });
     outcome.cancelled = outcome.summary.cancelled;
     shared->workbookWritten = outcome.ok;
     promise.addResult(outcome);

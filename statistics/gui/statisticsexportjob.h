@@ -21,8 +21,7 @@ class StatisticsExportJob : public QObject
 public:
     struct Request
     {
-        QString databasePath;
-        std::optional<db::ServerLogin> server; // the lab's server, read instead of the file
+        ResultsPlace place; // the results file, or the lab's server read instead of it
         QString workbookPath;
         RunSelection rows; // the rows to write; an empty selection takes them all
         std::optional<StatisticsOrder> order;

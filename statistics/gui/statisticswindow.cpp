@@ -14,12 +14,16 @@
 #include <QDir>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace cb {
 
@@ -89,6 +93,14 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
     m_cancelButton->setGeometry(396, 24, 75, 25);
     m_cancelButton->setAutoDefault(false);
     m_cancelButton->hide();
+    m_waitingLabel = new QLabel(panel);
+    m_waitingLabel->setObjectName(QStringLiteral("WaitingLabel"));
+    m_waitingLabel->setGeometry(48, 3, 480, 18);
+    m_waitingLabel->hide();
+    // A wait too short to notice is not told.
+    m_waitingDelay = new QTimer(this);
+    m_waitingDelay->setSingleShot(true);
+    m_waitingDelay->setInterval(300);
     m_export = new StatisticsExportJob(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -110,6 +122,20 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
     connect(m_filterBar, &StatisticsFilterBar::questionAnalysisRequested, this,
             &StatisticsWindow::showQuestionAnalysis);
     connect(m_model, &StatisticsModel::shownRowsChanged, this, &StatisticsWindow::followShownRows);
+    connect(m_model, &StatisticsModel::readingBegun, this, &StatisticsWindow::onReadingBegun);
+    connect(m_model, &StatisticsModel::rowsArrived, this, &StatisticsWindow::onRowsArrived);
+    connect(m_model, &StatisticsModel::waitingChanged, this, &StatisticsWindow::onWaitingChanged);
+    connect(m_model, &StatisticsModel::gradesCounted, this, &StatisticsWindow::onGradesCounted);
+    connect(m_waitingDelay, &QTimer::timeout, this, [this] {
+        m_waitingLabel->setText(waitingText());
+        m_waitingLabel->setVisible(m_model->isWaiting());
+    });
+    // Told once the present event is over: a refused password is asked for again from there.
+    connect(m_model, &StatisticsModel::readingFailed, this, &StatisticsWindow::onReadingFailed,
+            Qt::QueuedConnection);
+    connect(
+        m_model, &StatisticsModel::countFailed, this, [this](const QString& error) { showError(this, error); },
+        Qt::QueuedConnection);
     // A page that cannot be read while the grid scrolls is reported once the scrolling is over.
     connect(
         m_model, &StatisticsModel::fetchFailed, this,
@@ -119,8 +145,8 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
 
 StatisticsWindow::~StatisticsWindow()
 {
-    // A running export is stopped (it removes its partial file) before the window goes, and the
-    // model's query goes before its connection.
+    // A running export is stopped (it removes its partial file) before the window goes, and so is
+    // any read.
     delete m_export;
     m_export = nullptr;
     m_model->clear();
@@ -129,6 +155,8 @@ StatisticsWindow::~StatisticsWindow()
 void StatisticsWindow::done(int result)
 {
     m_reloadAfterExport = false;
+    m_model->stop();
+    m_restore.reset();
     m_export->cancelAndWait();
     QDialog::done(result);
 }
@@ -142,35 +170,76 @@ void StatisticsWindow::reloadGrid()
     }
     // Keep the user's place in the grid across the new reading.
     const QModelIndex current = m_grid->currentIndex();
-    const int currentRow = current.isValid() ? current.row() : -1;
-    const int currentColumn = current.isValid() ? current.column() : 0;
-    const int firstVisible = m_grid->verticalScrollBar()->value();
+    Place place;
+    place.row = current.isValid() ? current.row() : -1;
+    place.column = current.isValid() ? current.column() : 0;
+    place.firstVisible = m_grid->verticalScrollBar()->value();
+    const int visibleRows =
+        m_grid->viewport()->height() / qMax(1, m_grid->verticalHeader()->defaultSectionSize()) + 1;
+    place.lastNeeded = qMax(place.row, place.firstVisible + visibleRows);
 
     QString error;
-    bool ok = connectResults(&error);
-    if (ok)
-        ok = m_model->reload(m_source->connection(), &error);
-    applyColumnLayout();
-    if (!ok) {
+    const QString refusal = std::exchange(m_refusal, QString());
+    const std::optional<ResultsPlace> results = m_source->place(&error, refusal);
+    setWindowTitle(m_source->caption());
+    if (!results) {
+        m_restore.reset();
         m_model->clear();
         applyColumnLayout();
         showError(this, error);
         return;
     }
-    const int visibleRows =
-        m_grid->viewport()->height() / qMax(1, m_grid->verticalHeader()->defaultSectionSize()) + 1;
-    m_model->fetchUpTo(qMax(currentRow, firstVisible + visibleRows));
-    if (currentRow >= 0 && currentRow < m_model->rowCount())
-        m_grid->setCurrentIndex(m_model->index(currentRow, currentColumn));
-    m_grid->verticalScrollBar()->setValue(firstVisible);
-    followShownRows();
+    m_restore = place;
+    m_model->reload(*results);
 }
 
-bool StatisticsWindow::connectResults(QString* error)
+QString StatisticsWindow::waitingText() const
 {
-    const bool ok = m_source->connect(error);
-    setWindowTitle(m_source->caption());
-    return ok;
+    return m_model->isWaiting() && m_model->place() ? cb::waitingText(*m_model->place()) : QString();
+}
+
+void StatisticsWindow::onWaitingChanged(bool waiting)
+{
+    if (waiting) {
+        if (!m_waitingDelay->isActive() && !m_waitingLabel->isVisible())
+            m_waitingDelay->start();
+    } else {
+        m_waitingDelay->stop();
+        m_waitingLabel->hide();
+    }
+}
+
+void StatisticsWindow::onReadingBegun()
+{
+    applyColumnLayout();
+    if (m_restore)
+        m_model->fetchUpTo(m_restore->lastNeeded);
+}
+
+void StatisticsWindow::onRowsArrived()
+{
+    // Until the rows the user saw are in again (the model reads on to them).
+    if (!m_restore || (m_model->rowCount() <= m_restore->lastNeeded && !m_model->atEnd()))
+        return;
+    const Place place = *m_restore;
+    m_restore.reset();
+    if (place.row >= 0 && place.row < m_model->rowCount())
+        m_grid->setCurrentIndex(m_model->index(place.row, place.column));
+    m_grid->verticalScrollBar()->setValue(place.firstVisible);
+}
+
+void StatisticsWindow::onReadingFailed(const QString& error, bool loginRefused)
+{
+    m_restore.reset();
+    applyColumnLayout();
+    if (loginRefused && isVisible()) {
+        // Asked again at once, the prompt saying why.
+        m_source->forgetPassword();
+        m_refusal = error;
+        reloadGrid();
+        return;
+    }
+    showError(this, error);
 }
 
 void StatisticsWindow::applyColumnLayout()
@@ -241,17 +310,19 @@ void StatisticsWindow::startExport(const RunSelection& rows, const std::optional
         emit exportFinished();
         return;
     }
-    // In a lab the export reads the server the grid shows.
-    const bool connected = m_source->connectServerIfLab(&error);
-    setWindowTitle(m_source->caption());
-    if (!connected) {
+    // The export reads what the grid reads: the file, or in a lab its server.
+    std::optional<ResultsPlace> place = m_model->place();
+    if (!place) {
+        place = m_source->place(&error);
+        setWindowTitle(m_source->caption());
+    }
+    if (!place) {
         showError(this, error);
         emit exportFinished();
         return;
     }
     StatisticsExportJob::Request request;
-    request.databasePath = m_source->databasePath();
-    request.server = m_source->serverLogin();
+    request.place = *place;
     request.workbookPath = StatisticsExport::newWorkbookPath(folder, QDateTime::currentDateTime());
     request.rows = rows;
     request.order = order;
@@ -333,21 +404,21 @@ void StatisticsWindow::followShownRows()
         return;
     m_filterBar->showNameMatchesNone(!m_model->filter().name.trimmed().isEmpty() &&
                                      m_model->rowCount() == 0 && !m_model->canFetchMore(QModelIndex()));
-    if (m_chart && m_chart->isVisible()) {
-        GradeCounts counts;
-        QString error;
-        if (countGrades(m_source->connection(), m_model->shownSelection(), &counts, &error)) {
-            m_chart->setFilter(m_model->filter());
-            m_chart->setCounts(counts);
-        } else {
-            showError(this, error);
-        }
-    }
-    if (m_analysis && m_analysis->isVisible()) {
+    if (m_chart && m_chart->isVisible())
+        m_model->countGrades();
+    if (m_analysis && m_analysis->isVisible() && m_model->place()) {
         // The analysis reads what the grid shows: Base.mdb, or the lab's server as the reading role.
-        m_analysis->setServer(m_source->serverLogin());
+        m_analysis->setPlace(*m_model->place());
         m_analysis->analyse(m_model->shownSelection());
     }
+}
+
+void StatisticsWindow::onGradesCounted(const RunSelection& rows, const GradeCounts& counts)
+{
+    if (!m_chart || rows != m_model->shownSelection())
+        return;
+    m_chart->setFilter(rows.filter);
+    m_chart->setCounts(counts);
 }
 
 void StatisticsWindow::showGradeChart()

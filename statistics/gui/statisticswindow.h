@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QProgressBar;
+class QTimer;
 class QPushButton;
 class QTableView;
 
@@ -39,9 +41,13 @@ public:
     explicit StatisticsWindow(const Anchors& anchors, QWidget* parent = nullptr);
     ~StatisticsWindow() override;
 
-    // Reads the results table into the grid; a failure shows the database's error and leaves the
-    // grid empty. While an export runs, the reading waits for its end.
+    // Reads the results table into the grid, off the window's thread: the rows shown stay until
+    // the new ones come, and the window says when it waits for them. A failure shows the error and
+    // leaves the grid empty; a password the server refused is asked for again at once. While an
+    // export runs, the reading waits for its end.
     void reloadGrid(); // FormActivate in the design
+    // The text the window shows while it waits for the results; empty when it waits for nothing.
+    QString waitingText() const;
     // Starts exporting the whole table; when it is done the workbook is opened.
     void exportStatistics(); // sButton1Click in the design
     // Starts exporting the rows shown, in the order shown.
@@ -79,8 +85,12 @@ signals:
 private:
     // Rows: an empty selection takes them all.
     void startExport(const RunSelection& rows, const std::optional<StatisticsOrder>& order);
-    bool connectResults(QString* error);
     void followShownRows();
+    void onReadingBegun();
+    void onReadingFailed(const QString& error, bool loginRefused);
+    void onRowsArrived();
+    void onWaitingChanged(bool waiting);
+    void onGradesCounted(const RunSelection& rows, const GradeCounts& counts);
     void onExportProgress(qint64 rowsWritten, qint64 rowsTotal);
     void onExportFinished(const StatisticsExportJob::Outcome& outcome);
     void showExportResult(const QString& path, const StatisticsExport::Summary& summary);
@@ -98,6 +108,18 @@ private:
     QuestionAnalysisWindow* m_analysis = nullptr;
     QProgressBar* m_exportProgress = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    QLabel* m_waitingLabel = nullptr;
+    QTimer* m_waitingDelay = nullptr;
+    // Where the user was in the grid when it was read again: put back once the rows are in.
+    struct Place
+    {
+        int row = -1;
+        int column = 0;
+        int firstVisible = 0;
+        int lastNeeded = 0;
+    };
+    std::optional<Place> m_restore;
+    QString m_refusal; // why the server refused the last password, said when it is asked again
     StatisticsExportJob* m_export = nullptr;
     bool m_reloadAfterExport = false; // an activation came while the export ran
     Opener m_opener;
