@@ -1,22 +1,35 @@
+#include "labclient.h"
 #include "labserver.h"
 #include "messages.h"
+#include "modelreading.h"
 #include "resultstore.h"
 #include "schema.h"
+#include "serverresultsstore.h"
 #include "statisticsexport.h"
 #include "statisticsmodel.h"
 #include "workbookreader.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace cb;
 
-// The results grid's model and the export reading the lab's server as the reading role.
+Q_DECLARE_METATYPE(cb::msg::Id)
+
+namespace {
+ResultsPlace serverPlace(const db::ServerLogin& login)
+{
+    return ResultsPlace{QString(), login};
+}
+} // namespace
+
+// The results grid's model, the export and the results store reading the lab's server as the
+// reading role, through the lab's one client.
 class LabStatisticsTest : public QObject
 {
     Q_OBJECT
@@ -25,8 +38,9 @@ private slots:
     void gridReadsTheServer();
     void gridFiltersAndSortsOnTheServer();
     void exportReadsTheServer();
-    void readingNeedsTheRightPassword();
-    void fullServerIsToldAsFull();
+    void serverErrorsInTheTeachersWords_data();
+    void serverErrorsInTheTeachersWords();
+    void readsOfAStoppedServerEndInTime();
 
 private:
     LabServer m_server;
@@ -67,20 +81,21 @@ void LabStatisticsTest::initTestCase()
 
 void LabStatisticsTest::gridReadsTheServer()
 {
-    db::Connection connection;
     QString error;
-    QVERIFY2(connection.connectServer(m_server.readLogin(), &error), qPrintable(error));
     {
         // The server ends a statement that runs too long by itself.
-        QSqlQuery timeout(connection.database());
-        QVERIFY(timeout.exec(QStringLiteral("show statement_timeout")) && timeout.next());
-        QCOMPARE(timeout.value(0).toString(), QStringLiteral("%1s").arg(db::kServerStatementTimeout));
+        lab::Client client(m_server.readLogin());
+        QList<QStringList> rows;
+        lab::CallError failure;
+        QVERIFY2(client.exec(QStringLiteral("show statement_timeout"), {}, &rows, &failure),
+                 qPrintable(failure.message));
+        QCOMPARE(rows.value(0).value(0), QStringLiteral("%1s").arg(db::kServerStatementTimeout));
     }
     StatisticsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QVERIFY2(model.reload(connection, &error), qPrintable(error));
+    QVERIFY2(cbtest::loadModel(model, serverPlace(m_server.readLogin()), &error), qPrintable(error));
     QCOMPARE(model.rowCount(), StatisticsModel::pageSize);
-    model.fetchUpTo(kBulk + 10);
+    QVERIFY(cbtest::fetchUpTo(model, kBulk + 10));
     QCOMPARE(model.rowCount(), 3 + kBulk);
     // The table's own order: the stored results first, as they came.
     QCOMPARE(model.index(0, StatisticsModel::FIO).data().toString(), QStringLiteral("Әлия Серікова"));
@@ -103,14 +118,13 @@ void LabStatisticsTest::gridReadsTheServer()
 
 void LabStatisticsTest::gridFiltersAndSortsOnTheServer()
 {
-    db::Connection connection;
     QString error;
-    QVERIFY2(connection.connectServer(m_server.readLogin(), &error), qPrintable(error));
     StatisticsModel model;
-    QVERIFY2(model.reload(connection, &error), qPrintable(error));
+    QVERIFY2(cbtest::loadModel(model, serverPlace(m_server.readLogin()), &error), qPrintable(error));
     StatisticsFilter filter;
     filter.name = QStringLiteral("жанар"); // letter case aside, in Cyrillic too
     model.setFilter(filter);
+    QVERIFY(cbtest::waitForModel(model));
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.index(0, StatisticsModel::FIO).data().toString(), QStringLiteral("ЖАНАР ОМАРОВА"));
     // Names meet however they are spelled, as on Base.mdb: a Kazakh letter stored meets its stand-in
@@ -123,13 +137,15 @@ void LabStatisticsTest::gridFiltersAndSortsOnTheServer()
     for (const auto& [spelling, name] : spellings) {
         filter.name = spelling;
         model.setFilter(filter);
+        QVERIFY(cbtest::waitForModel(model));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.index(0, StatisticsModel::FIO).data().toString(), name);
     }
 
     model.setFilter({});
     model.sort(StatisticsModel::Prav, Qt::DescendingOrder);
-    model.fetchUpTo(kBulk + 10);
+    QVERIFY(cbtest::waitForModel(model));
+    QVERIFY(cbtest::fetchUpTo(model, kBulk + 10));
     QCOMPARE(model.rowCount(), 3 + kBulk);
     int previous = 51;
     for (int r = 0; r < model.rowCount(); ++r) {
@@ -146,7 +162,7 @@ void LabStatisticsTest::exportReadsTheServer()
     QString error;
     StatisticsExport::Summary summary;
     qint64 lastTotal = -1;
-    QVERIFY2(StatisticsExport::writeRows(m_server.readLogin(), {}, std::nullopt, path, &error, &summary,
+    QVERIFY2(StatisticsExport::writeRows(serverPlace(m_server.readLogin()), {}, std::nullopt, path, &error, &summary,
                                          [&](qint64, qint64 total) {
                                              lastTotal = total;
                                              return true;
@@ -177,7 +193,8 @@ void LabStatisticsTest::exportReadsTheServer()
     order.descending = true;
     const QString shown = out.filePath(QStringLiteral("shown.xlsx"));
     QVERIFY2(
-        StatisticsExport::writeRows(m_server.readLogin(), filter.selection(), order, shown, &error, &summary),
+        StatisticsExport::writeRows(serverPlace(m_server.readLogin()), RunSelection{filter, {}}, order, shown, &error,
+                                    &summary),
         qPrintable(error));
     const Workbook part = Workbook::read(shown);
     QCOMPARE(part.rows.size(), 2);
@@ -186,48 +203,138 @@ void LabStatisticsTest::exportReadsTheServer()
 
     // Cancelled while the rows stream: no file, and the server is told to stop.
     const QString cancelled = out.filePath(QStringLiteral("cancelled.xlsx"));
-    QVERIFY(!StatisticsExport::writeRows(m_server.readLogin(), {}, std::nullopt, cancelled, &error, &summary,
+    QVERIFY(!StatisticsExport::writeRows(serverPlace(m_server.readLogin()), {}, std::nullopt, cancelled, &error, &summary,
                                          [](qint64, qint64) { return false; }));
     QVERIFY(summary.cancelled);
     QVERIFY(!QFile::exists(cancelled));
 
     // The storing role cannot read: the export says so and leaves no file.
     const QString refused = out.filePath(QStringLiteral("refused.xlsx"));
-    QVERIFY(!StatisticsExport::writeRows(m_server.storeLogin(), {}, std::nullopt, refused, &error));
+    QVERIFY(!StatisticsExport::writeRows(serverPlace(m_server.storeLogin()), {}, std::nullopt, refused, &error));
     QVERIFY2(error.contains(m_server.settings().serverName()), qPrintable(error));
     QVERIFY(!QFile::exists(refused));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
-void LabStatisticsTest::readingNeedsTheRightPassword()
+// Each way a server turns the teacher away is told in its own sentence, chosen by the server's
+// SQLSTATE (the server speaks Russian), never by its words; a refused password is told as such so
+// that it can be asked for again.
+void LabStatisticsTest::serverErrorsInTheTeachersWords_data()
 {
-    db::ServerLogin login = m_server.readLogin();
-    login.password = QStringLiteral("wrong");
-    db::Connection connection;
-    QString error;
-    QVERIFY(!connection.connectServer(login, &error));
-    // Told by the server's SQLSTATE, not by its words.
-    QVERIFY2(error.startsWith(msg::text(msg::Id::ServerPasswordRefused).arg(login.serverName(), login.role)),
-             qPrintable(error));
-    QVERIFY(!error.contains(login.password));
+    QTest::addColumn<QString>("change"); // SQL run as the superuser before, and undone after
+    QTest::addColumn<QString>("undo");
+    QTest::addColumn<QString>("password"); // none: the right one
+    QTest::addColumn<QString>("database"); // none: the lab's
+    QTest::addColumn<msg::Id>("expected");
+    QTest::addColumn<bool>("refused");
+    const QString role = m_server.readRole;
+    QTest::newRow("wrong password") << QString() << QString() << "wrong" << QString()
+                                    << msg::Id::ServerPasswordRefused << true;
+    QTest::newRow("unknown database") << QString() << QString() << QString() << "no_such_results"
+                                      << msg::Id::ServerNoDatabase << false;
+    QTest::newRow("full server") << QStringLiteral("alter role \"%1\" connection limit 0").arg(role)
+                                 << QStringLiteral("alter role \"%1\" connection limit -1").arg(role)
+                                 << QString() << QString() << msg::Id::ServerFull << false;
+    QTest::newRow("no rights") << QStringLiteral("revoke select on public.\"Statistics\" from \"%1\"").arg(role)
+                               << QStringLiteral("grant select on public.\"Statistics\" to \"%1\"").arg(role)
+                               << QString() << QString() << msg::Id::ServerPermission << false;
+    QTest::newRow("missing table") << QStringLiteral("alter table public.\"Statistics\" rename to \"Statistics_away\"")
+                                   << QStringLiteral("alter table public.\"Statistics_away\" rename to \"Statistics\"")
+                                   << QString() << QString() << msg::Id::ServerMissingTable << false;
 }
 
-void LabStatisticsTest::fullServerIsToldAsFull()
+void LabStatisticsTest::serverErrorsInTheTeachersWords()
 {
-    // The teacher's role finds no free slot (as on a server whose every slot is taken).
+    QFETCH(QString, change);
+    QFETCH(QString, undo);
+    QFETCH(QString, password);
+    QFETCH(QString, database);
+    QFETCH(msg::Id, expected);
+    QFETCH(bool, refused);
+    db::ServerLogin login = m_server.readLogin();
+    if (!password.isEmpty())
+        login.password = password;
+    if (!database.isEmpty())
+        login.database = database;
     QString error;
-    QVERIFY2(
-        m_server.psql(QStringLiteral("alter role \"%1\" connection limit 0").arg(m_server.readRole), &error),
-        qPrintable(error));
-    db::Connection connection;
-    const bool connected = connection.connectServer(m_server.readLogin(), &error);
-    QString reset;
-    QVERIFY2(
-        m_server.psql(QStringLiteral("alter role \"%1\" connection limit -1").arg(m_server.readRole), &reset),
-        qPrintable(reset));
-    QVERIFY(!connected);
-    QVERIFY2(error.startsWith(msg::text(msg::Id::ServerFull).arg(m_server.readLogin().serverName())),
-             qPrintable(error));
+    if (!change.isEmpty())
+        QVERIFY2(m_server.psql(change, &error), qPrintable(error));
+    ServerResultsStore store(login);
+    QString message;
+    const bool opened = store.open(&message);
+    const StoreFailure failure = store.lastFailure();
+    if (!undo.isEmpty())
+        QVERIFY2(m_server.psql(undo, &error), qPrintable(error));
+    QVERIFY(!opened);
+    QCOMPARE(failure == StoreFailure::PasswordRefused, refused);
+    const QString server = login.serverName();
+    QString sentence = msg::text(expected);
+    switch (expected) {
+    case msg::Id::ServerPasswordRefused:
+    case msg::Id::ServerPermission:
+        sentence = sentence.arg(server, login.role);
+        break;
+    case msg::Id::ServerNoDatabase:
+    case msg::Id::ServerMissingTable:
+        sentence = sentence.arg(server, login.database);
+        break;
+    default:
+        sentence = sentence.arg(server);
+    }
+    QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), sentence);
+    QVERIFY(!message.contains(m_server.readPassword));
+}
+
+// Two readers connected to a server that then stops answering (SIGSTOP: its connections stay
+// open), reading at the same moment, as the window and an export would: each ends at its own
+// deadline with a sentence naming the server; none is left waiting.
+void LabStatisticsTest::readsOfAStoppedServerEndInTime()
+{
+    ServerResultsStore grid(m_server.readLogin());
+    ServerResultsStore exporting(m_server.readLogin());
+    QString error;
+    QVERIFY2(grid.open(&error), qPrintable(error));
+    QVERIFY2(exporting.open(&error), qPrintable(error));
+    StoppedServer stopped;
+    QVERIFY2(stopped.stop(&error), qPrintable(error));
+    struct Read
+    {
+        bool ok = true;
+        QString error;
+        qint64 ms = 0;
+    };
+    Read gridRead, exportRead;
+    const auto timed = [](Read* read, const std::function<bool(QString*)>& call) {
+        QElapsedTimer clock;
+        clock.start();
+        read->ok = call(&read->error);
+        read->ms = clock.elapsed();
+    };
+    std::unique_ptr<QThread> first(QThread::create([&] {
+        timed(&gridRead, [&](QString* e) {
+            ResultsPage page;
+            return grid.readPage(grid.coveredRows({}), {}, {}, StatisticsModel::pageSize, &page, e);
+        });
+    }));
+    std::unique_ptr<QThread> second(QThread::create([&] {
+        timed(&exportRead, [&](QString* e) { return exporting.readRows({}, std::nullopt, e) != nullptr; });
+    }));
+    first->start();
+    second->start();
+    // The statement's time and the client's margin, and some slack for a loaded machine.
+    const int bound = (db::kServerStatementTimeout + 2 + 8) * 1000;
+    QVERIFY(first->wait(bound));
+    QVERIFY(second->wait(bound));
+    stopped.resume();
+    for (const Read* read : {&gridRead, &exportRead}) {
+        QVERIFY(!read->ok);
+        QVERIFY2(read->error.contains(m_server.settings().serverName()), qPrintable(read->error));
+        QVERIFY2(read->ms < bound, qPrintable(QString::number(read->ms)));
+    }
+    // The server goes on: the same stores read again, connecting anew.
+    ResultsPage page;
+    QTRY_VERIFY_WITH_TIMEOUT(grid.readPage(grid.coveredRows({}), {}, {}, 10, &page, &error), 20000);
+    QCOMPARE(page.rows.size(), 10);
 }
 
 QTEST_GUILESS_MAIN(LabStatisticsTest)
