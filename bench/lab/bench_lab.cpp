@@ -182,6 +182,17 @@ qint64 count(const QSqlDatabase& db, const QString& sql)
     return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
 }
 
+qint64 count(lab::Client& server, const QString& sql)
+{
+    QList<QStringList> rows;
+    lab::CallError error;
+    if (!server.exec(sql, {}, &rows, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message));
+        return -1;
+    }
+    return rows.value(0).value(0).toLongLong();
+}
+
 struct GridTimes
 {
     double firstPage = 0;
@@ -305,9 +316,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     QTemporaryDir dir;
-    db::Connection admin;
-    if (!admin.connectServer(server.adminLogin(), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    lab::Client admin(server.adminLogin());
+    lab::CallError adminError;
+    if (!admin.connect(&adminError)) {
+        std::fprintf(stderr, "%s\n", qPrintable(adminError.message));
         return 1;
     }
 
@@ -323,7 +335,7 @@ int main(int argc, char* argv[])
     int failedFile = 0;
     const double serverSeconds = storeAtOnce(labRoots, true, &failedServer);
     const double fileSeconds = storeAtOnce(QStringList(kStores, shared), false, &failedFile);
-    const qint64 serverRows = count(admin.database(), QStringLiteral("select count(*) from \"Statistics\""));
+    const qint64 serverRows = count(admin, QStringLiteral("select count(*) from public.\"Statistics\""));
     db::Connection sharedFile;
     sharedFile.connect(shared + QStringLiteral("/Data/Base.mdb"));
     const qint64 fileRows =

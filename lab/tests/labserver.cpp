@@ -267,6 +267,15 @@ void StoppedServer::resume()
     m_stopped.clear();
 }
 
+qint64 countRows(cb::lab::Client& client, const QString& from)
+{
+    QList<QStringList> rows;
+    cb::lab::CallError error;
+    if (!client.exec(QStringLiteral("select count(*) from ") + from, {}, &rows, &error))
+        qFatal("count(*) from %s: %s", qPrintable(from), qPrintable(error.message));
+    return rows.value(0).value(0).toLongLong();
+}
+
 ProgramRun runProgram(const QString& program, const QStringList& arguments,
                       const QProcessEnvironment& environment)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "labclient.h"
 #include "labsettings.h"
 
 #include <QDate>
@@ -19,6 +20,10 @@ struct ProgramRun
 // Runs program with arguments, in environment when one is given, and waits for it to end.
 ProgramRun runProgram(const QString& program, const QStringList& arguments,
                       const QProcessEnvironment& environment = QProcessEnvironment());
+
+// count(*) over what follows "from" (a table, with its joins and conditions), run through client.
+// A call that fails is a fault of the test itself: the test program ends with the server's message.
+qint64 countRows(cb::lab::Client& client, const QString& from);
 
 // The throwaway PostgreSQL server the test command starts (lab/throwaway-server.sh), found
 // through the COURSEBOOK_LAB_* environment variables, and a lab of its own on it for each test

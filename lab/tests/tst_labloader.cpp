@@ -5,9 +5,9 @@
 #include "quizfixture.h"
 
 #include <QProcess>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QtTest>
+
+#include <memory>
 
 using namespace cb;
 
@@ -27,7 +27,7 @@ private:
     QStringList serverQuestions();
 
     LabServer m_server;
-    db::Connection m_admin;
+    std::unique_ptr<lab::Client> m_admin;
     quiztest::QuestionFileFolder m_folder;
 };
 
@@ -36,7 +36,9 @@ void LabLoaderTest::initTestCase()
     LAB_SERVER_OR_SKIP();
     QString error;
     QVERIFY2(m_server.create(&error), qPrintable(error));
-    QVERIFY2(m_admin.connectServer(m_server.adminLogin(), &error), qPrintable(error));
+    m_admin = std::make_unique<lab::Client>(m_server.adminLogin());
+    lab::CallError callError;
+    QVERIFY2(m_admin->connect(&callError), qPrintable(callError.message));
 }
 
 LabLoaderTest::Run LabLoaderTest::load(const QString& file, const QString& password)
@@ -54,15 +56,17 @@ LabLoaderTest::Run LabLoaderTest::load(const QString& file, const QString& passw
 
 QStringList LabLoaderTest::serverQuestions()
 {
-    QSqlQuery q(m_admin.database());
-    if (!q.exec(QStringLiteral(
-            "select number || ' ' || title || ' ' || extra || ' ' || array_to_string(choices, '/') "
-            "|| ' ' || key from lab.questions order by number")))
-        qFatal("%s", qPrintable(q.lastError().text()));
-    QStringList rows;
-    while (q.next())
-        rows << q.value(0).toString();
-    return rows;
+    QList<QStringList> rows;
+    lab::CallError error;
+    if (!m_admin->exec(QStringLiteral("select number || ' ' || title || ' ' || extra || ' ' || "
+                                      "array_to_string(choices, '/') || ' ' || key from lab.questions "
+                                      "order by number"),
+                       {}, &rows, &error))
+        qFatal("%s", qPrintable(error.message));
+    QStringList questions;
+    for (const QStringList& row : std::as_const(rows))
+        questions << row.value(0);
+    return questions;
 }
 
 void LabLoaderTest::loadsAndReplaces()

@@ -10,8 +10,6 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QMessageAuthenticationCode>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -58,7 +56,7 @@ private:
                 lab::RunGrade* grade, lab::CallError* error = nullptr);
 
     LabServer m_server;
-    db::Connection m_admin;
+    std::unique_ptr<lab::Client> m_admin;
 };
 
 void LabServerTest::initTestCase()
@@ -68,16 +66,15 @@ void LabServerTest::initTestCase()
     // The run cap is tried on its own below; here every test starts runs from 127.0.0.1.
     QVERIFY2(m_server.create(&error, {QStringLiteral("-v"), QStringLiteral("runs_per_hour=100000")}),
              qPrintable(error));
-    QVERIFY2(m_admin.connectServer(m_server.adminLogin(), &error), qPrintable(error));
+    m_admin = std::make_unique<lab::Client>(m_server.adminLogin());
+    lab::CallError callError;
+    QVERIFY2(m_admin->connect(&callError), qPrintable(callError.message));
     QVERIFY2(m_server.loadKeys(QList<int>(50, 1), &error), qPrintable(error));
 }
 
 qint64 LabServerTest::adminCount(const QString& sql)
 {
-    QSqlQuery q(m_admin.database());
-    if (!q.exec(QStringLiteral("select count(*) from ") + sql) || !q.next())
-        qFatal("%s", qPrintable(q.lastError().text()));
-    return q.value(0).toLongLong();
+    return countRows(*m_admin, sql);
 }
 
 lab::RunStart LabServerTest::start(const QString& fio)
@@ -222,22 +219,25 @@ void LabServerTest::storingRoleIsRefused()
 
 void LabServerTest::readingRoleReadsKeysResultsAndRefusals()
 {
-    db::Connection c;
-    QString error;
-    QVERIFY2(c.connectServer(m_server.readLogin(), &error), qPrintable(error));
-    for (const QString& table : {QStringLiteral("\"Statistics\""), QStringLiteral("\"Answers\""),
-                                 QStringLiteral("lab.questions"), QStringLiteral("lab.refusals")}) {
-        QSqlQuery q(c.database());
-        QVERIFY2(q.exec(QStringLiteral("select * from ") + table), qPrintable(q.lastError().text()));
-    }
-    QSqlQuery q(c.database());
-    QVERIFY(q.exec(QStringLiteral("select key from lab.questions where number = 1")) && q.next());
-    QCOMPARE(q.value(0).toInt(), 1);
+    lab::Client c(m_server.readLogin());
+    lab::CallError error;
+    QList<QStringList> rows;
+    for (const QString& table :
+         {QStringLiteral("public.\"Statistics\""), QStringLiteral("public.\"Answers\""),
+          QStringLiteral("lab.questions"), QStringLiteral("lab.refusals")})
+        QVERIFY2(c.exec(QStringLiteral("select * from ") + table, {}, &rows, &error),
+                 qPrintable(error.message));
+    QVERIFY2(c.exec(QStringLiteral("select key from lab.questions where number = 1"), {}, &rows, &error),
+             qPrintable(error.message));
+    QCOMPARE(rows, QList<QStringList>{{QStringLiteral("1")}});
     for (const QString& sql :
          {QStringLiteral("insert into lab.questions (number, title, key) values (52, 'x', 1)"),
-          QStringLiteral("update \"Statistics\" set \"Ocenka\" = 5"),
-          QStringLiteral("select * from lab.runs")})
-        QVERIFY2(!q.exec(sql), qPrintable(sql));
+          QStringLiteral("update public.\"Statistics\" set \"Ocenka\" = 5"),
+          QStringLiteral("select * from lab.runs")}) {
+        QVERIFY2(!c.exec(sql, {}, nullptr, &error), qPrintable(sql));
+        QCOMPARE(error.outcome, lab::Outcome::Refused);
+        QCOMPARE(error.sqlState, QStringLiteral("42501"));
+    }
 }
 
 void LabServerTest::gradesByTheTestProgramsRule_data()
@@ -264,25 +264,28 @@ void LabServerTest::gradesByTheTestProgramsRule()
     QCOMPARE(grade.neprav, quiz::kQuestionCount - correct);
     QCOMPARE(grade.ocenka, quiz::gradeFor(correct, 0));
 
-    QSqlQuery q(m_admin.database());
-    QVERIFY(q.exec(
-        QStringLiteral("select \"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\"::date = current_date, "
-                       "\"Late\" from \"Statistics\" where \"RunId\" = '%1'")
-            .arg(run.runId)));
-    QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QStringLiteral("Граница %1").arg(correct));
-    QCOMPARE(q.value(1).toInt(), correct);
-    QCOMPARE(q.value(2).toInt(), 50 - correct);
-    QCOMPARE(q.value(3).toInt(), quiz::gradeFor(correct, 0));
-    QVERIFY(q.value(4).toBool());
-    QVERIFY(!q.value(5).toBool());
-    QCOMPARE(adminCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Key\" = 1").arg(run.runId)),
+    // Stored on today's date, as the lab's own zone tells it.
+    QList<QStringList> rows;
+    QVERIFY2(m_admin->exec(QStringLiteral("select \"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", "
+                                          "\"Data\"::date = (select (now() at time zone time_zone)::date "
+                                          "from lab.settings), \"Late\" from public.\"Statistics\" "
+                                          "where \"RunId\" = $1::uuid"),
+                           {run.runId}, &rows, &error),
+             qPrintable(error.message));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0),
+             (QStringList{QStringLiteral("Граница %1").arg(correct), QString::number(correct),
+                          QString::number(50 - correct), QString::number(quiz::gradeFor(correct, 0)),
+                          QStringLiteral("t"), QStringLiteral("f")}));
+    QCOMPARE(adminCount(
+                 QStringLiteral("public.\"Answers\" where \"RunId\" = '%1' and \"Key\" = 1").arg(run.runId)),
              50);
     QCOMPARE(
-        adminCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Choice\" = 1").arg(run.runId)),
+        adminCount(
+            QStringLiteral("public.\"Answers\" where \"RunId\" = '%1' and \"Choice\" = 1").arg(run.runId)),
         correct);
-    QCOMPARE(adminCount(
-                 QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Choice\" is null").arg(run.runId)),
+    QCOMPARE(adminCount(QStringLiteral("public.\"Answers\" where \"RunId\" = '%1' and \"Choice\" is null")
+                            .arg(run.runId)),
              (50 - correct + (correct % 2 == 0 ? 1 : 0)) / 2);
 }
 
@@ -301,7 +304,8 @@ void LabServerTest::lateRunIsStoredAndMarked()
     lab::CallError callError;
     QVERIFY2(submit(client, run, choicesFor(40), &grade, &callError), qPrintable(callError.message));
     QCOMPARE(grade.ocenka, 4);
-    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Late\"").arg(run.runId)),
+    QCOMPARE(adminCount(
+                 QStringLiteral("public.\"Statistics\" where \"RunId\" = '%1' and \"Late\"").arg(run.runId)),
              1);
 }
 
@@ -432,7 +436,7 @@ void LabServerTest::noKeyOracle()
     QCOMPARE(
         adminCount(QStringLiteral("lab.runs where run_id = '%1' and submitted_at is null").arg(target.runId)),
         1);
-    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1'").arg(target.runId)), 0);
+    QCOMPARE(adminCount(QStringLiteral("public.\"Statistics\" where \"RunId\" = '%1'").arg(target.runId)), 0);
 
     // The one submission that stays is the one graded, once.
     lab::Client client(m_server.storeLogin());
@@ -440,7 +444,7 @@ void LabServerTest::noKeyOracle()
     lab::CallError error;
     QVERIFY2(submit(client, target, choicesFor(35), &grade, &error), qPrintable(error.message));
     QCOMPARE(grade.prav, 35);
-    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1'").arg(target.runId)), 1);
+    QCOMPARE(adminCount(QStringLiteral("public.\"Statistics\" where \"RunId\" = '%1'").arg(target.runId)), 1);
 }
 
 void LabServerTest::queuedRowSendsOnlyAsAnswered()
@@ -454,7 +458,7 @@ void LabServerTest::queuedRowSendsOnlyAsAnswered()
     // Sent with better answers: refused, and nothing stored.
     QVERIFY(!thief.submitRun(owner.runId, choicesFor(50), tag, &error));
     QCOMPARE(error.sqlState, QStringLiteral("LB002"));
-    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1'").arg(owner.runId)), 0);
+    QCOMPARE(adminCount(QStringLiteral("public.\"Statistics\" where \"RunId\" = '%1'").arg(owner.runId)), 0);
     // Sent as answered: graded as answered, once.
     QVERIFY2(thief.submitRun(owner.runId, answered, tag, &error), qPrintable(error.message));
     QVERIFY(!thief.submitRun(owner.runId, answered, tag, &error));
@@ -463,8 +467,8 @@ void LabServerTest::queuedRowSendsOnlyAsAnswered()
     QVERIFY2(thief.runGrade(owner.runId, tag, &grade, &error), qPrintable(error.message));
     QCOMPARE(grade.prav, 12);
     QCOMPARE(grade.ocenka, 2);
-    QCOMPARE(adminCount(
-                 QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Prav\" = 12").arg(owner.runId)),
+    QCOMPARE(adminCount(QStringLiteral("public.\"Statistics\" where \"RunId\" = '%1' and \"Prav\" = 12")
+                            .arg(owner.runId)),
              1);
 }
 
@@ -495,13 +499,13 @@ void LabServerTest::runCapRefusesAndRecords()
              qPrintable(error));
 
     // The teacher sees the refusal.
-    db::Connection teacher;
-    QVERIFY2(teacher.connectServer(m_server.readLogin(), &error), qPrintable(error));
-    QSqlQuery q(teacher.database());
-    QVERIFY(q.exec(QStringLiteral("select fio, host(client_addr) from lab.refusals")));
-    QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QStringLiteral("Третий"));
-    QCOMPARE(q.value(1).toString(), QStringLiteral("127.0.0.1"));
+    lab::Client teacher(m_server.readLogin());
+    QList<QStringList> rows;
+    QVERIFY2(teacher.exec(QStringLiteral("select fio, host(client_addr) from lab.refusals"), {}, &rows,
+                          &callError),
+             qPrintable(callError.message));
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.at(0), (QStringList{QStringLiteral("Третий"), QStringLiteral("127.0.0.1")}));
 }
 
 void LabServerTest::lockOutAttemptsDoNotStopOtherPCs_data()
@@ -572,7 +576,7 @@ void LabServerTest::lockOutAttemptsDoNotStopOtherPCs()
     QCOMPARE(again.outcome, lab::Outcome::AlreadySubmitted);
     QVERIFY(stillConnected);
     // Stored on the lab's own date, whatever zone the role's sessions are given.
-    QCOMPARE(adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Data\" = "
+    QCOMPARE(adminCount(QStringLiteral("public.\"Statistics\" where \"RunId\" = '%1' and \"Data\" = "
                                        "(select (now() at time zone time_zone)::date from lab.settings)")
                             .arg(run.runId)),
              1);
@@ -611,12 +615,12 @@ void LabServerTest::sessionSettingsDoNotChangeResults()
                               &error));
     QCOMPARE(error.outcome, lab::Outcome::AlreadySubmitted);
     QVERIFY(client.isConnected());
-    QCOMPARE(
-        adminCount(QStringLiteral("\"Statistics\" where \"RunId\" = '%1' and \"Prav\" = 31 and \"Data\" = "
-                                  "(select (now() at time zone time_zone)::date from lab.settings) "
-                                  "and not \"Late\"")
-                       .arg(run.runId)),
-        1);
+    QCOMPARE(adminCount(QStringLiteral(
+                            "public.\"Statistics\" where \"RunId\" = '%1' and \"Prav\" = 31 and \"Data\" = "
+                            "(select (now() at time zone time_zone)::date from lab.settings) "
+                            "and not \"Late\"")
+                            .arg(run.runId)),
+             1);
 }
 
 void LabServerTest::otherSessionsSeeNoValues_data()
@@ -632,13 +636,11 @@ void LabServerTest::otherSessionsSeeNoValues()
     const QString fio = QStringLiteral("Тайное Имя");
     const lab::RunStart run = start(fio);
     // Hold the runs table so that the call stays in flight while another session looks.
-    db::Connection holder;
-    QString error;
-    QVERIFY2(holder.connectServer(m_server.adminLogin(), &error), qPrintable(error));
-    QSqlDatabase hold = holder.database();
-    QVERIFY(hold.transaction());
-    QSqlQuery lock(hold);
-    QVERIFY(lock.exec(QStringLiteral("lock table lab.runs in exclusive mode")));
+    lab::Client holder(m_server.adminLogin());
+    lab::CallError holdError;
+    QVERIFY2(holder.exec(QStringLiteral("begin"), {}, nullptr, &holdError), qPrintable(holdError.message));
+    QVERIFY2(holder.exec(QStringLiteral("lock table lab.runs in exclusive mode"), {}, nullptr, &holdError),
+             qPrintable(holdError.message));
 
     bool ok = false;
     std::unique_ptr<QThread> caller(QThread::create([&] {
@@ -666,8 +668,9 @@ void LabServerTest::otherSessionsSeeNoValues()
             break;
         QThread::msleep(20);
     }
-    hold.commit();
+    const bool released = holder.exec(QStringLiteral("commit"), {}, nullptr, &holdError);
     caller->wait();
+    QVERIFY2(released, qPrintable(holdError.message));
     QVERIFY(ok);
     QCOMPARE(rows.size(), 1);
     const QString seen = rows.at(0).at(0);
@@ -692,16 +695,16 @@ void LabServerTest::fullRoleLeavesTeacherIn()
         QVERIFY2(held.back()->connect(&callError), qPrintable(callError.message));
     }
     // The teacher and the administrator still connect.
-    db::Connection teacher;
-    QVERIFY2(teacher.connectServer(lab.readLogin(), &error), qPrintable(error));
-    QSqlQuery q(teacher.database());
-    QVERIFY(q.exec(QStringLiteral("select count(*) from \"Statistics\"")));
-    db::Connection admin;
-    QVERIFY2(admin.connectServer(lab.adminLogin(), &error), qPrintable(error));
+    lab::Client teacher(lab.readLogin());
+    lab::CallError callError;
+    QVERIFY2(
+        teacher.exec(QStringLiteral("select count(*) from public.\"Statistics\""), {}, nullptr, &callError),
+        qPrintable(callError.message));
+    lab::Client admin(lab.adminLogin());
+    QVERIFY2(admin.connect(&callError), qPrintable(callError.message));
     // Another PC is told that the server is busy, not that it is unreachable.
     lab::Client other(lab.storeLogin());
     lab::RunStart run;
-    lab::CallError callError;
     QVERIFY(!other.startRun(QStringLiteral("Полный"), &run, &callError));
     QCOMPARE(callError.outcome, lab::Outcome::ServerFull);
     QCOMPARE(callError.sqlState, QStringLiteral("53300"));
@@ -790,12 +793,12 @@ void LabServerTest::slowServerIsWaitedFor()
 
 void LabServerTest::setupAgainKeepsRows()
 {
-    const qint64 results = adminCount(QStringLiteral("\"Statistics\""));
+    const qint64 results = adminCount(QStringLiteral("public.\"Statistics\""));
     const qint64 questions = adminCount(QStringLiteral("lab.questions"));
     QVERIFY(results > 0);
     QString error;
     QVERIFY2(m_server.runSetup(LabServer::setupScript(), &error), qPrintable(error));
-    QCOMPARE(adminCount(QStringLiteral("\"Statistics\"")), results);
+    QCOMPARE(adminCount(QStringLiteral("public.\"Statistics\"")), results);
     QCOMPARE(adminCount(QStringLiteral("lab.questions")), questions);
     // Left out, the cap keeps its value.
     QCOMPARE(adminCount(QStringLiteral("lab.settings where runs_per_hour = 100000")), 1);
@@ -806,32 +809,32 @@ void LabServerTest::upgradeKeepsRowsAndTakesInsertAway()
     LabServer old;
     QString error;
     QVERIFY2(old.create(&error, {}, QStringLiteral(LAB_SETUP_PREVIOUS_SQL)), qPrintable(error));
+    lab::CallError callError;
     {
         // As the previous release stored a result.
-        db::Connection store;
-        QVERIFY2(store.connectServer(old.storeLogin(), &error), qPrintable(error));
-        QSqlQuery q(store.database());
-        QVERIFY2(q.exec(QStringLiteral(
-                     "insert into \"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\") "
-                     "values ('Прежний', 20, 30, 3, '6f1c2a34-1111-4a4a-9b9b-0123456789ab')")),
-                 qPrintable(q.lastError().text()));
-        QVERIFY(q.exec(QStringLiteral(
-            "insert into \"Answers\" values ('6f1c2a34-1111-4a4a-9b9b-0123456789ab', 1, 2, 2)")));
+        lab::Client store(old.storeLogin());
+        QVERIFY2(
+            store.exec(QStringLiteral("insert into public.\"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", "
+                                      "\"Ocenka\", \"RunId\") values ('Прежний', 20, 30, 3, "
+                                      "'6f1c2a34-1111-4a4a-9b9b-0123456789ab')"),
+                       {}, nullptr, &callError),
+            qPrintable(callError.message));
+        QVERIFY2(store.exec(QStringLiteral("insert into public.\"Answers\" values "
+                                           "('6f1c2a34-1111-4a4a-9b9b-0123456789ab', 1, 2, 2)"),
+                            {}, nullptr, &callError),
+                 qPrintable(callError.message));
     }
     QVERIFY2(old.runSetup(LabServer::setupScript(), &error), qPrintable(error));
-    db::Connection admin;
-    QVERIFY2(admin.connectServer(old.adminLogin(), &error), qPrintable(error));
-    QSqlQuery q(admin.database());
-    QVERIFY(q.exec(QStringLiteral("select \"FIO\", \"Prav\", \"Late\" from \"Statistics\"")) && q.next());
-    QCOMPARE(q.value(0).toString(), QStringLiteral("Прежний"));
-    QCOMPARE(q.value(1).toInt(), 20);
-    QVERIFY(!q.value(2).toBool());
-    QVERIFY(!q.next());
-    QVERIFY(q.exec(QStringLiteral("select count(*) from \"Answers\"")) && q.next());
-    QCOMPARE(q.value(0).toInt(), 1);
+    lab::Client admin(old.adminLogin());
+    QList<QStringList> rows;
+    QVERIFY2(admin.exec(QStringLiteral("select \"FIO\", \"Prav\", \"Late\" from public.\"Statistics\""), {},
+                        &rows, &callError),
+             qPrintable(callError.message));
+    QCOMPARE(rows,
+             (QList<QStringList>{{QStringLiteral("Прежний"), QStringLiteral("20"), QStringLiteral("f")}}));
+    QCOMPARE(countRows(admin, QStringLiteral("public.\"Answers\"")), 1);
 
     lab::Client store(old.storeLogin());
-    lab::CallError callError;
     QVERIFY(!store.exec(
         QStringLiteral(
             "insert into public.\"Statistics\" (\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\") "
@@ -876,15 +879,16 @@ void LabServerTest::upgradeFromGradingSubmitKeepsRows()
         return run;
     }();
     QVERIFY2(old.runSetup(LabServer::setupScript(), &error), qPrintable(error));
-    db::Connection admin;
-    QVERIFY2(admin.connectServer(old.adminLogin(), &error), qPrintable(error));
-    QSqlQuery q(admin.database());
-    QVERIFY(q.exec(QStringLiteral("select \"FIO\", \"Prav\" from \"Statistics\"")) && q.next());
-    QCOMPARE(q.value(0).toString(), QStringLiteral("Прежний"));
-    QCOMPARE(q.value(1).toInt(), 1);
-    QVERIFY(q.exec(QStringLiteral("select fio, refused from lab.refusals")) && q.next());
-    QCOMPARE(q.value(0).toString(), QStringLiteral("Прежний"));
-    QCOMPARE(q.value(1).toInt(), 1);
+    lab::Client admin(old.adminLogin());
+    QVERIFY2(admin.exec(QStringLiteral("select \"FIO\", \"Prav\" from public.\"Statistics\""), {}, &rows,
+                        &callError),
+             qPrintable(callError.message));
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.at(0), (QStringList{QStringLiteral("Прежний"), QStringLiteral("1")}));
+    QVERIFY2(admin.exec(QStringLiteral("select fio, refused from lab.refusals"), {}, &rows, &callError),
+             qPrintable(callError.message));
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.at(0), (QStringList{QStringLiteral("Прежний"), QStringLiteral("1")}));
     // The run a PC queued with its secret goes in with the tag made from it, graded once.
     lab::Client store(old.storeLogin());
     lab::RunGrade grade;

@@ -58,7 +58,7 @@ private:
     static quiz::LabRun answered(const lab::RunStart& run, const QList<int>& choices);
 
     LabServer m_server;
-    db::Connection m_admin;
+    std::unique_ptr<lab::Client> m_admin;
 };
 
 void LabStoreTest::initTestCase()
@@ -67,7 +67,9 @@ void LabStoreTest::initTestCase()
     QString error;
     QVERIFY2(m_server.create(&error, {QStringLiteral("-v"), QStringLiteral("runs_per_hour=100000")}),
              qPrintable(error));
-    QVERIFY2(m_admin.connectServer(m_server.adminLogin(), &error), qPrintable(error));
+    m_admin = std::make_unique<lab::Client>(m_server.adminLogin());
+    lab::CallError callError;
+    QVERIFY2(m_admin->connect(&callError), qPrintable(callError.message));
     // Ten questions, all keyed A.
     QVERIFY2(m_server.loadKeys(QList<int>(10, 1), &error), qPrintable(error));
 }
@@ -89,10 +91,7 @@ std::unique_ptr<QTemporaryDir> LabStoreTest::makeRoot(const QByteArray& conf)
 
 qint64 LabStoreTest::serverCount(const QString& where)
 {
-    QSqlQuery q(m_admin.database());
-    if (!q.exec(QStringLiteral("select count(*) from ") + where) || !q.next())
-        qFatal("%s", qPrintable(q.lastError().text()));
-    return q.value(0).toLongLong();
+    return countRows(*m_admin, where);
 }
 
 qint64 LabStoreTest::localCount(const QTemporaryDir& root, const QString& table)
@@ -151,17 +150,21 @@ void LabStoreTest::runIsGradedAndStoredOnServer()
         helper({root->path(), QStringLiteral("Әлия Серікова"), QStringLiteral("1,1,1,2,0,1")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("4 46 2"));
-    QSqlQuery q(m_admin.database());
-    QVERIFY(q.exec(QStringLiteral("select \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\" from \"Statistics\" "
-                                  "where \"FIO\" = 'Әлия Серікова'")));
-    QVERIFY(q.next());
-    QCOMPARE(q.value(0).toInt(), 4);
-    QCOMPARE(q.value(2).toInt(), 2);
-    QCOMPARE(serverCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1'").arg(q.value(3).toString())),
-             10);
-    QCOMPARE(serverCount(QStringLiteral("\"Answers\" where \"RunId\" = '%1' and \"Choice\" is null")
-                             .arg(q.value(3).toString())),
-             5);
+    QList<QStringList> rows;
+    lab::CallError error;
+    QVERIFY2(m_admin->exec(QStringLiteral("select \"Prav\", \"NePrav\", \"Ocenka\", \"RunId\" from "
+                                          "public.\"Statistics\" where \"FIO\" = $1"),
+                           {QStringLiteral("Әлия Серікова")}, &rows, &error),
+             qPrintable(error.message));
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.at(0).at(0), QStringLiteral("4"));
+    QCOMPARE(rows.at(0).at(2), QStringLiteral("2"));
+    const QString runId = rows.at(0).at(3);
+    QCOMPARE(serverCount(QStringLiteral("public.\"Answers\" where \"RunId\" = '%1'").arg(runId)), 10);
+    QCOMPARE(
+        serverCount(
+            QStringLiteral("public.\"Answers\" where \"RunId\" = '%1' and \"Choice\" is null").arg(runId)),
+        5);
     // Nothing stays on the PC, and nothing was graded there.
     QCOMPARE(localCount(*root, QStringLiteral("Statistics")), 0);
     QCOMPARE(localCount(*root, quiz::LabQueue::table()), 0);
@@ -187,11 +190,11 @@ void LabStoreTest::thirtyRunsAtOnceLoseNothing()
                  QStringLiteral("%1 %2 2").arg(i % 11).arg(50 - i % 11));
         QCOMPARE(localCount(*roots[i], quiz::LabQueue::table()), 0);
     }
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" like 'thirty-%'")), kPcs);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" like 'thirty-%' "
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"FIO\" like 'thirty-%'")), kPcs);
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"FIO\" like 'thirty-%' "
                                         "and \"FIO\" <> 'thirty-' || \"Prav\"")),
              0);
-    QCOMPARE(serverCount(QStringLiteral("\"Answers\" a join \"Statistics\" s using (\"RunId\") "
+    QCOMPARE(serverCount(QStringLiteral("public.\"Answers\" a join public.\"Statistics\" s using (\"RunId\") "
                                         "where s.\"FIO\" like 'thirty-%'")),
              kPcs * 10);
 }
@@ -200,7 +203,7 @@ void LabStoreTest::serverAwayKeepsAnswersAndSubmitsOnce()
 {
     const auto root = makeRoot(m_server.labConf());
     const lab::RunStart run = start(QStringLiteral("midway"));
-    m_admin.disconnect();
+    m_admin->disconnect();
     QString error;
     QVERIFY2(m_server.stop(&error), qPrintable(error));
     // The test finishes while the server is away: the answers wait on the PC.
@@ -211,14 +214,15 @@ void LabStoreTest::serverAwayKeepsAnswersAndSubmitsOnce()
     const QString awayError = error;
     QString resumeError;
     QVERIFY2(m_server.resume(&resumeError), qPrintable(resumeError));
-    QVERIFY2(m_admin.connectServer(m_server.adminLogin(), &error), qPrintable(error));
+    lab::CallError callError;
+    QVERIFY2(m_admin->connect(&callError), qPrintable(callError.message));
 
     QVERIFY(!sentAway);
     QCOMPARE(forwarded, 0);
     QVERIFY2(awayError.contains(QStringLiteral("недоступен")), qPrintable(awayError));
     QVERIFY2(awayError.contains(m_server.settings().serverName()), qPrintable(awayError));
     QCOMPARE(localCount(*root, quiz::LabQueue::table()), 1);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'midway'")), 0);
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"FIO\" = 'midway'")), 0);
 
     // The next start of Test sends what waits, exactly once.
     HelperRun next = helper({root->path(), QStringLiteral("--forward")});
@@ -226,13 +230,12 @@ void LabStoreTest::serverAwayKeepsAnswersAndSubmitsOnce()
     QCOMPARE(next.out, QStringLiteral("1"));
     next = helper({root->path(), QStringLiteral("--forward")});
     QCOMPARE(next.out, QStringLiteral("0"));
-    QSqlQuery q(m_admin.database());
-    QVERIFY(
-        q.exec(QStringLiteral("select \"Prav\", \"Ocenka\" from \"Statistics\" where \"FIO\" = 'midway'")));
-    QVERIFY(q.next());
-    QCOMPARE(q.value(0).toInt(), 7);
-    QCOMPARE(q.value(1).toInt(), 2);
-    QVERIFY(!q.next());
+    QList<QStringList> rows;
+    QVERIFY2(m_admin->exec(QStringLiteral("select \"Prav\", \"Ocenka\" from public.\"Statistics\" "
+                                          "where \"FIO\" = 'midway'"),
+                           {}, &rows, &callError),
+             qPrintable(callError.message));
+    QCOMPARE(rows, (QList<QStringList>{{QStringLiteral("7"), QStringLiteral("2")}}));
     QCOMPARE(localCount(*root, quiz::LabQueue::table()), 0);
 }
 
@@ -255,7 +258,7 @@ void LabStoreTest::answerLostAfterCommitIsNotStoredTwice()
     QCOMPARE(forwarder.queuedCount(), 0);
     QCOMPARE(forwarder.setAsideCount(), 0);
     QCOMPARE(forwarder.grades().value(run.runId).prav, 10);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'lost-answer'")), 1);
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"FIO\" = 'lost-answer'")), 1);
 }
 
 void LabStoreTest::refusedRunIsSetAsideAfterTries()
@@ -275,7 +278,7 @@ void LabStoreTest::refusedRunIsSetAsideAfterTries()
     QCOMPARE(forwarded, 1);
     QVERIFY2(error.contains(m_server.settings().serverName()), qPrintable(error));
     QVERIFY(forwarder.refused().contains(bad.runId));
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'after-refused'")), 1);
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"FIO\" = 'after-refused'")), 1);
     for (int i = 2; i <= quiz::kLabRunTries; ++i) {
         QCOMPARE(forwarder.queuedCount(), 1);
         QVERIFY(!forwarder.forwardQueued(&forwarded, &error));
@@ -284,7 +287,7 @@ void LabStoreTest::refusedRunIsSetAsideAfterTries()
     QCOMPARE(forwarder.queuedCount(), 0);
     QCOMPARE(forwarder.setAsideCount(), 1);
     QVERIFY2(forwarder.forwardQueued(&forwarded, &error), qPrintable(error));
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'refused'")), 0);
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"FIO\" = 'refused'")), 0);
 }
 
 void LabStoreTest::anotherAccountSendsQueuedRunAsAnswered()
@@ -322,7 +325,7 @@ void LabStoreTest::anotherAccountSendsQueuedRunAsAnswered()
     QVERIFY(!thief.submitRun(runId, QList<int>(10, 1), tag, &failure));
     QCOMPARE(failure.sqlState, QStringLiteral("LB002"));
     QVERIFY(!thief.submitRun(runId, QList<int>(10, 2), tag, &failure));
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'owner'")), 0);
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"FIO\" = 'owner'")), 0);
     // ...only send the run as it was answered.
     QVERIFY2(thief.submitRun(runId, kept, tag, &failure), qPrintable(failure.message));
 
@@ -333,13 +336,12 @@ void LabStoreTest::anotherAccountSendsQueuedRunAsAnswered()
     QCOMPARE(forwarder.queuedCount(), 0);
     QCOMPARE(forwarder.setAsideCount(), 0);
     QCOMPARE(forwarder.grades().value(run.runId).prav, 3);
-    QSqlQuery q(m_admin.database());
-    QVERIFY(
-        q.exec(QStringLiteral("select \"Prav\", \"Ocenka\" from \"Statistics\" where \"FIO\" = 'owner'")));
-    QVERIFY(q.next());
-    QCOMPARE(q.value(0).toInt(), 3);
-    QCOMPARE(q.value(1).toInt(), 2);
-    QVERIFY(!q.next());
+    QList<QStringList> rows;
+    QVERIFY2(m_admin->exec(QStringLiteral("select \"Prav\", \"Ocenka\" from public.\"Statistics\" "
+                                          "where \"FIO\" = 'owner'"),
+                           {}, &rows, &failure),
+             qPrintable(failure.message));
+    QCOMPARE(rows, (QList<QStringList>{{QStringLiteral("3"), QStringLiteral("2")}}));
 }
 
 void LabStoreTest::earlierVersionQueueRowIsSent()
@@ -369,8 +371,9 @@ void LabStoreTest::earlierVersionQueueRowIsSent()
     QCOMPARE(forwarded, 1);
     QCOMPARE(forwarder.grades().value(run.runId).prav, 5);
     QCOMPARE(localCount(*root, quiz::LabQueue::table()), 0);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'earlier-queue' and \"Prav\" = 5")),
-             1);
+    QCOMPARE(
+        serverCount(QStringLiteral("public.\"Statistics\" where \"FIO\" = 'earlier-queue' and \"Prav\" = 5")),
+        1);
     // And the table now keeps tags: a new run goes in beside.
     const lab::RunStart next = start(QStringLiteral("earlier-queue-next"));
     queue(*root, m_server.settings(), answered(next, QList<int>(10, 1)));
@@ -462,7 +465,7 @@ void LabStoreTest::unusableLabSettingDoesNotStart()
     QVERIFY2(run.err.contains(QStringLiteral("Тест не начат")), qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("server/host")), qPrintable(run.err));
     QCOMPARE(localCount(*root, quiz::LabQueue::table()), -1);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'broken-conf'")), 0);
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"FIO\" = 'broken-conf'")), 0);
 }
 
 void LabStoreTest::storeIsRefusedInLabMode()
@@ -481,7 +484,7 @@ void LabStoreTest::storeIsRefusedInLabMode()
     QVERIFY(!db.store(row, &error));
     QVERIFY2(error.contains(QStringLiteral("сервер")), qPrintable(error));
     QCOMPARE(localCount(*root, QStringLiteral("Statistics")), 0);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'local grade'")), 0);
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"FIO\" = 'local grade'")), 0);
 }
 
 void LabStoreTest::noLabSettingKeepsResultsInBaseMdb()
@@ -500,7 +503,7 @@ void LabStoreTest::noLabSettingKeepsResultsInBaseMdb()
     QCOMPARE(localCount(*root, QStringLiteral("Statistics")), 1);
     QCOMPARE(localCount(*root, QStringLiteral("Answers")), 2);
     QCOMPARE(localCount(*root, quiz::LabQueue::table()), -1); // never made
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'no-lab'")), 0);
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"FIO\" = 'no-lab'")), 0);
 }
 
 QTEST_GUILESS_MAIN(LabStoreTest)

@@ -12,8 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <csignal>
@@ -44,7 +42,7 @@ private:
     static QString text(QWidget* window, const QString& name);
 
     LabServer m_server;
-    db::Connection m_admin;
+    std::unique_ptr<lab::Client> m_admin;
 };
 
 void LabTestProgramTest::initTestCase()
@@ -54,7 +52,9 @@ void LabTestProgramTest::initTestCase()
     QVERIFY2(m_server.create(&error, {QStringLiteral("-v"), QStringLiteral("runs_per_hour=100000")}),
              qPrintable(error));
     QVERIFY2(m_server.loadKeys(QList<int>(10, 1), &error), qPrintable(error));
-    QVERIFY2(m_admin.connectServer(m_server.adminLogin(), &error), qPrintable(error));
+    m_admin = std::make_unique<lab::Client>(m_server.adminLogin());
+    lab::CallError callError;
+    QVERIFY2(m_admin->connect(&callError), qPrintable(callError.message));
 }
 
 void LabTestProgramTest::prepare(quiztest::Installation& inst, const QByteArray& conf)
@@ -86,10 +86,7 @@ void LabTestProgramTest::answer(QuizProgram& program, int right)
 
 qint64 LabTestProgramTest::serverCount(const QString& where)
 {
-    QSqlQuery q(m_admin.database());
-    if (!q.exec(QStringLiteral("select count(*) from ") + where) || !q.next())
-        qFatal("%s", qPrintable(q.lastError().text()));
-    return q.value(0).toLongLong();
+    return countRows(*m_admin, where);
 }
 
 QString LabTestProgramTest::text(QWidget* window, const QString& name)
@@ -113,9 +110,9 @@ void LabTestProgramTest::runIsGradedByTheServer()
     QTRY_COMPARE_WITH_TIMEOUT(text(results, QStringLiteral("Label1")), QStringLiteral("7"), 10000);
     QCOMPARE(text(results, QStringLiteral("Label2")), QStringLiteral("2"));
     QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
-    QCOMPARE(
-        serverCount(QStringLiteral("\"Statistics\" where \"FIO\" = 'Светлана Ахметова' and \"Prav\" = 7")),
-        1);
+    QCOMPARE(serverCount(QStringLiteral(
+                 "public.\"Statistics\" where \"FIO\" = 'Светлана Ахметова' and \"Prav\" = 7")),
+             1);
     // Nothing graded or kept on the PC; no question file appeared.
     quiz::LabForwarder local(m_server.settings(), inst.anchors().resultsDatabase());
     QCOMPARE(local.queuedCount(), 0);
@@ -183,7 +180,7 @@ void LabTestProgramTest::serverGoneBeforeSubmitKeepsAnswers()
         cbtest::MessageBoxWatcher boxes;
         QuizProgram program(inst.anchors());
         answer(program, 9);
-        m_admin.disconnect();
+        m_admin->disconnect();
         QString error;
         QVERIFY2(m_server.stop(&error), qPrintable(error));
         QTest::mouseClick(program.testWindow()->findChild<QPushButton*>(QStringLiteral("Button1")),
@@ -191,7 +188,8 @@ void LabTestProgramTest::serverGoneBeforeSubmitKeepsAnswers()
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts().isEmpty(), 15000);
         QString resumeError;
         QVERIFY2(m_server.resume(&resumeError), qPrintable(resumeError));
-        QVERIFY2(m_admin.connectServer(m_server.adminLogin(), &error), qPrintable(error));
+        lab::CallError callError;
+        QVERIFY2(m_admin->connect(&callError), qPrintable(callError.message));
         QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("Ответы сохранены на этом компьютере")),
                  qPrintable(boxes.texts().at(0)));
         // No grade on the PC.
@@ -200,7 +198,7 @@ void LabTestProgramTest::serverGoneBeforeSubmitKeepsAnswers()
     }
     quiz::LabForwarder local(m_server.settings(), inst.anchors().resultsDatabase());
     QCOMPARE(local.queuedCount(), 1);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"Prav\" = 9")), 0);
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"Prav\" = 9")), 0);
     {
         // The next start of Test submits it, once.
         cbtest::MessageBoxWatcher boxes;
@@ -209,7 +207,7 @@ void LabTestProgramTest::serverGoneBeforeSubmitKeepsAnswers()
     }
     QuizProgram again(inst.anchors());
     QTest::qWait(500);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"Prav\" = 9")), 1);
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"Prav\" = 9")), 1);
 }
 
 void LabTestProgramTest::closingDuringServerCallEndsAtOnce_data()
@@ -224,7 +222,7 @@ void LabTestProgramTest::closingDuringServerCallEndsAtOnce()
     QFETCH(bool, submitting);
     quiztest::Installation inst;
     prepare(inst, m_server.labConf());
-    const qint64 before = serverCount(QStringLiteral("\"Statistics\" where \"Prav\" = 6"));
+    const qint64 before = serverCount(QStringLiteral("public.\"Statistics\" where \"Prav\" = 6"));
     {
         cbtest::MessageBoxWatcher boxes;
         auto program = std::make_unique<QuizProgram>(inst.anchors());
@@ -253,7 +251,8 @@ void LabTestProgramTest::closingDuringServerCallEndsAtOnce()
     QCOMPARE(local.queuedCount(), submitting ? 1 : 0);
     QuizProgram next(inst.anchors());
     QTRY_COMPARE_WITH_TIMEOUT(local.queuedCount(), 0, 15000);
-    QCOMPARE(serverCount(QStringLiteral("\"Statistics\" where \"Prav\" = 6")), before + (submitting ? 1 : 0));
+    QCOMPARE(serverCount(QStringLiteral("public.\"Statistics\" where \"Prav\" = 6")),
+             before + (submitting ? 1 : 0));
 }
 
 QTEST_MAIN(LabTestProgramTest)

@@ -12,7 +12,6 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace e2e;
@@ -210,31 +209,32 @@ void TestQuizRoad::labRunWithoutQuestionFile()
     QCOMPARE(answerQuestions(s, run, keys, 3, &results), 34);
 
     // Graded and stored by the server as soon as the test finished.
-    cb::db::Connection serverAdmin;
-    QVERIFY2(serverAdmin.connectServer(server.adminLogin(), &error), qPrintable(error));
-    int prav = -1, ocenka = -1;
-    QString runId;
-    QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                 QSqlQuery q(serverAdmin.database());
-                                 if (!q.exec(QStringLiteral("select \"Prav\", \"Ocenka\", \"RunId\", \"FIO\" "
-                                                            "from \"Statistics\"")) ||
-                                     !q.next())
-                                     return false;
-                                 prav = q.value(0).toInt();
-                                 ocenka = q.value(1).toInt();
-                                 runId = q.value(2).toString();
-                                 return q.value(3).toString() == kStudent.fullName();
-                             }()),
-                             kWindowTimeoutMs);
-    QCOMPARE(prav, 34);
-    QCOMPARE(ocenka, 4);
-    {
-        QSqlQuery q(serverAdmin.database());
-        QVERIFY(
-            q.exec(QStringLiteral("select count(*) from \"Answers\" where \"RunId\" = '%1'").arg(runId)) &&
-            q.next());
-        QCOMPARE(q.value(0).toInt(), 50);
-    }
+    cb::lab::Client serverAdmin(server.adminLogin());
+    cb::lab::CallError callError;
+    QVERIFY2(serverAdmin.connect(&callError), qPrintable(callError.message));
+    QString prav, ocenka, runId;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ([&] {
+            QList<QStringList> rows;
+            if (!serverAdmin.exec(QStringLiteral("select \"Prav\", \"Ocenka\", \"RunId\", "
+                                                 "\"FIO\" from public.\"Statistics\""),
+                                  {}, &rows, &callError) ||
+                rows.isEmpty())
+                return false;
+            prav = rows.at(0).at(0);
+            ocenka = rows.at(0).at(1);
+            runId = rows.at(0).at(2);
+            return rows.at(0).at(3) == kStudent.fullName();
+        }()),
+        kWindowTimeoutMs);
+    QCOMPARE(prav, QStringLiteral("34"));
+    QCOMPARE(ocenka, QStringLiteral("4"));
+    QList<QStringList> answers;
+    QVERIFY2(
+        serverAdmin.exec(QStringLiteral("select count(*) from public.\"Answers\" where \"RunId\" = $1::uuid"),
+                         {runId}, &answers, &callError),
+        qPrintable(callError.message));
+    QCOMPARE(answers, QList<QStringList>{{QStringLiteral("50")}});
     QVERIFY(storeAndEnd(s, run, results));
     // Nothing graded or kept on the PC, and no question file appeared.
     QCOMPARE(static_cast<int>(storedRows().size()), localRows);
@@ -251,13 +251,17 @@ void TestQuizRoad::queuedRunSentByTheNextStudent()
     LabServer server;
     QString error;
     QVERIFY2(makeLab(keys, &server, &error), qPrintable(error));
-    cb::db::Connection serverAdmin;
-    QVERIFY2(serverAdmin.connectServer(server.adminLogin(), &error), qPrintable(error));
+    cb::lab::Client serverAdmin(server.adminLogin());
+    cb::lab::CallError callError;
+    QVERIFY2(serverAdmin.connect(&callError), qPrintable(callError.message));
     const auto serverRow = [&serverAdmin](const Student& student) {
-        QSqlQuery q(serverAdmin.database());
-        q.prepare(QStringLiteral("select \"Prav\", \"Ocenka\" from \"Statistics\" where \"FIO\" = ?"));
-        q.addBindValue(student.fullName());
-        return q.exec() && q.next() ? qMakePair(q.value(0).toInt(), q.value(1).toInt()) : qMakePair(-1, -1);
+        QList<QStringList> rows;
+        return serverAdmin.exec(QStringLiteral("select \"Prav\", \"Ocenka\" from public.\"Statistics\" "
+                                               "where \"FIO\" = $1"),
+                                {student.fullName()}, &rows) &&
+                       !rows.isEmpty()
+                   ? qMakePair(rows.at(0).at(0).toInt(), rows.at(0).at(1).toInt())
+                   : qMakePair(-1, -1);
     };
 
     {
