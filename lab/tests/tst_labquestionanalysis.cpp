@@ -1,6 +1,9 @@
+#include "labclient.h"
 #include "labserver.h"
 #include "questionanalysis.h"
+#include "resultsstore.h"
 #include "schema.h"
+#include "serverresultsstore.h"
 #include "statisticsquery.h"
 
 #include <QDir>
@@ -53,22 +56,51 @@ QVariant nullable(int value)
     return value ? QVariant(value) : QVariant(QMetaType::fromType<int>());
 }
 
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error)
+// Runs one insert with its ? values bound; *id gets the new row's id where the database makes one.
+using Insert = std::function<bool(const QString& sql, const QVariantList& values, QVariant* id, QString* error)>;
+
+Insert fileInsert(const db::Connection& connection)
 {
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (q.exec())
+    return [&connection](const QString& sql, const QVariantList& values, QVariant* id, QString* error) {
+        QSqlQuery q(connection.database());
+        q.prepare(sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            *error = sql + QStringLiteral(": ") + q.lastError().text();
+            return false;
+        }
+        if (id)
+            *id = q.lastInsertId();
         return true;
-    *error = sql + QStringLiteral(": ") + q.lastError().text();
-    return false;
+    };
 }
 
-// Stores the fixture through the connection; on a server each run is tied to its answers by a
-// RunId made here, in Base.mdb by its row id.
-bool storeFixture(const db::Connection& connection, QString* error)
+Insert serverInsert(lab::Client& client)
 {
-    QSqlQuery q(connection.database());
+    return [&client](const QString& sql, const QVariantList& values, QVariant*, QString* error) {
+        QString numbered;
+        int n = 0;
+        for (const QChar c : sql)
+            numbered += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(c);
+        QStringList texts;
+        for (const QVariant& v : values)
+            texts << (v.isNull() ? QString()
+                                 : v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString());
+        lab::CallError failure;
+        if (client.exec(numbered, texts, nullptr, &failure))
+            return true;
+        *error = sql + QStringLiteral(": ") + failure.message;
+        return false;
+    };
+}
+
+// Stores the fixture; on a server each run is tied to its answers by a RunId made here, in
+// Base.mdb by its row id.
+bool storeFixture(const Insert& insert, bool server, QString* error)
+{
+    const QString statistics = server ? QStringLiteral("public.\"Statistics\"") : QStringLiteral("\"Statistics\"");
+    const QString answersTable = server ? QStringLiteral("public.\"Answers\"") : QStringLiteral("\"Answers\"");
     for (const FixtureRun& r : kRuns) {
         const QUuid uuid = QUuid::createUuid();
         QVariantList row = {QString::fromUtf8(r.name),
@@ -76,16 +108,17 @@ bool storeFixture(const db::Connection& connection, QString* error)
                             r.prav < 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(50 - r.prav),
                             r.grade, QDate(2026, 3, 1).addDays(r.day - 1)};
         QString columns = QStringLiteral("\"FIO\", \"Prav\", \"NePrav\", \"Ocenka\", \"Data\"");
-        if (connection.isServer()) {
+        if (server) {
             columns += QStringLiteral(", \"RunId\"");
             row << uuid.toString(QUuid::WithoutBraces);
         }
         const QString marks = QStringLiteral("?, ").repeated(row.size() - 1) + QStringLiteral("?");
-        if (!run(q, QStringLiteral("insert into \"Statistics\" (%1) values (%2)").arg(columns, marks), row,
-                 error))
+        QVariant id;
+        if (!insert(QStringLiteral("insert into %1 (%2) values (%3)").arg(statistics, columns, marks), row, &id,
+                    error))
             return false;
-        const QVariant id =
-            connection.isServer() ? QVariant(uuid.toString(QUuid::WithoutBraces)) : q.lastInsertId();
+        if (server)
+            id = uuid.toString(QUuid::WithoutBraces);
         QList<std::array<QVariant, 3>> answers;
         for (int i = 0; r.answers[i]; ++i) {
             const char c = r.answers[i];
@@ -97,10 +130,10 @@ bool storeFixture(const db::Connection& connection, QString* error)
         if (r.extra)
             answers.append({r.extra, 1, 1});
         for (const auto& a : answers) {
-            if (!run(q,
-                     QStringLiteral("insert into \"Answers\" (\"RunId\", \"Question\", \"Choice\", \"Key\") "
-                                    "values (?, ?, ?, ?)"),
-                     {id, a[0], a[1], a[2]}, error))
+            if (!insert(QStringLiteral("insert into %1 (\"RunId\", \"Question\", \"Choice\", \"Key\") "
+                                       "values (?, ?, ?, ?)")
+                            .arg(answersTable),
+                        {id, a[0], a[1], a[2]}, nullptr, error))
                 return false;
         }
     }
@@ -127,13 +160,13 @@ private slots:
     void initTestCase();
     void sameFiguresAsTheFile_data();
     void sameFiguresAsTheFile();
-    void refusedConditionLeavesTheConnectionUsable();
+    void failedReadLeavesTheConnectionUsable();
 
 private:
     LabServer m_server;
     QTemporaryDir m_dir;
     db::Connection m_file;
-    db::Connection m_reading;
+    QString m_base;
 };
 
 void LabQuestionAnalysisTest::initTestCase()
@@ -141,16 +174,12 @@ void LabQuestionAnalysisTest::initTestCase()
     LAB_SERVER_OR_SKIP();
     QString error;
     QVERIFY2(m_server.create(&error), qPrintable(error));
-    const QString base = m_dir.filePath(QStringLiteral("Base.mdb"));
-    QVERIFY2(schema::ensureResultsDatabase(base, &error), qPrintable(error));
-    QVERIFY2(m_file.connect(base, &error), qPrintable(error));
-    QVERIFY2(storeFixture(m_file, &error), qPrintable(error));
-    {
-        db::Connection admin;
-        QVERIFY2(admin.connectServer(m_server.adminLogin(), &error), qPrintable(error));
-        QVERIFY2(storeFixture(admin, &error), qPrintable(error));
-    }
-    QVERIFY2(m_reading.connectServer(m_server.readLogin(), &error), qPrintable(error));
+    m_base = m_dir.filePath(QStringLiteral("Base.mdb"));
+    QVERIFY2(schema::ensureResultsDatabase(m_base, &error), qPrintable(error));
+    QVERIFY2(m_file.connect(m_base, &error), qPrintable(error));
+    QVERIFY2(storeFixture(fileInsert(m_file), false, &error), qPrintable(error));
+    lab::Client admin(m_server.adminLogin());
+    QVERIFY2(storeFixture(serverInsert(admin), true, &error), qPrintable(error));
 }
 
 void LabQuestionAnalysisTest::sameFiguresAsTheFile_data()
@@ -164,14 +193,16 @@ void LabQuestionAnalysisTest::sameFiguresAsTheFile_data()
     march.to = QDate(2026, 3, 21);
     // Jon's Prav reads as 0; Kim (Prav 70), Lea (an unasked question only) and Old are left out.
     QTest::newRow("every run") << RunSelection{} << 10;
-    QTest::newRow("grade 4") << grade4.selection() << 3;
-    QTest::newRow("dates from and to") << march.selection() << 5;
-    QTest::newRow("a name with a quote") << named(QStringLiteral("o'n")).selection() << 1;
-    QTest::newRow("a name with %") << named(QStringLiteral("0%")).selection() << 1;
-    QTest::newRow("rows up to the ninth, name with e")
-        << (rowsUpTo(9) && named(QStringLiteral("e")).selection()) << 2;
-    QTest::newRow("by Prav, two runs tied") << RunSelection{QStringLiteral("\"Prav\" = ?"), {30}} << 2;
-    QTest::newRow("nothing") << named(QStringLiteral("zzz")).selection() << 0;
+    StatisticsFilter tenth;
+    tenth.from = QDate(2026, 3, 10);
+    tenth.to = QDate(2026, 3, 10);
+    QTest::newRow("grade 4") << RunSelection{grade4, {}} << 3;
+    QTest::newRow("dates from and to") << RunSelection{march, {}} << 5;
+    QTest::newRow("a name with a quote") << RunSelection{named(QStringLiteral("o'n")), {}} << 1;
+    QTest::newRow("a name with %") << RunSelection{named(QStringLiteral("0%")), {}} << 1;
+    QTest::newRow("rows up to the ninth, name with e") << RunSelection{named(QStringLiteral("e")), 9} << 2;
+    QTest::newRow("one day, two runs tied by Prav") << RunSelection{tenth, {}} << 2;
+    QTest::newRow("nothing") << RunSelection{named(QStringLiteral("zzz")), {}} << 0;
 }
 
 void LabQuestionAnalysisTest::sameFiguresAsTheFile()
@@ -181,8 +212,9 @@ void LabQuestionAnalysisTest::sameFiguresAsTheFile()
     QuestionAnalysis file;
     QuestionAnalysis server;
     QString error;
-    QVERIFY2(analyseQuestions(m_file, selection, &file, &error), qPrintable(error));
-    QVERIFY2(analyseQuestions(m_reading, selection, &server, &error), qPrintable(error));
+    QVERIFY2(analyseQuestions(ResultsPlace{m_base, {}}, selection, &file, &error), qPrintable(error));
+    QVERIFY2(analyseQuestions(ResultsPlace{QString(), m_server.readLogin()}, selection, &server, &error),
+             qPrintable(error));
     QCOMPARE(file.runs, runs);
     QCOMPARE(server.runs, file.runs);
     QCOMPARE(server.bestGroup, file.bestGroup);
@@ -204,16 +236,24 @@ void LabQuestionAnalysisTest::sameFiguresAsTheFile()
     }
 }
 
-void LabQuestionAnalysisTest::refusedConditionLeavesTheConnectionUsable()
+void LabQuestionAnalysisTest::failedReadLeavesTheConnectionUsable()
 {
+    ServerResultsStore store(m_server.readLogin());
     QuestionAnalysis a;
     a.runs = 99;
     QString error;
-    QVERIFY(!analyseQuestions(m_reading, {QStringLiteral("\"Nothing\" = ?"), {1}}, &a, &error));
+    const QString revoke =
+        QStringLiteral("revoke select on public.\"Answers\" from \"%1\"").arg(m_server.readRole);
+    const QString grant = QStringLiteral("grant select on public.\"Answers\" to \"%1\"").arg(m_server.readRole);
+    QVERIFY2(m_server.psql(revoke, &error), qPrintable(error));
+    const bool analysed = store.analyse({}, &a, &error);
+    QString granted;
+    QVERIFY2(m_server.psql(grant, &granted), qPrintable(granted));
+    QVERIFY(!analysed);
     QVERIFY2(error.contains(m_server.settings().serverName()), qPrintable(error));
     QCOMPARE(a.runs, 99); // left as it was
-    // The failed read's transaction is over: the next analysis reads as before.
-    QVERIFY2(analyseQuestions(m_reading, {}, &a, &error), qPrintable(error));
+    // The failed read's transaction is over: the next analysis on the same connection reads as before.
+    QVERIFY2(store.analyse({}, &a, &error), qPrintable(error));
     QCOMPARE(a.runs, 10);
 }
 

@@ -92,9 +92,10 @@ void LabStatisticsTest::gridReadsTheServer()
         QCOMPARE(rows.value(0).value(0), QStringLiteral("%1s").arg(db::kServerStatementTimeout));
     }
     StatisticsModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY2(cbtest::loadModel(model, serverPlace(m_server.readLogin()), &error), qPrintable(error));
     QCOMPARE(model.rowCount(), StatisticsModel::pageSize);
+    // (The tester fetches as a view would: made after the first page, so that it is one page.)
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(cbtest::fetchUpTo(model, kBulk + 10));
     QCOMPARE(model.rowCount(), 3 + kBulk);
     // The table's own order: the stored results first, as they came.

@@ -5,7 +5,6 @@
 #include "questionanalysiswindow.h"
 #include "resultstore.h"
 #include "schema.h"
-#include "serverdeadline.h"
 #include "statisticsmodel.h"
 #include "statisticswindow.h"
 #include "windowflow.h"
@@ -16,8 +15,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -76,6 +77,7 @@ private slots:
     void questionAnalysisReadsTheServer();
     void stoppedServerEndsInAMessage_data();
     void stoppedServerEndsInAMessage();
+    void closesAtOnceWhileAReadWaits();
 
 private:
     void activate(StatisticsWindow* window);
@@ -274,7 +276,7 @@ void LabStatisticsWindowTest::stoppedServerEndsInAMessage()
     QVERIFY2(stopped.stop(&error), qPrintable(error));
     // The first read waits at most for the deadline; a read on the cut connection, or a new
     // connection, fails within the connection's own time-out.
-    const qint64 bound = (db::kServerCallDeadline + db::kServerConnectTimeout + 10) * 1000;
+    const qint64 bound = (db::kServerStatementTimeout + 2 + db::kServerConnectTimeout + 10) * 1000;
     QElapsedTimer clock;
     clock.start();
     if (read == QLatin1String("connect"))
@@ -306,6 +308,62 @@ void LabStatisticsWindowTest::stoppedServerEndsInAMessage()
     window.setFilter({});
     activate(&window);
     QTRY_VERIFY_WITH_TIMEOUT(window.model()->rowCount() >= 2, 30000);
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+}
+
+namespace {
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+// While a read waits for a server that answers nothing, the window goes on: it paints, keeps the
+// rows it has, says that it waits for the server, and closes at once.
+void LabStatisticsWindowTest::closesAtOnceWhileAReadWaits()
+{
+    PasswordAnswerer answerer({m_server.readPassword});
+    cbtest::MessageBoxWatcher boxes;
+    auto window = std::make_unique<StatisticsWindow>(*m_anchors);
+    activate(window.get());
+    QTRY_VERIFY(window->model()->rowCount() >= 2);
+    const int rows = window->model()->rowCount();
+
+    StoppedServer stopped;
+    QString error;
+    QVERIFY2(stopped.stop(&error), qPrintable(error));
+    StatisticsFilter filter;
+    filter.name = QStringLiteral("Дана");
+    window->setFilter(filter);
+    QVERIFY(window->model()->isWaiting());
+    auto* label = window->findChild<QLabel*>(QStringLiteral("WaitingLabel"));
+    QVERIFY(label);
+    QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 3000);
+    QVERIFY2(label->text().contains(m_server.settings().serverName()), qPrintable(label->text()));
+    QCOMPARE(window->model()->rowCount(), rows);
+    // It paints meanwhile.
+    PaintCounter counter;
+    window->grid()->viewport()->installEventFilter(&counter);
+    window->grid()->viewport()->update();
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 1000);
+    QVERIFY(window->model()->isWaiting());
+
+    QElapsedTimer clock;
+    clock.start();
+    window->close();
+    window.reset();
+    const qint64 closing = clock.elapsed();
+    QVERIFY2(closing < 200, qPrintable(QString::number(closing)));
     QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
 }
 
