@@ -384,13 +384,14 @@ bool Client::exec(const QString& sql, const QStringList& params, QList<QStringLi
 struct Client::Row
 {
     PGresult* result = nullptr;
+    int index = 0; // the row of the result that is current
     explicit Row(PGresult* r)
         : result(r)
     {}
     ~Row() { PQclear(result); }
 };
 
-bool Client::startRows(const QString& sql, const QStringList& params, CallError* error)
+bool Client::startRows(const QString& sql, const QStringList& params, CallError* error, RowMode mode)
 {
     m_row.reset();
     if (m_reading)
@@ -400,7 +401,7 @@ bool Client::startRows(const QString& sql, const QStringList& params, CallError*
     const QDeadlineTimer deadline(m_statementMs + 2000);
     if (!send(sql, params, deadline, error))
         return false;
-    if (!PQsetSingleRowMode(m_conn->pg))
+    if (mode == RowMode::OneAtATime && !PQsetSingleRowMode(m_conn->pg))
         return broken(error);
     m_reading = true;
     return true;
@@ -408,6 +409,10 @@ bool Client::startRows(const QString& sql, const QStringList& params, CallError*
 
 Client::RowStep Client::nextRow(CallError* error)
 {
+    if (m_row && m_row->index + 1 < PQntuples(m_row->result)) {
+        ++m_row->index;
+        return RowStep::Row;
+    }
     m_row.reset();
     if (!m_reading || !m_conn) {
         fail(error, Outcome::Refused, msg::text(msg::Id::LabServerRefusedCall).arg(m_login.serverName()));
@@ -433,7 +438,7 @@ Client::RowStep Client::nextRow(CallError* error)
         if (!result)
             break;
         const ExecStatusType status = PQresultStatus(result);
-        if (status == PGRES_SINGLE_TUPLE && ok) {
+        if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && ok && PQntuples(result) > 0) {
             m_row = std::make_unique<Row>(result);
             return RowStep::Row;
         }
@@ -461,7 +466,7 @@ int Client::fieldCount() const
 
 bool Client::isNull(int field) const
 {
-    return !m_row || PQgetisnull(m_row->result, 0, field);
+    return !m_row || PQgetisnull(m_row->result, m_row->index, field);
 }
 
 const char* Client::text(int field, int* bytes) const
@@ -472,8 +477,8 @@ const char* Client::text(int field, int* bytes) const
         return "";
     }
     if (bytes)
-        *bytes = PQgetlength(m_row->result, 0, field);
-    return PQgetvalue(m_row->result, 0, field);
+        *bytes = PQgetlength(m_row->result, m_row->index, field);
+    return PQgetvalue(m_row->result, m_row->index, field);
 }
 
 namespace {

@@ -103,13 +103,16 @@ public:
     bool exec(const QString& sql, const QStringList& params, QList<QStringList>* rows = nullptr,
               CallError* error = nullptr);
 
-    // A reading whose rows come one at a time as the server sends them (libpq's single-row mode),
-    // so that no more than one row is held however many there are. Each wait for a row ends at
-    // the statement's deadline counted from the row before, or when the stop test says so.
-    // Until nextRow() gives Done or Failed no other call may be made on this client; a reading
-    // given up before its end is ended by disconnect().
+    // A reading whose rows are stepped through one at a time. OneAtATime: they come as the server
+    // sends them (libpq's single-row mode), so that no more than one row is held however many
+    // there are; Together: the whole result comes at once, which is quicker for a few rows (a
+    // page). Each wait ends at the statement's deadline counted from the row before, or when the
+    // stop test says so. Until nextRow() gives Done or Failed no other call may be made on this
+    // client; a reading given up before its end is ended by disconnect().
     enum class RowStep { Row, Done, Failed };
-    bool startRows(const QString& sql, const QStringList& params, CallError* error = nullptr);
+    enum class RowMode { OneAtATime, Together };
+    bool startRows(const QString& sql, const QStringList& params, CallError* error = nullptr,
+                   RowMode mode = RowMode::OneAtATime);
     RowStep nextRow(CallError* error = nullptr);
     // The current row's fields: raw text as the server gives it (NUL-terminated, valid until the
     // next step), or as a typed value (whole numbers, reals, booleans, dates and timestamps as

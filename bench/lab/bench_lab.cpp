@@ -199,17 +199,26 @@ struct GridTimes
     double allPages = 0;
 };
 
-GridTimes openGrid(const db::Connection& connection)
+// Waits, turning the event loop, until the model waits for nothing.
+void waitForModel(StatisticsModel& model)
 {
-    StatisticsModel model;
+    while (model.isWaiting())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// The grid read again (over the connection it holds already), to its first page and to its end.
+GridTimes openGrid(StatisticsModel& model, const ResultsPlace& place)
+{
+    QObject::connect(&model, &StatisticsModel::readingFailed, &model,
+                     [](const QString& error) { std::fprintf(stderr, "grid: %s\n", qPrintable(error)); });
     QElapsedTimer t;
     t.start();
-    QString error;
-    if (!model.reload(connection, &error))
-        std::fprintf(stderr, "grid: %s\n", qPrintable(error));
+    model.reload(place);
+    waitForModel(model);
     GridTimes times;
     times.firstPage = t.nsecsElapsed() / 1e6;
     model.fetchUpTo(kRows);
+    waitForModel(model);
     times.allPages = t.nsecsElapsed() / 1e6;
     if (model.rowCount() != kRows)
         std::fprintf(stderr, "grid: %d rows\n", model.rowCount());
@@ -379,15 +388,18 @@ int main(int argc, char* argv[])
         }
     }
 
-    db::Connection reader;
-    if (!reader.connectServer(server.readLogin(), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
+    const ResultsPlace serverPlace{QString(), server.readLogin()};
+    const ResultsPlace filePlace{file, {}};
+    // Each model keeps its connection from one reading to the next, as the window does: the first
+    // reading (which connects) is not counted.
+    StatisticsModel serverGrid;
+    StatisticsModel fileGrid;
+    openGrid(serverGrid, serverPlace);
+    openGrid(fileGrid, filePlace);
     std::vector<double> serverFirst, serverAll, fileFirst, fileAll;
     for (int r = 0; r < runs; ++r) {
-        const GridTimes s = openGrid(reader);
-        const GridTimes f = openGrid(local);
+        const GridTimes s = openGrid(serverGrid, serverPlace);
+        const GridTimes f = openGrid(fileGrid, filePlace);
         serverFirst.push_back(s.firstPage);
         serverAll.push_back(s.allPages);
         fileFirst.push_back(f.firstPage);
@@ -406,7 +418,7 @@ int main(int argc, char* argv[])
         const QString a = dir.filePath(QStringLiteral("server%1.xlsx").arg(r));
         QElapsedTimer t;
         t.start();
-        if (!StatisticsExport::writeRows(server.readLogin(), {}, std::nullopt, a, &error, &summary) ||
+        if (!StatisticsExport::writeRows(serverPlace, {}, std::nullopt, a, &error, &summary) ||
             summary.rows != kRows)
             std::fprintf(stderr, "server export: %s\n", qPrintable(error));
         serverExport.push_back(t.nsecsElapsed() / 1e6);

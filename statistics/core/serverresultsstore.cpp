@@ -131,16 +131,22 @@ bool ServerResultsStore::open(QString* error)
 {
     m_failure = StoreFailure::None;
     lab::CallError failure;
-    // The rows there now are the ones a reading covers; a lab's server marks runs submitted late.
     QList<QStringList> rows;
-    if (!m_client->exec(QStringLiteral("select coalesce(max(rowid), 0), exists (select 1 from "
-                                       "information_schema.columns where table_schema = 'public' and "
-                                       "table_name = 'Statistics' and column_name = 'Late') from %1")
-                            .arg(kStatistics),
-                        {}, &rows, &failure))
+    // A lab's server marks runs submitted late (asked once: the column stays as it is).
+    if (!m_lateKnown) {
+        if (!m_client->exec(QStringLiteral("select exists (select 1 from pg_catalog.pg_attribute where "
+                                           "attrelid = to_regclass('public.\"Statistics\"') and "
+                                           "attname = 'Late' and not attisdropped)"),
+                            {}, &rows, &failure))
+            return callFailed(failure, error);
+        m_hasLate = rows.value(0).value(0) == QLatin1String("t");
+        m_lateKnown = true;
+    }
+    // The rows there now are the ones a reading covers.
+    if (!m_client->exec(QStringLiteral("select coalesce(max(rowid), 0) from %1").arg(kStatistics), {}, &rows,
+                        &failure))
         return callFailed(failure, error);
     m_lastKey = rows.value(0).value(0).toLongLong();
-    m_hasLate = rows.value(0).value(1) == QLatin1String("t");
     return true;
 }
 
@@ -159,7 +165,8 @@ bool ServerResultsStore::readPage(const RunSelection& rows, const StatisticsOrde
                                        m_hasLate ? QStringLiteral(", \"Late\"") : QString(), kStatistics,
                                        where.text, store::orderBy(order));
     lab::CallError failure;
-    if (!m_client->startRows(store::numbered(statement), store::textValues(where.values), &failure))
+    if (!m_client->startRows(store::numbered(statement), store::textValues(where.values), &failure,
+                             lab::Client::RowMode::Together))
         return callFailed(failure, error);
     ResultsPage read;
     read.next = position;

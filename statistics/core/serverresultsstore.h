@@ -31,6 +31,7 @@ private:
     std::unique_ptr<lab::Client> m_client;
     qint64 m_lastKey = 0; // the highest row key at open()
     bool m_hasLate = false;
+    bool m_lateKnown = false;
 };
 
 } // namespace cb
