@@ -87,7 +87,6 @@ void StatisticsModel::readAgain()
 
 void StatisticsModel::onBegun(quint64, const RunSelection& covered, const ResultsPage& page)
 {
-    m_beginning = false;
     beginResetModel();
     m_rows = page.rows;
     m_covered = covered;
@@ -95,6 +94,8 @@ void StatisticsModel::onBegun(quint64, const RunSelection& covered, const Result
     m_atEnd = page.atEnd;
     m_loaded = true;
     endResetModel();
+    // Views ask for more while they take in the rows: one page at a time, so not before they are in.
+    m_beginning = false;
     setWaiting(m_pageAsked || m_counting);
     emit readingBegun();
     emit rowsArrived();
@@ -104,9 +105,9 @@ void StatisticsModel::onBegun(quint64, const RunSelection& covered, const Result
 
 void StatisticsModel::onPageRead(quint64, const ResultsPage& page)
 {
+    appendPage(page);
     m_pageAsked = false;
     setWaiting(m_beginning || m_counting);
-    appendPage(page);
     emit rowsArrived();
     fetchWanted();
 }
