@@ -96,20 +96,21 @@ void StatisticsModel::onBegun(quint64, const RunSelection& covered, const Result
     endResetModel();
     // Views ask for more while they take in the rows: one page at a time, so not before they are in.
     m_beginning = false;
-    setWaiting(m_pageAsked || m_counting);
     emit readingBegun();
     emit rowsArrived();
     emit shownRowsChanged();
     fetchWanted();
+    // Once the rows are taken in: what they asked for keeps the model waiting without a break.
+    setWaiting(m_beginning || m_pageAsked || m_counting);
 }
 
 void StatisticsModel::onPageRead(quint64, const ResultsPage& page)
 {
     appendPage(page);
     m_pageAsked = false;
-    setWaiting(m_beginning || m_counting);
     emit rowsArrived();
     fetchWanted();
+    setWaiting(m_beginning || m_pageAsked || m_counting);
 }
 
 void StatisticsModel::appendPage(const ResultsPage& page)

@@ -122,7 +122,13 @@ void StatisticsModelTest::pagesFollowTheTableOrder()
     QVERIFY(model.isWaiting());
     QVERIFY(cbtest::waitForModel(model));
     QCOMPARE(model.rowCount(), qMin(rows, 2 * StatisticsModel::pageSize));
+    // The pages on to a far row are one wait, without a break between them.
+    const bool more = model.canFetchMore();
+    QSignalSpy waiting(&model, &StatisticsModel::waitingChanged);
     QVERIFY(cbtest::fetchUpTo(model, rows + 10));
+    QCOMPARE(waiting.count(), more ? 2 : 0);
+    if (waiting.count() == 2)
+        QVERIFY(waiting.at(0).at(0).toBool() && !waiting.at(1).at(0).toBool());
     QCOMPARE(model.rowCount(), rows);
     QVERIFY(!model.canFetchMore());
 
