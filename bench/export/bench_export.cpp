@@ -152,11 +152,12 @@ bool measure(qint64 rows, int runs)
         cb::StatisticsModel model;
         QEventLoop loop;
         QObject::connect(&model, &cb::StatisticsModel::readingBegun, &loop, &QEventLoop::quit);
-        QObject::connect(&model, &cb::StatisticsModel::readingFailed, &loop, [&](const QString& message, bool) {
-            failed = true;
-            error = message;
-            loop.quit();
-        });
+        QObject::connect(&model, &cb::StatisticsModel::readingFailed, &loop,
+                         [&](const QString& message, bool) {
+                             failed = true;
+                             error = message;
+                             loop.quit();
+                         });
         QElapsedTimer gridTimer;
         gridTimer.start();
         model.reload(cb::ResultsPlace{database, {}});

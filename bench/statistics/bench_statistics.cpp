@@ -184,7 +184,8 @@ int main(int argc, char* argv[])
         cb::StatisticsModel model;
         model.setFilter(c.filter);
         model.setOrder(c.order);
-        if (!await(model, [&] { model.reload(place); }, &cb::StatisticsModel::readingBegun, &error)) {
+        if (!await(
+                model, [&] { model.reload(place); }, &cb::StatisticsModel::readingBegun, &error)) {
             std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(error));
             return 1;
         }
@@ -193,7 +194,8 @@ int main(int argc, char* argv[])
         QElapsedTimer timer;
         timer.start();
         if (model.canFetchMore() &&
-            !await(model, [&] { model.fetchMore(); }, &cb::StatisticsModel::rowsArrived, &error)) {
+            !await(
+                model, [&] { model.fetchMore(); }, &cb::StatisticsModel::rowsArrived, &error)) {
             std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(error));
             return 1;
         }

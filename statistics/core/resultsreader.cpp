@@ -12,7 +12,8 @@ ResultsReader::ResultsReader(QObject* parent)
     m_thread->setObjectName(QStringLiteral("results reader"));
     m_worker->moveToThread(m_thread);
     // The store's connections belong to the thread: they are closed there, as it ends.
-    connect(m_thread, &QThread::finished, m_worker, [this] { m_store.reset(); }, Qt::DirectConnection);
+    connect(
+        m_thread, &QThread::finished, m_worker, [this] { m_store.reset(); }, Qt::DirectConnection);
     m_thread->start();
 }
 

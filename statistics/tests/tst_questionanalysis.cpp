@@ -35,8 +35,8 @@ struct FixtureRun
 // Grade 5 for Prav from 30, 3 for the tied runs, 2 below; Ann and Fay stored a day later.
 const FixtureRun kRuns[] = {
     {"Old", 50, 5, 4, ""}, // stored before answers were kept
-    {"Ann", 40, 5, 5, "ABCA"},    {"Bob", 35, 5, 4, "ACC."}, {"Cid", 30, 5, 4, "A-D."},
-    {"Dan", 20, 3, 4, "BB-."},    {"Eve", 20, 3, 4, "CCD."}, {"Fay", 10, 2, 5, "A-E."},
+    {"Ann", 40, 5, 5, "ABCA"}, {"Bob", 35, 5, 4, "ACC."}, {"Cid", 30, 5, 4, "A-D."},
+    {"Dan", 20, 3, 4, "BB-."}, {"Eve", 20, 3, 4, "CCD."}, {"Fay", 10, 2, 5, "A-E."},
     {"O'Hara %", 5, 2, 4, ""}, // no answers either
 };
 const int kKeys[] = {1, 2, 3, 0};
