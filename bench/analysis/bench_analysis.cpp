@@ -7,6 +7,7 @@
 
 #include "database.h"
 #include "questionanalysis.h"
+#include "resultsstore.h"
 #include "schema.h"
 
 #include <QCoreApplication>
@@ -93,11 +94,17 @@ int main(int argc, char* argv[])
         const char* name;
         cb::RunSelection selection;
     };
+    cb::StatisticsFilter grade;
+    grade.grade = 3;
+    // Names run from "Student 0" to "Student 29": no other contains this one.
+    cb::StatisticsFilter name;
+    name.name = QStringLiteral("Student 7");
     const Case cases[] = {
         {"all runs", {}},
-        {"grade 3", {QStringLiteral("Ocenka = ?"), {3}}},
-        {"one name", {QStringLiteral("FIO = ?"), {QStringLiteral("Student 7")}}},
+        {"grade 3", cb::RunSelection{grade, {}}},
+        {"one name", cb::RunSelection{name, {}}},
     };
+    const cb::ResultsPlace place{path, {}};
     for (const Case& c : cases) {
         std::vector<qint64> times;
         std::vector<qint64> cpu;
@@ -105,7 +112,7 @@ int main(int argc, char* argv[])
         for (int i = 0; i < repeats; ++i) {
             timer.restart();
             const qint64 cpuStart = cpuMilliseconds();
-            if (!cb::analyseQuestions(connection, c.selection, &analysis, &error)) {
+            if (!cb::analyseQuestions(place, c.selection, &analysis, &error)) {
                 std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(error));
                 return 1;
             }

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -143,18 +144,25 @@ bool measure(qint64 rows, int runs)
         return false;
     std::fprintf(stderr, "generated %lld rows in %lld ms\n", static_cast<long long>(rows),
                  static_cast<long long>(timer.elapsed()));
-    // The grid's model: reading the table for the grid fetches only the first rows.
+    // The grid's model: reading the table for the grid fetches only the first rows, from the
+    // request to the first page's arrival.
     {
-        cb::db::Connection connection;
         QString error;
-        if (!connection.connect(database, &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return false;
-        }
+        bool failed = false;
         cb::StatisticsModel model;
+        QEventLoop loop;
+        QObject::connect(&model, &cb::StatisticsModel::readingBegun, &loop, &QEventLoop::quit);
+        QObject::connect(&model, &cb::StatisticsModel::readingFailed, &loop,
+                         [&](const QString& message, bool) {
+                             failed = true;
+                             error = message;
+                             loop.quit();
+                         });
         QElapsedTimer gridTimer;
         gridTimer.start();
-        if (!model.reload(connection, &error)) {
+        model.reload(cb::ResultsPlace{database, {}});
+        loop.exec();
+        if (failed) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return false;
         }

@@ -7,17 +7,21 @@
 // Goal: the first page under 300 ms.
 
 #include "database.h"
+#include "fileresultsstore.h"
 #include "schema.h"
 #include "statisticsmodel.h"
 #include "statisticsquery.h"
+#include "storesql.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -53,6 +57,39 @@ bool generate(const cb::db::Connection& connection, int rows)
         }
     }
     return true;
+}
+
+// Asks the model (request) and turns the event loop until it answers with the signal; false with
+// *error when a reading or a page failed instead.
+template <typename Signal>
+bool await(cb::StatisticsModel& model, const std::function<void()>& request, Signal answered, QString* error)
+{
+    QEventLoop loop;
+    bool ok = true;
+    const auto fail = [&](const QString& message) {
+        ok = false;
+        *error = message;
+        loop.quit();
+    };
+    QObject::connect(&model, answered, &loop, &QEventLoop::quit);
+    QObject::connect(&model, &cb::StatisticsModel::readingFailed, &loop,
+                     [&](const QString& message, bool) { fail(message); });
+    QObject::connect(&model, &cb::StatisticsModel::fetchFailed, &loop, fail);
+    request();
+    loop.exec();
+    return ok;
+}
+
+// Turns the event loop until the model waits for nothing.
+void settle(cb::StatisticsModel& model)
+{
+    QEventLoop loop;
+    QObject::connect(&model, &cb::StatisticsModel::waitingChanged, &loop, [&loop](bool waiting) {
+        if (!waiting)
+            loop.quit();
+    });
+    if (model.isWaiting())
+        loop.exec();
 }
 
 qint64 median(std::vector<qint64> v)
@@ -106,6 +143,13 @@ int main(int argc, char* argv[])
         {"one year, sort FIO", dates, {cb::StatisticsModel::FIO, false}},
         {"all filters, sort Prav", all, {cb::StatisticsModel::Prav, true}},
     };
+    const cb::ResultsPlace place{path, {}};
+    // The chart's counts as the model's reader takes them, from a store opened once.
+    cb::FileResultsStore store(path);
+    if (!store.open(&error)) {
+        std::fprintf(stderr, "cannot open the results: %s\n", qPrintable(error));
+        return 1;
+    }
     std::printf("%d rows\n", rows);
     std::printf("%-24s %8s %12s %12s %12s\n", "case", "shown", "first page", "grades", "middle page");
     for (const Case& c : cases) {
@@ -115,16 +159,22 @@ int main(int argc, char* argv[])
             cb::StatisticsModel model;
             QElapsedTimer timer;
             timer.start();
-            model.setFilter(c.filter);
-            model.setOrder(c.order);
-            if (!model.reload(connection, &error)) {
+            const bool read = await(
+                model,
+                [&] {
+                    model.setFilter(c.filter);
+                    model.setOrder(c.order);
+                    model.reload(place);
+                },
+                &cb::StatisticsModel::readingBegun, &error);
+            if (!read) {
                 std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(error));
                 return 1;
             }
             first.push_back(timer.elapsed());
             timer.restart();
             cb::GradeCounts counts;
-            if (!cb::countGrades(connection, model.shownSelection(), &counts, &error)) {
+            if (!store.countGrades(model.shownSelection(), &counts, &error)) {
                 std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(error));
                 return 1;
             }
@@ -134,11 +184,21 @@ int main(int argc, char* argv[])
         cb::StatisticsModel model;
         model.setFilter(c.filter);
         model.setOrder(c.order);
-        model.reload(connection);
+        if (!await(
+                model, [&] { model.reload(place); }, &cb::StatisticsModel::readingBegun, &error)) {
+            std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(error));
+            return 1;
+        }
         model.fetchUpTo(int(shown / 2) - 1);
+        settle(model);
         QElapsedTimer timer;
         timer.start();
-        model.fetchMore();
+        if (model.canFetchMore() &&
+            !await(
+                model, [&] { model.fetchMore(); }, &cb::StatisticsModel::rowsArrived, &error)) {
+            std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(error));
+            return 1;
+        }
         const qint64 middle = timer.elapsed();
         const qint64 m = median(first);
         std::printf("%-24s %8lld %9lld ms %9lld ms %9lld ms%s\n", c.name, shown, m, median(grades), middle,
@@ -149,9 +209,9 @@ int main(int argc, char* argv[])
     QSqlQuery q(connection.database());
     QElapsedTimer timer;
     timer.start();
-    q.exec(QStringLiteral(
-               "select %1 from \"Statistics\" order by \"FIO\" asc nulls first, %2 asc limit %3 offset %4")
-               .arg(cb::schema::statisticsSelectList(), cb::statisticsRowKey())
+    q.exec(QStringLiteral("select %1 from \"Statistics\"%2 limit %3 offset %4")
+               .arg(cb::schema::statisticsSelectList(),
+                    cb::store::orderBy(cb::StatisticsOrder{cb::StatisticsModel::FIO, false}))
                .arg(cb::StatisticsModel::pageSize)
                .arg(rows / 2));
     while (q.next()) {

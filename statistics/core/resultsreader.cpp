@@ -11,6 +11,9 @@ ResultsReader::ResultsReader(QObject* parent)
 {
     m_thread->setObjectName(QStringLiteral("results reader"));
     m_worker->moveToThread(m_thread);
+    // The store's connections belong to the thread: they are closed there, as it ends.
+    connect(
+        m_thread, &QThread::finished, m_worker, [this] { m_store.reset(); }, Qt::DirectConnection);
     m_thread->start();
 }
 
@@ -21,7 +24,6 @@ ResultsReader::~ResultsReader()
     m_thread->quit();
     m_thread->wait();
     delete m_worker;
-    m_store.reset();
 }
 
 void ResultsReader::post(std::function<void(quint64)> work)

@@ -87,7 +87,6 @@ void StatisticsModel::readAgain()
 
 void StatisticsModel::onBegun(quint64, const RunSelection& covered, const ResultsPage& page)
 {
-    m_beginning = false;
     beginResetModel();
     m_rows = page.rows;
     m_covered = covered;
@@ -95,20 +94,23 @@ void StatisticsModel::onBegun(quint64, const RunSelection& covered, const Result
     m_atEnd = page.atEnd;
     m_loaded = true;
     endResetModel();
-    setWaiting(m_pageAsked || m_counting);
+    // Views ask for more while they take in the rows: one page at a time, so not before they are in.
+    m_beginning = false;
     emit readingBegun();
     emit rowsArrived();
     emit shownRowsChanged();
     fetchWanted();
+    // Once the rows are taken in: what they asked for keeps the model waiting without a break.
+    setWaiting(m_beginning || m_pageAsked || m_counting);
 }
 
 void StatisticsModel::onPageRead(quint64, const ResultsPage& page)
 {
-    m_pageAsked = false;
-    setWaiting(m_beginning || m_counting);
     appendPage(page);
+    m_pageAsked = false;
     emit rowsArrived();
     fetchWanted();
+    setWaiting(m_beginning || m_pageAsked || m_counting);
 }
 
 void StatisticsModel::appendPage(const ResultsPage& page)

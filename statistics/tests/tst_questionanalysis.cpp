@@ -1,5 +1,9 @@
 #include "questionanalysis.h"
+#include "resultsstore.h"
 #include "schema.h"
+
+#include <QDate>
+#include <QFileInfo>
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -14,22 +18,26 @@ using cb::RunSelection;
 
 namespace {
 
-// One run of the fixture: its name, Prav and its answers to questions 1 to 4 as letters, '-' for
-// no choice and '.' for no answer row at all.
+// One run of the fixture: its name, Prav, grade, day in May 2026 and its answers to questions 1
+// to 4 as letters, '-' for no choice and '.' for no answer row at all.
 struct FixtureRun
 {
     const char* name;
     int prav;
+    int grade;
+    int day;
     const char* answers;
 };
 
 // Keys: 1 A, 2 B, 3 C; question 4's key line named no choice (NULL).
 // Best group (27 % of 6 runs is 2): Ann 40, Bob 35. Worst group: Fay 10 and the two runs tied at 20,
 // Dan and Eve, both taken in.
+// Grade 5 for Prav from 30, 3 for the tied runs, 2 below; Ann and Fay stored a day later.
 const FixtureRun kRuns[] = {
-    {"Old", 50, ""}, // stored before answers were kept
-    {"Ann", 40, "ABCA"}, {"Bob", 35, "ACC."}, {"Cid", 30, "A-D."}, {"Dan", 20, "BB-."},
-    {"Eve", 20, "CCD."}, {"Fay", 10, "A-E."}, {"O'Hara %", 5, ""}, // no answers either
+    {"Old", 50, 5, 4, ""}, // stored before answers were kept
+    {"Ann", 40, 5, 5, "ABCA"}, {"Bob", 35, 5, 4, "ACC."}, {"Cid", 30, 5, 4, "A-D."},
+    {"Dan", 20, 3, 4, "BB-."}, {"Eve", 20, 3, 4, "CCD."}, {"Fay", 10, 2, 5, "A-E."},
+    {"O'Hara %", 5, 2, 4, ""}, // no answers either
 };
 const int kKeys[] = {1, 2, 3, 0};
 
@@ -54,11 +62,16 @@ class TestQuestionAnalysis : public QObject
         return true;
     }
 
+    static cb::ResultsPlace place(const QTemporaryDir& dir)
+    {
+        return cb::ResultsPlace{dir.filePath(QStringLiteral("Base.mdb")), {}};
+    }
+
     QuestionAnalysis analyse(const RunSelection& selection)
     {
         QuestionAnalysis analysis;
         QString error;
-        const bool ok = cb::analyseQuestions(m_connection, selection, &analysis, &error);
+        const bool ok = cb::analyseQuestions(place(m_dir), selection, &analysis, &error);
         if (!ok)
             qWarning("%s", qPrintable(error));
         return analysis;
@@ -104,8 +117,9 @@ private slots:
         for (const FixtureRun& r : kRuns) {
             QVERIFY(run(q,
                         QStringLiteral("insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) "
-                                       "values (?, ?, ?, 3, '2026-05-04')"),
-                        {QString::fromUtf8(r.name), r.prav, 50 - r.prav}));
+                                       "values (?, ?, ?, ?, ?)"),
+                        {QString::fromUtf8(r.name), r.prav, 50 - r.prav, r.grade,
+                         QDate(2026, 5, r.day).toString(Qt::ISODate)}));
             const qint64 id = q.lastInsertId().toLongLong();
             for (int i = 0; r.answers[i]; ++i) {
                 const char c = r.answers[i];
@@ -170,30 +184,33 @@ private slots:
 
     void selections_data()
     {
-        QTest::addColumn<QString>("condition");
-        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("grade");
         QTest::addColumn<int>("runs");
         QTest::addColumn<int>("q2right");
         QTest::addColumn<double>("q2discrimination");
-        // Ann, Bob, Cid (Old has no answers): groups of one, Ann and Cid.
-        QTest::newRow("Prav from 30") << "Prav >= ?" << QVariantList{30} << 3 << 1 << 1.0;
+        // Prav from 30: Ann, Bob, Cid (Old has no answers): groups of one, Ann and Cid.
+        QTest::newRow("grade 5") << QString() << 5 << 3 << 1 << 1.0;
         // Two runs tied at 20: both are in both groups.
-        QTest::newRow("tied runs") << "FIO in (?, ?)" << QVariantList{"Dan", "Eve"} << 2 << 1 << 0.0;
+        QTest::newRow("tied runs") << QString() << 3 << 2 << 1 << 0.0;
         // A single run makes no groups.
-        QTest::newRow("one run") << "FIO = ?" << QVariantList{"Cid"} << 1 << 0 << qQNaN();
+        QTest::newRow("one run") << QStringLiteral("Cid") << 0 << 1 << 0 << qQNaN();
         QTest::newRow("a name with a quote and %, no answers")
-            << "FIO like ? escape '\\'" << QVariantList{"O'Hara \\%%"} << 0 << 0 << 0.0;
-        QTest::newRow("nothing") << "Prav > ?" << QVariantList{100} << 0 << 0 << 0.0;
+            << QStringLiteral("O'Hara %") << 0 << 0 << 0 << 0.0;
+        QTest::newRow("nothing") << QString() << 4 << 0 << 0 << 0.0;
     }
-    // The analysis covers only the runs the condition selects, with its values bound.
+    // The analysis covers only the runs the filter selects.
     void selections()
     {
-        QFETCH(QString, condition);
-        QFETCH(QVariantList, values);
+        QFETCH(QString, name);
+        QFETCH(int, grade);
         QFETCH(int, runs);
         QFETCH(int, q2right);
         QFETCH(double, q2discrimination);
-        const QuestionAnalysis a = analyse({condition, values});
+        cb::StatisticsFilter filter;
+        filter.name = name;
+        filter.grade = grade;
+        const QuestionAnalysis a = analyse(RunSelection{filter, {}});
         QCOMPARE(a.runs, runs);
         if (runs == 0) {
             QVERIFY(a.questions.isEmpty());
@@ -209,45 +226,57 @@ private slots:
 
     void runIdsSelectTheRuns()
     {
-        // Ann and Fay by their run ids (rowids 2 and 7): one each in the best and worst group.
-        const QuestionAnalysis a = analyse({QStringLiteral("rowid in (?, ?)"), {2, 7}});
+        // Ann and Fay by their day, up to Fay's run id (rowid 7): one each in the best and worst
+        // group.
+        cb::StatisticsFilter day;
+        day.from = day.to = QDate(2026, 5, 5);
+        QuestionAnalysis a = analyse(RunSelection{day, 7});
         QCOMPARE(a.runs, 2);
         QCOMPARE(a.bestGroup, 1);
         QCOMPARE(a.worstGroup, 1);
         QCOMPARE(figuresOf(a, 3).discrimination, 1.0);
         QCOMPARE(figuresOf(a, 1).discrimination, 0.0);
+        // Up to the run before Fay's: Ann alone.
+        a = analyse(RunSelection{day, 6});
+        QCOMPARE(a.runs, 1);
+        QCOMPARE(a.bestGroup, 0);
     }
 
     void errors_data()
     {
-        QTest::addColumn<QString>("condition");
-        QTest::addColumn<QString>("setup");
-        QTest::newRow("not SQL") << "Prav >>> ?" << QString();
-        QTest::newRow("no such column") << "Nothing = ?" << QString();
-        QTest::newRow("no Answers") << QString() << "drop table Answers";
+        QTest::addColumn<QString>("setup"); // none: no results file at all
+        QTest::newRow("no Answers") << "drop table Answers";
+        QTest::newRow("no Statistics") << "drop table Statistics";
+        QTest::newRow("no file") << QString();
     }
     void errors()
     {
-        QFETCH(QString, condition);
         QFETCH(QString, setup);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Base.mdb"));
-        QVERIFY(cb::schema::ensureResultsDatabase(path));
         cb::db::Connection c;
-        QVERIFY(c.connect(path));
         if (!setup.isEmpty()) {
+            QVERIFY(cb::schema::ensureResultsDatabase(path));
+            QVERIFY(c.connect(path));
             QSqlQuery q(c.database());
             QVERIFY(q.exec(setup));
         }
         QuestionAnalysis a;
         a.runs = 99;
         QString error;
-        QVERIFY(!cb::analyseQuestions(c, {condition, {1}}, &a, &error));
+        cb::StatisticsFilter filter;
+        filter.grade = 3;
+        QVERIFY(!cb::analyseQuestions(place(dir), RunSelection{filter, {}}, &a, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(a.runs, 99); // left as it was
-        // The connection is left usable.
+        if (setup.isEmpty()) {
+            QVERIFY(!QFileInfo::exists(path)); // none is made
+            return;
+        }
+        // The file is left free for the others: no read or lock is held.
         QSqlQuery q(c.database());
-        QVERIFY(q.exec(QStringLiteral("insert into Statistics (Prav) values (1)")));
+        QVERIFY(q.exec(QStringLiteral("begin immediate")));
+        QVERIFY(q.exec(QStringLiteral("rollback")));
     }
 
     // A large table is read in two halves at once: every answer is counted exactly once, the
@@ -262,7 +291,7 @@ private slots:
         QSqlQuery q(c.database());
         QString error;
         QuestionAnalysis a;
-        QVERIFY2(cb::analyseQuestions(c, {}, &a, &error), qPrintable(error));
+        QVERIFY2(cb::analyseQuestions(place(dir), {}, &a, &error), qPrintable(error));
         QCOMPARE(a.runs, 30001);
         QVERIFY(q.exec(QStringLiteral("select Question, count(*), sum(Choice = Key), sum(Choice is null) "
                                       "from Answers group by Question order by Question")));
@@ -291,13 +320,13 @@ private slots:
         const auto stop = [&asked] { return ++asked > 3; };
         QuestionAnalysis a;
         QString error = QStringLiteral("untouched");
-        QVERIFY(!cb::analyseQuestions(c, {}, &a, &error, stop));
+        QVERIFY(!cb::analyseQuestions(place(dir), {}, &a, &error, stop));
         QCOMPARE(error, QStringLiteral("untouched"));
         QVERIFY(asked > 3);
         QCOMPARE(a.runs, 0);
 
         // Never stopped: the same reading gives its figures.
-        QVERIFY2(cb::analyseQuestions(c, {}, &a, &error, [] { return false; }), qPrintable(error));
+        QVERIFY2(cb::analyseQuestions(place(dir), {}, &a, &error, [] { return false; }), qPrintable(error));
         QCOMPARE(a.runs, 30001);
     }
 };

@@ -34,7 +34,7 @@ class QuestionAnalysisWindowTest : public QObject
     QString m_pictures;
 
     // Four runs answering three questions: question 2 is the hardest (nobody right), question 3
-    // the easiest (everybody), question 1 in between.
+    // the easiest (everybody), question 1 in between. R1 has grade 2, the others grade 3.
     void makeDatabase()
     {
         m_database = m_dir.filePath(QStringLiteral("Base.mdb"));
@@ -45,8 +45,9 @@ class QuestionAnalysisWindowTest : public QObject
         QSqlQuery q(c.database());
         for (int run = 1; run <= 4; ++run) {
             QVERIFY(q.exec(QStringLiteral("insert into Statistics (FIO, Prav, NePrav, Ocenka, Data) "
-                                          "values ('R%1', %1, 0, 2, '2026-01-01')")
-                               .arg(run)));
+                                          "values ('R%1', %1, 0, %2, '2026-01-01')")
+                               .arg(run)
+                               .arg(run >= 2 ? 3 : 2)));
             const int choices[3] = {run <= 2 ? 1 : 3, 2, 1};
             for (int question = 1; question <= 3; ++question)
                 QVERIFY(q.exec(QStringLiteral("insert into Answers values (%1, %2, %3, 1)")
@@ -134,7 +135,9 @@ private slots:
         w.table()->sortByColumn(QuestionAnalysisModel::WrongC, Qt::DescendingOrder);
         QCOMPARE(questions(w).first(), 1);
         // A new analysis keeps the order the user chose.
-        analyse(w, {QStringLiteral("\"Prav\" >= ?"), {2}});
+        cb::StatisticsFilter grade3;
+        grade3.grade = 3;
+        analyse(w, cb::RunSelection{grade3, {}});
         QCOMPARE(w.model()->analysis().runs, 3);
         QCOMPARE(questions(w).first(), 1);
     }

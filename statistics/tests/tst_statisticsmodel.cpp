@@ -1,4 +1,5 @@
 #include "database.h"
+#include "modelreading.h"
 #include "schema.h"
 #include "statisticsmodel.h"
 
@@ -39,6 +40,7 @@ private:
     void insert(const QVariantList& row); // FIO, Spec, Kurs, Prav, NePrav, Ocenka, Data
     QStringList readAll(StatisticsModel& model, int column = StatisticsModel::FIO);
     void addRows(int count);
+    cb::ResultsPlace place() const { return cbtest::filePlace(m_database); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_database;
@@ -47,6 +49,8 @@ private:
 
 void StatisticsModelTest::init()
 {
+    // The model's connections are used and closed on its reading thread alone.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to the calling thread")));
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_database = m_dir->filePath(QStringLiteral("Base.mdb"));
@@ -110,13 +114,21 @@ void StatisticsModelTest::pagesFollowTheTableOrder()
     StatisticsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QString error;
-    QVERIFY2(model.reload(*m_connection, &error), qPrintable(error));
+    QVERIFY2(cbtest::loadModel(model, place(), &error), qPrintable(error));
     QVERIFY(model.isLoaded());
     QCOMPARE(model.rowCount(), StatisticsModel::pageSize);
     QVERIFY(model.canFetchMore());
     model.fetchMore();
+    QVERIFY(model.isWaiting());
+    QVERIFY(cbtest::waitForModel(model));
     QCOMPARE(model.rowCount(), qMin(rows, 2 * StatisticsModel::pageSize));
-    model.fetchUpTo(rows + 10);
+    // The pages on to a far row are one wait, without a break between them.
+    const bool more = model.canFetchMore();
+    QSignalSpy waiting(&model, &StatisticsModel::waitingChanged);
+    QVERIFY(cbtest::fetchUpTo(model, rows + 10));
+    QCOMPARE(waiting.count(), more ? 2 : 0);
+    if (waiting.count() == 2)
+        QVERIFY(waiting.at(0).at(0).toBool() && !waiting.at(1).at(0).toBool());
     QCOMPARE(model.rowCount(), rows);
     QVERIFY(!model.canFetchMore());
 
@@ -138,7 +150,8 @@ void StatisticsModelTest::emptyTable()
 {
     StatisticsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QVERIFY(model.reload(*m_connection));
+    QVERIFY(cbtest::loadModel(model, place()));
+    QVERIFY(model.isLoaded());
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(!model.canFetchMore());
     QCOMPARE(model.columnCount(), int(StatisticsModel::ColumnCount));
@@ -151,15 +164,17 @@ void StatisticsModelTest::failedFetchEndsTheReading()
     addRows(1000);
     StatisticsModel model;
     QSignalSpy failed(&model, &StatisticsModel::fetchFailed);
-    QVERIFY(model.reload(*m_connection));
+    QVERIFY(cbtest::loadModel(model, place()));
     execute(QStringLiteral("drop table Statistics"));
     model.fetchMore();
+    QVERIFY(cbtest::waitForModel(model));
     QCOMPARE(failed.count(), 1);
     QVERIFY2(failed.at(0).at(0).toString().contains(QStringLiteral("Statistics")),
              qPrintable(failed.at(0).at(0).toString()));
     QCOMPARE(model.rowCount(), StatisticsModel::pageSize);
     QVERIFY(!model.canFetchMore());
     model.fetchMore();
+    QVERIFY(!model.isWaiting()); // nothing more is asked for
     QCOMPARE(failed.count(), 1);
 }
 
@@ -175,7 +190,10 @@ void StatisticsModelTest::insert(const QVariantList& row)
 
 QStringList StatisticsModelTest::readAll(StatisticsModel& model, int column)
 {
-    model.fetchUpTo(std::numeric_limits<int>::max() - 1);
+    if (!cbtest::fetchUpTo(model, std::numeric_limits<int>::max() - 1)) {
+        QTest::qFail("the rows did not come", __FILE__, __LINE__);
+        return {};
+    }
     QStringList values;
     for (int r = 0; r < model.rowCount(); ++r) {
         const QVariant v = model.index(r, column).data(Qt::EditRole);
@@ -253,14 +271,15 @@ void StatisticsModelTest::filterNarrowsTheRows()
 
     StatisticsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(cbtest::loadModel(model, place()));
     QSignalSpy changed(&model, &StatisticsModel::shownRowsChanged);
-    QVERIFY(model.reload(*m_connection));
     cb::StatisticsFilter filter;
     filter.name = name;
     filter.grade = grade;
     filter.from = from;
     filter.to = to;
     model.setFilter(filter);
+    QVERIFY(cbtest::waitForModel(model));
     QCOMPARE(changed.count(), filter.isEmpty() ? 0 : 1);
     QStringList expected;
     for (int row : rows) {
@@ -270,11 +289,16 @@ void StatisticsModelTest::filterNarrowsTheRows()
     QCOMPARE(readAll(model), expected);
 
     // The same rows again after a new reading, and the selection the model hands on picks them.
-    QVERIFY(model.reload(*m_connection));
+    QVERIFY(cbtest::loadModel(model, place()));
     QCOMPARE(readAll(model), expected);
-    cb::GradeCounts counts;
-    QString error;
-    QVERIFY2(cb::countGrades(*m_connection, model.shownSelection(), &counts, &error), qPrintable(error));
+    QSignalSpy counted(&model, &StatisticsModel::gradesCounted);
+    QSignalSpy countFailed(&model, &StatisticsModel::countFailed);
+    model.countGrades();
+    QVERIFY(cbtest::waitForModel(model));
+    QCOMPARE(countFailed.count(), 0);
+    QCOMPARE(counted.count(), 1);
+    QCOMPARE(counted.at(0).at(0).value<cb::RunSelection>(), model.shownSelection());
+    const auto counts = counted.at(0).at(1).value<cb::GradeCounts>();
     QCOMPARE(counts.graded() + counts.other, qint64(rows.size()));
 }
 
@@ -313,7 +337,7 @@ void StatisticsModelTest::nameFilterMeetsEverySpelling()
     for (const QString& fio : kSpelledNames)
         insert({fio, QVariant(), QVariant(), 10, 40, 4, QStringLiteral("2026-03-01")});
     StatisticsModel model;
-    QVERIFY(model.reload(*m_connection));
+    QVERIFY(cbtest::loadModel(model, place()));
     cb::StatisticsFilter filter;
     filter.name = name;
     model.setFilter(filter);
@@ -397,7 +421,7 @@ void StatisticsModelTest::sortedPagesFollowTheOrder()
 
     StatisticsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QVERIFY(model.reload(*m_connection));
+    QVERIFY(cbtest::loadModel(model, place()));
     cb::StatisticsFilter filter;
     filter.name = name;
     model.setFilter(filter);

@@ -2,6 +2,7 @@
 #include "gradechartwindow.h"
 #include "messageboxwatcher.h"
 #include "messages.h"
+#include "modelreading.h"
 #include "questionanalysismodel.h"
 #include "questionanalysiswindow.h"
 #include "schema.h"
@@ -206,6 +207,7 @@ void StatisticsWindowTest::designedLayout()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.reloadGrid();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QCOMPARE(w.model()->rowCount(), 1);
     // The grid fills the window above the bottom panel.
     QCOMPARE(grid->geometry().bottom() + 1, button->parentWidget()->geometry().top());
@@ -324,6 +326,7 @@ void StatisticsWindowTest::datesShowInTheShortDateFormat()
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
     w.reloadGrid();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QCOMPARE(w.model()->index(0, StatisticsModel::Data).data().toString(),
              QLocale::system().toString(QDate(2026, 12, 10), QLocale::ShortFormat));
     QCOMPARE(w.model()->index(1, StatisticsModel::Data).data().toString(), QStringLiteral("не дата"));
@@ -338,15 +341,17 @@ void StatisticsWindowTest::gridFetchesRowsAsItScrolls()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.reloadGrid();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QVERIFY2(w.model()->rowCount() > 0 && w.model()->rowCount() < 3000,
              qPrintable(QString::number(w.model()->rowCount())));
     QVERIFY(w.model()->canFetchMore());
 
     // Going to a far row fetches up to it; the place is kept when the table is read again.
-    w.model()->fetchUpTo(1500);
+    QVERIFY(cbtest::fetchUpTo(*w.model(), 1500));
     w.grid()->setCurrentIndex(w.model()->index(1500, StatisticsModel::Prav));
     w.grid()->scrollTo(w.grid()->currentIndex());
     w.reloadGrid();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QCOMPARE(w.grid()->currentIndex().row(), 1500);
     QCOMPARE(w.grid()->currentIndex().data().toInt(), 1);
     QCOMPARE(w.model()->index(1500, StatisticsModel::FIO).data().toString(), QStringLiteral("1500"));
@@ -362,6 +367,7 @@ void StatisticsWindowTest::exportWritesTheDatabaseRowsAndOpensTheWorkbook()
     StatisticsWindow w(*m_anchors);
     exportIntoTestFolder(&w);
     w.reloadGrid();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QCOMPARE(w.model()->rowCount(), 1);
     // Stored after the grid was read: the export still has it.
     addRow(database, resultRow(QStringLiteral("Ерлан Касымов"), 50));
@@ -564,6 +570,7 @@ void StatisticsWindowTest::activationDuringAnExportReadsTheGridAfterIt()
     w.setTemporaryFolder(m_out);
     w.setOpener([](const QUrl&) { return true; });
     w.reloadGrid();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QVERIFY(w.model()->isLoaded());
 
     QSignalSpy resets(w.model(), &QAbstractItemModel::modelReset);
@@ -574,8 +581,9 @@ void StatisticsWindowTest::activationDuringAnExportReadsTheGridAfterIt()
     w.reloadGrid();
     QCOMPARE(resets.size(), 0);
     QVERIFY(finished.wait(30000));
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QVERIFY(resets.size() >= 1);
-    w.model()->fetchUpTo(20000);
+    QVERIFY(cbtest::fetchUpTo(*w.model(), 20000));
     QCOMPARE(w.model()->rowCount(), 20001);
     QCOMPARE(w.model()->index(20000, StatisticsModel::FIO).data().toString(),
              QStringLiteral("Ерлан Касымов"));
@@ -609,6 +617,7 @@ void StatisticsWindowTest::datesFitTheirColumn()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.reloadGrid();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QCOMPARE(w.model()->rowCount(), stored.size());
     QTableView* grid = w.grid();
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
@@ -632,6 +641,7 @@ void StatisticsWindowTest::logCanBeCheckpointedWhileTheGridShowsALargeTable()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.reloadGrid();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QVERIFY(w.model()->rowCount() > 0 && w.model()->canFetchMore());
 
     const QString wal = database + QStringLiteral("-wal");
@@ -655,16 +665,17 @@ void StatisticsWindowTest::logCanBeCheckpointedWhileTheGridShowsALargeTable()
             QCOMPARE(QFileInfo(wal).size(), 0);
             // Scrolling on reads more pages in between.
             w.grid()->scrollToBottom();
-            w.model()->fetchUpTo(w.model()->rowCount() + 1000);
+            QVERIFY(cbtest::fetchUpTo(*w.model(), w.model()->rowCount() + 1000));
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("writer"));
     // The reading covers the rows there when it began; the new ones show at the next.
-    w.model()->fetchUpTo(100000);
+    QVERIFY(cbtest::fetchUpTo(*w.model(), 100000));
     QCOMPARE(w.model()->rowCount(), 20000);
     QCOMPARE(w.model()->index(19999, StatisticsModel::FIO).data().toString(), QStringLiteral("19999"));
     w.reloadGrid();
-    w.model()->fetchUpTo(100000);
+    QVERIFY(cbtest::waitForModel(*w.model()));
+    QVERIFY(cbtest::fetchUpTo(*w.model(), 100000));
     QCOMPARE(w.model()->rowCount(), 21000);
     QVERIFY(watcher.texts().isEmpty());
 }
@@ -683,10 +694,12 @@ void StatisticsWindowTest::shownRowsExportWritesTheRowsShownInTheirOrder()
     StatisticsWindow w(*m_anchors);
     exportIntoTestFolder(&w);
     w.reloadGrid();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     auto* grade = w.findChild<QComboBox*>(QStringLiteral("GradeFilter"));
     QVERIFY(grade);
     grade->setCurrentIndex(grade->findData(4));
     w.grid()->horizontalHeader()->setSortIndicator(StatisticsModel::Prav, Qt::AscendingOrder);
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QCOMPARE(w.model()->rowCount(), 2);
     QCOMPARE(w.model()->index(0, StatisticsModel::FIO).data().toString(), QStringLiteral("Сая"));
     addRow(database, resultRow(QStringLiteral("Позже"), 36));
@@ -720,7 +733,9 @@ void StatisticsWindowTest::gradeChartCountsTheRowsShown()
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
     w.reloadGrid();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     w.findChild<QPushButton*>(QStringLiteral("GradeChartButton"))->click();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     cb::GradeChartWindow* chart = w.gradeChart();
     QVERIFY(chart && chart->isVisible());
     const auto bars = [chart] {
@@ -736,6 +751,7 @@ void StatisticsWindowTest::gradeChartCountsTheRowsShown()
     QCOMPARE(bars(), (QList<qreal>{2, 2, 1, 2}));
     QTRY_COMPARE_WITH_TIMEOUT(bars(), (QList<qreal>{1, 2, 1, 2}), 5000);
     w.findChild<QComboBox*>(QStringLiteral("GradeFilter"))->setCurrentIndex(4); // 5
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QCOMPARE(bars(), (QList<qreal>{0, 0, 0, 2}));
     // The title names the filter, as typed, so that a saved picture says which rows it counts.
     QCOMPARE(chart->filterText(), QStringLiteral("Фильтр: ФИО содержит «группа а», оценка 5"));
@@ -783,6 +799,7 @@ void StatisticsWindowTest::questionAnalysisFollowsTheRowsShown()
     cbtest::MessageBoxWatcher watcher;
     StatisticsWindow w(*m_anchors);
     w.reloadGrid();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     w.findChild<QPushButton*>(QStringLiteral("QuestionAnalysisButton"))->click();
     cb::QuestionAnalysisWindow* analysis = w.questionAnalysis();
     QVERIFY(analysis && analysis->isVisible());
@@ -819,6 +836,7 @@ void StatisticsWindowTest::nameFilterSaysWhenNothingMatches()
     addRow(m_anchors->resultsDatabase(), resultRow(QStringLiteral("Дана Омарова"), 40));
     StatisticsWindow w(*m_anchors);
     w.reloadGrid();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     auto* label = w.findChild<QLabel*>(QStringLiteral("NoMatchLabel"));
     QVERIFY(label);
     QVERIFY(label->isHidden());
@@ -826,12 +844,14 @@ void StatisticsWindowTest::nameFilterSaysWhenNothingMatches()
     auto* name = w.findChild<QLineEdit*>(QStringLiteral("NameFilter"));
     name->setText(typed);
     emit name->returnPressed();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QCOMPARE(!label->isHidden(), said);
     if (said)
         QCOMPARE(label->text(), QStringLiteral("Ни одно ФИО не содержит введённый текст."));
     // Emptying the box takes it back.
     name->clear();
     emit name->returnPressed();
+    QVERIFY(cbtest::waitForModel(*w.model()));
     QVERIFY(label->isHidden());
 }
 
