@@ -161,7 +161,8 @@ bool Connection::hasTable(const QString& table) const
     if (!isConnected())
         return false;
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("select 1 from sqlite_master where type in ('table','view') and lower(name) = lower(?)"));
+    q.prepare(QStringLiteral(
+        "select 1 from sqlite_master where type in ('table','view') and lower(name) = lower(?)"));
     q.addBindValue(table);
     return q.exec() && q.next();
 }

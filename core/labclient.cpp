@@ -282,8 +282,9 @@ bool Client::broken(CallError* error)
     m_conn.reset();
     m_row.reset();
     m_reading = false;
-    return fail(error, Outcome::Unreachable,
-                msg::withDetails(msg::text(msg::Id::LabServerUnreachable).arg(m_login.serverName()), details));
+    return fail(
+        error, Outcome::Unreachable,
+        msg::withDetails(msg::text(msg::Id::LabServerUnreachable).arg(m_login.serverName()), details));
 }
 
 bool Client::send(const QString& sql, const QStringList& params, const QDeadlineTimer& deadline,
@@ -319,10 +320,10 @@ CallError Client::resultError(const void* data) const
     const auto* result = static_cast<const PGresult*>(data);
     const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
     const QString details = pgText(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
-    CallError failure{Outcome::Refused,
-                      msg::withDetails(msg::text(msg::Id::LabServerRefusedCall).arg(m_login.serverName()),
-                                       details),
-                      QString::fromLatin1(state ? state : "")};
+    CallError failure{
+        Outcome::Refused,
+        msg::withDetails(msg::text(msg::Id::LabServerRefusedCall).arg(m_login.serverName()), details),
+        QString::fromLatin1(state ? state : "")};
     // A cut connection or a server going down is no answer to the call.
     if (PQstatus(m_conn->pg) != CONNECTION_OK || failure.sqlState.startsWith(QLatin1String("08")) ||
         failure.sqlState.startsWith(QLatin1String("57P")) || failure.sqlState == QLatin1String("57014"))

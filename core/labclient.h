@@ -130,7 +130,8 @@ private:
     // The first failure a result reports, as a call's error.
     CallError resultError(const void* result) const;
     // Sends a statement with its parameters; false when the connection broke meanwhile.
-    bool send(const QString& sql, const QStringList& params, const QDeadlineTimer& deadline, CallError* error);
+    bool send(const QString& sql, const QStringList& params, const QDeadlineTimer& deadline,
+              CallError* error);
     bool broken(CallError* error);
     // One connection tried, waiting for it until the patience's end when that is later than the
     // connection's own time.

@@ -359,8 +359,8 @@ void TestDatabase::readsContentInAFolderItMayNotWrite()
         exec(writer, QStringLiteral("insert into Lekci (Key, Parent, Name) values (1, 0, 'Бір')"));
     }
     QVERIFY(!QFile::exists(path + QStringLiteral("-shm")));
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                                  QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(dir.path(),
+                                  QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     {
         const cbtest::Unprivileged student;
         QVERIFY(student.ok());

@@ -27,7 +27,8 @@ void TestLabClient::teacherTextByState_data()
     const auto refused = lab::Outcome::Refused;
     QTest::newRow("wrong password, Russian server")
         << "28P01" << lab::Outcome::PasswordRefused
-        << "пользователь \"lab\" не прошёл проверку подлинности (по паролю)" << msg::Id::ServerPasswordRefused;
+        << "пользователь \"lab\" не прошёл проверку подлинности (по паролю)"
+        << msg::Id::ServerPasswordRefused;
     QTest::newRow("no such role") << "28000" << lab::Outcome::PasswordRefused << "роль \"x\" не существует"
                                   << msg::Id::ServerPasswordRefused;
     QTest::newRow("no database") << "3D000" << lab::Outcome::NoDatabase << "база данных \"lab\" не существует"
@@ -41,13 +42,14 @@ void TestLabClient::teacherTextByState_data()
                                     << msg::Id::ServerMissingTable;
     QTest::newRow("no rights") << "42501" << refused << "нет доступа к таблице Statistics"
                                << msg::Id::ServerPermission;
-    QTest::newRow("statement timeout") << "57014" << lab::Outcome::Unreachable
-                                       << "выполнение оператора отменено по тайм-ауту" << msg::Id::ServerTimeout;
-    QTest::newRow("connection failure") << "08006" << lab::Outcome::Unreachable << "connection failure"
-                                        << msg::Id::LabServerUnreachable;
-    QTest::newRow("server shut down") << "57P01" << lab::Outcome::Unreachable
-                                      << "закрытие подключения по команде администратора"
-                                      << msg::Id::LabServerUnreachable;
+    QTest::newRow("statement timeout")
+        << "57014" << lab::Outcome::Unreachable << "выполнение оператора отменено по тайм-ауту"
+        << msg::Id::ServerTimeout;
+    QTest::newRow("connection failure")
+        << "08006" << lab::Outcome::Unreachable << "connection failure" << msg::Id::LabServerUnreachable;
+    QTest::newRow("server shut down")
+        << "57P01" << lab::Outcome::Unreachable << "закрытие подключения по команде администратора"
+        << msg::Id::LabServerUnreachable;
     QTest::newRow("duplicate key") << "23505" << refused << "повторяющееся значение ключа"
                                    << msg::Id::ServerConstraint;
     QTest::newRow("English words of another state count for nothing")

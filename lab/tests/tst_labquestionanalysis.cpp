@@ -57,7 +57,8 @@ QVariant nullable(int value)
 }
 
 // Runs one insert with its ? values bound; *id gets the new row's id where the database makes one.
-using Insert = std::function<bool(const QString& sql, const QVariantList& values, QVariant* id, QString* error)>;
+using Insert =
+    std::function<bool(const QString& sql, const QVariantList& values, QVariant* id, QString* error)>;
 
 Insert fileInsert(const db::Connection& connection)
 {
@@ -85,8 +86,9 @@ Insert serverInsert(lab::Client& client)
             numbered += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(c);
         QStringList texts;
         for (const QVariant& v : values)
-            texts << (v.isNull() ? QString()
-                                 : v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString());
+            texts << (v.isNull()                       ? QString()
+                      : v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate)
+                                                       : v.toString());
         lab::CallError failure;
         if (client.exec(numbered, texts, nullptr, &failure))
             return true;
@@ -99,8 +101,10 @@ Insert serverInsert(lab::Client& client)
 // Base.mdb by its row id.
 bool storeFixture(const Insert& insert, bool server, QString* error)
 {
-    const QString statistics = server ? QStringLiteral("public.\"Statistics\"") : QStringLiteral("\"Statistics\"");
-    const QString answersTable = server ? QStringLiteral("public.\"Answers\"") : QStringLiteral("\"Answers\"");
+    const QString statistics =
+        server ? QStringLiteral("public.\"Statistics\"") : QStringLiteral("\"Statistics\"");
+    const QString answersTable =
+        server ? QStringLiteral("public.\"Answers\"") : QStringLiteral("\"Answers\"");
     for (const FixtureRun& r : kRuns) {
         const QUuid uuid = QUuid::createUuid();
         QVariantList row = {QString::fromUtf8(r.name),
@@ -114,8 +118,8 @@ bool storeFixture(const Insert& insert, bool server, QString* error)
         }
         const QString marks = QStringLiteral("?, ").repeated(row.size() - 1) + QStringLiteral("?");
         QVariant id;
-        if (!insert(QStringLiteral("insert into %1 (%2) values (%3)").arg(statistics, columns, marks), row, &id,
-                    error))
+        if (!insert(QStringLiteral("insert into %1 (%2) values (%3)").arg(statistics, columns, marks), row,
+                    &id, error))
             return false;
         if (server)
             id = uuid.toString(QUuid::WithoutBraces);
@@ -244,7 +248,8 @@ void LabQuestionAnalysisTest::failedReadLeavesTheConnectionUsable()
     QString error;
     const QString revoke =
         QStringLiteral("revoke select on public.\"Answers\" from \"%1\"").arg(m_server.readRole);
-    const QString grant = QStringLiteral("grant select on public.\"Answers\" to \"%1\"").arg(m_server.readRole);
+    const QString grant =
+        QStringLiteral("grant select on public.\"Answers\" to \"%1\"").arg(m_server.readRole);
     QVERIFY2(m_server.psql(revoke, &error), qPrintable(error));
     const bool analysed = store.analyse({}, &a, &error);
     QString granted;

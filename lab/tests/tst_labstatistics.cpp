@@ -163,7 +163,8 @@ void LabStatisticsTest::exportReadsTheServer()
     QString error;
     StatisticsExport::Summary summary;
     qint64 lastTotal = -1;
-    QVERIFY2(StatisticsExport::writeRows(serverPlace(m_server.readLogin()), {}, std::nullopt, path, &error, &summary,
+    QVERIFY2(StatisticsExport::writeRows(serverPlace(m_server.readLogin()), {}, std::nullopt, path, &error,
+                                         &summary,
                                          [&](qint64, qint64 total) {
                                              lastTotal = total;
                                              return true;
@@ -193,10 +194,9 @@ void LabStatisticsTest::exportReadsTheServer()
     order.column = schema::StatisticsPrav;
     order.descending = true;
     const QString shown = out.filePath(QStringLiteral("shown.xlsx"));
-    QVERIFY2(
-        StatisticsExport::writeRows(serverPlace(m_server.readLogin()), RunSelection{filter, {}}, order, shown, &error,
-                                    &summary),
-        qPrintable(error));
+    QVERIFY2(StatisticsExport::writeRows(serverPlace(m_server.readLogin()), RunSelection{filter, {}}, order,
+                                         shown, &error, &summary),
+             qPrintable(error));
     const Workbook part = Workbook::read(shown);
     QCOMPARE(part.rows.size(), 2);
     QCOMPARE(part.cells.value(QStringLiteral("A1")).value, QStringLiteral("ЖАНАР ОМАРОВА"));
@@ -204,14 +204,15 @@ void LabStatisticsTest::exportReadsTheServer()
 
     // Cancelled while the rows stream: no file, and the server is told to stop.
     const QString cancelled = out.filePath(QStringLiteral("cancelled.xlsx"));
-    QVERIFY(!StatisticsExport::writeRows(serverPlace(m_server.readLogin()), {}, std::nullopt, cancelled, &error, &summary,
-                                         [](qint64, qint64) { return false; }));
+    QVERIFY(!StatisticsExport::writeRows(serverPlace(m_server.readLogin()), {}, std::nullopt, cancelled,
+                                         &error, &summary, [](qint64, qint64) { return false; }));
     QVERIFY(summary.cancelled);
     QVERIFY(!QFile::exists(cancelled));
 
     // The storing role cannot read: the export says so and leaves no file.
     const QString refused = out.filePath(QStringLiteral("refused.xlsx"));
-    QVERIFY(!StatisticsExport::writeRows(serverPlace(m_server.storeLogin()), {}, std::nullopt, refused, &error));
+    QVERIFY(
+        !StatisticsExport::writeRows(serverPlace(m_server.storeLogin()), {}, std::nullopt, refused, &error));
     QVERIFY2(error.contains(m_server.settings().serverName()), qPrintable(error));
     QVERIFY(!QFile::exists(refused));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -231,17 +232,19 @@ void LabStatisticsTest::serverErrorsInTheTeachersWords_data()
     const QString role = m_server.readRole;
     QTest::newRow("wrong password") << QString() << QString() << "wrong" << QString()
                                     << msg::Id::ServerPasswordRefused << true;
-    QTest::newRow("unknown database") << QString() << QString() << QString() << "no_such_results"
-                                      << msg::Id::ServerNoDatabase << false;
+    QTest::newRow("unknown database")
+        << QString() << QString() << QString() << "no_such_results" << msg::Id::ServerNoDatabase << false;
     QTest::newRow("full server") << QStringLiteral("alter role \"%1\" connection limit 0").arg(role)
                                  << QStringLiteral("alter role \"%1\" connection limit -1").arg(role)
                                  << QString() << QString() << msg::Id::ServerFull << false;
-    QTest::newRow("no rights") << QStringLiteral("revoke select on public.\"Statistics\" from \"%1\"").arg(role)
-                               << QStringLiteral("grant select on public.\"Statistics\" to \"%1\"").arg(role)
-                               << QString() << QString() << msg::Id::ServerPermission << false;
-    QTest::newRow("missing table") << QStringLiteral("alter table public.\"Statistics\" rename to \"Statistics_away\"")
-                                   << QStringLiteral("alter table public.\"Statistics_away\" rename to \"Statistics\"")
-                                   << QString() << QString() << msg::Id::ServerMissingTable << false;
+    QTest::newRow("no rights")
+        << QStringLiteral("revoke select on public.\"Statistics\" from \"%1\"").arg(role)
+        << QStringLiteral("grant select on public.\"Statistics\" to \"%1\"").arg(role) << QString()
+        << QString() << msg::Id::ServerPermission << false;
+    QTest::newRow("missing table")
+        << QStringLiteral("alter table public.\"Statistics\" rename to \"Statistics_away\"")
+        << QStringLiteral("alter table public.\"Statistics_away\" rename to \"Statistics\"") << QString()
+        << QString() << msg::Id::ServerMissingTable << false;
 }
 
 void LabStatisticsTest::serverErrorsInTheTeachersWords()

@@ -120,9 +120,9 @@ bool readRuns(const ResultsFile& file, const RunSelection& selection, Tally* tal
     *all = sqlite3_column_int64(extent.statement(), 1);
     tally->pravOfRun.assign(size_t(std::clamp<qint64>(maxRun, 0, kMaxIndexedRun) + 1), qint8(-1));
     FileStatement runs(file);
-    if (!runs.prepare(QStringLiteral("select %1, coalesce(\"Prav\", 0) from \"Statistics\"%2")
-                          .arg(key, where.text),
-                      where.values))
+    if (!runs.prepare(
+            QStringLiteral("select %1, coalesce(\"Prav\", 0) from \"Statistics\"%2").arg(key, where.text),
+            where.values))
         return fileFailure(file, error);
     *selected = 0;
     int result;
@@ -216,12 +216,11 @@ bool tallyAnswers(const db::Connection& connection, ResultsFile& file, const Run
                         QStringLiteral("select %1(%2) from \"Answers\" a")
                             .arg(QLatin1String(kTallyFunction), answerColumns),
                         {}, error);
-    return runTally(
-        file,
-        QStringLiteral("select %1(%2) from (select %3 as id from \"Statistics\"%4) r "
-                       "cross join \"Answers\" a on a.\"RunId\" = r.id")
-            .arg(QLatin1String(kTallyFunction), answerColumns, store::rowKey(), where.text),
-        where.values, error);
+    return runTally(file,
+                    QStringLiteral("select %1(%2) from (select %3 as id from \"Statistics\"%4) r "
+                                   "cross join \"Answers\" a on a.\"RunId\" = r.id")
+                        .arg(QLatin1String(kTallyFunction), answerColumns, store::rowKey(), where.text),
+                    where.values, error);
 }
 
 // The figures of every question from the tally.

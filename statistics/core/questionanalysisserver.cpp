@@ -12,7 +12,8 @@ namespace {
 // The runs selected as the analysis reads them on a server: id and Prav (none read as 0).
 QString selectedRuns(const store::Sql& where)
 {
-    return QStringLiteral("(select \"RunId\" as id, coalesce(\"Prav\", 0) as p from public.\"Statistics\"%1) r")
+    return QStringLiteral(
+               "(select \"RunId\" as id, coalesce(\"Prav\", 0) as p from public.\"Statistics\"%1) r")
         .arg(where.text);
 }
 

@@ -3,8 +3,8 @@
 // The parts of the question analysis both of its readings share: the limits it counts within, the
 // groups, and the figures of one question from its counts. Used by questionanalysis*.cpp only.
 
-#include "questionanalysis.h"
 #include "database.h"
+#include "questionanalysis.h"
 
 #include <functional>
 

@@ -79,13 +79,14 @@ quint64 ResultsReader::begin(const ResultsPlace& place, const StatisticsFilter& 
         if (ok)
             answer(reading, [this, reading, covered, page] { emit begun(reading, covered, page); });
         else if (failure != StoreFailure::Stopped)
-            answer(reading, [this, reading, error, failure] { emit failed(reading, Request::Begin, error, failure); });
+            answer(reading,
+                   [this, reading, error, failure] { emit failed(reading, Request::Begin, error, failure); });
     });
     return m_reading.load();
 }
 
-void ResultsReader::readPage(const RunSelection& rows, const StatisticsOrder& order, const PagePosition& position,
-                             int limit)
+void ResultsReader::readPage(const RunSelection& rows, const StatisticsOrder& order,
+                             const PagePosition& position, int limit)
 {
     post([this, rows, order, position, limit](quint64 reading) {
         ResultsStore* store = storeFor(reading);

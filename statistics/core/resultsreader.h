@@ -31,7 +31,8 @@ public:
     quint64 begin(const ResultsPlace& place, const StatisticsFilter& filter, const StatisticsOrder& order,
                   int limit);
     // The page after position, of the rows the current reading covers.
-    void readPage(const RunSelection& rows, const StatisticsOrder& order, const PagePosition& position, int limit);
+    void readPage(const RunSelection& rows, const StatisticsOrder& order, const PagePosition& position,
+                  int limit);
     void countGrades(const RunSelection& rows);
     // Ends every request; nothing more is answered until the next begin().
     void stop();

@@ -95,15 +95,15 @@ public:
     // The rows there at the last open(), narrowed by the filter.
     virtual RunSelection coveredRows(const StatisticsFilter& filter) const = 0;
     // The page of up to limit rows after position, in the order given.
-    virtual bool readPage(const RunSelection& rows, const StatisticsOrder& order, const PagePosition& position,
-                          int limit, ResultsPage* page, QString* error) = 0;
+    virtual bool readPage(const RunSelection& rows, const StatisticsOrder& order,
+                          const PagePosition& position, int limit, ResultsPage* page, QString* error) = 0;
     virtual bool countGrades(const RunSelection& rows, GradeCounts* counts, QString* error) = 0;
     // See analyseQuestions in questionanalysis.h.
     virtual bool analyse(const RunSelection& rows, QuestionAnalysis* analysis, QString* error) = 0;
     // Starts reading the rows selected in the order given (the stored order without one); none on
     // failure.
-    virtual std::unique_ptr<RowReader> readRows(const RunSelection& rows,
-                                                const std::optional<StatisticsOrder>& order, QString* error) = 0;
+    virtual std::unique_ptr<RowReader>
+    readRows(const RunSelection& rows, const std::optional<StatisticsOrder>& order, QString* error) = 0;
 
     StoreFailure lastFailure() const { return m_failure; }
 

@@ -43,13 +43,15 @@ public:
     }
     bool start(const RunSelection& rows, const std::optional<StatisticsOrder>& order, lab::CallError* error)
     {
-        if (!m_client.exec(QStringLiteral("begin isolation level repeatable read, read only"), {}, nullptr, error))
+        if (!m_client.exec(QStringLiteral("begin isolation level repeatable read, read only"), {}, nullptr,
+                           error))
             return false;
         m_inTransaction = true;
         const store::Sql where = store::where(rows);
         QList<QStringList> counted;
-        if (!m_client.exec(store::numbered(QStringLiteral("select count(*) from %1%2").arg(kStatistics, where.text)),
-                           store::textValues(where.values), &counted, error))
+        if (!m_client.exec(
+                store::numbered(QStringLiteral("select count(*) from %1%2").arg(kStatistics, where.text)),
+                store::textValues(where.values), &counted, error))
             return false;
         m_count = counted.value(0).value(0).toLongLong();
         if (!m_client.startRows(store::numbered(QStringLiteral("select %1 from %2%3%4")
@@ -123,7 +125,7 @@ bool ServerResultsStore::callFailed(const lab::CallError& failure, QString* erro
     if (failure.outcome == lab::Outcome::Canceled)
         return failed(StoreFailure::Stopped, {}, error);
     return failed(failure.outcome == lab::Outcome::PasswordRefused ? StoreFailure::PasswordRefused
-                                                                     : StoreFailure::Failed,
+                                                                   : StoreFailure::Failed,
                   lab::teacherText(failure, m_client->login()), error);
 }
 
@@ -194,13 +196,15 @@ bool ServerResultsStore::countGrades(const RunSelection& rows, GradeCounts* coun
     const store::Sql where = store::where(rows);
     QList<QStringList> found;
     lab::CallError failure;
-    if (!m_client->exec(store::numbered(QStringLiteral("select \"Ocenka\", count(*) from %1%2 group by \"Ocenka\"")
-                                            .arg(kStatistics, where.text)),
-                        store::textValues(where.values), &found, &failure))
+    if (!m_client->exec(
+            store::numbered(QStringLiteral("select \"Ocenka\", count(*) from %1%2 group by \"Ocenka\"")
+                                .arg(kStatistics, where.text)),
+            store::textValues(where.values), &found, &failure))
         return callFailed(failure, error);
     GradeCounts read;
     for (const QStringList& row : found)
-        read.add(row.value(0).isNull() ? QVariant() : QVariant(row.value(0).toInt()), row.value(1).toLongLong());
+        read.add(row.value(0).isNull() ? QVariant() : QVariant(row.value(0).toInt()),
+                 row.value(1).toLongLong());
     *counts = read;
     return true;
 }

@@ -17,8 +17,8 @@ public:
     void setStop(std::function<bool()> stop) override;
     bool open(QString* error) override;
     RunSelection coveredRows(const StatisticsFilter& filter) const override;
-    bool readPage(const RunSelection& rows, const StatisticsOrder& order, const PagePosition& position, int limit,
-                  ResultsPage* page, QString* error) override;
+    bool readPage(const RunSelection& rows, const StatisticsOrder& order, const PagePosition& position,
+                  int limit, ResultsPage* page, QString* error) override;
     bool countGrades(const RunSelection& rows, GradeCounts* counts, QString* error) override;
     bool analyse(const RunSelection& rows, QuestionAnalysis* analysis, QString* error) override;
     std::unique_ptr<RowReader> readRows(const RunSelection& rows, const std::optional<StatisticsOrder>& order,

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-// The results export: the rows a results store reads (resultsstore.h) go to the sheet (resultsheet.h) of a workbook
-// that is moved into place only when complete (partialworkbook.h).
+// The results export: the rows a results store reads (resultsstore.h) go to the sheet (resultsheet.h) of a
+// workbook that is moved into place only when complete (partialworkbook.h).
 
 namespace cb {
 

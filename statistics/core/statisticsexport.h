@@ -86,7 +86,6 @@ public:
     // not at all.
     static bool writeAnalysis(const QuestionAnalysis& analysis, const QString& workbookPath,
                               QString* error = nullptr);
-
 };
 
 } // namespace cb

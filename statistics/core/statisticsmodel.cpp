@@ -16,18 +16,19 @@ StatisticsModel::StatisticsModel(QObject* parent)
 {
     connect(m_reader, &ResultsReader::begun, this, &StatisticsModel::onBegun);
     connect(m_reader, &ResultsReader::pageRead, this, &StatisticsModel::onPageRead);
-    connect(m_reader, &ResultsReader::failed, this,
-            [this](quint64 reading, ResultsReader::Request request, const QString& error, StoreFailure failure) {
-                if (reading != m_reader->reading())
-                    return;
-                if (request == ResultsReader::Request::Count) {
-                    m_counting = false;
-                    setWaiting(m_beginning || m_pageAsked);
-                    emit countFailed(error);
-                    return;
-                }
-                onFailed(reading, error, failure);
-            });
+    connect(
+        m_reader, &ResultsReader::failed, this,
+        [this](quint64 reading, ResultsReader::Request request, const QString& error, StoreFailure failure) {
+            if (reading != m_reader->reading())
+                return;
+            if (request == ResultsReader::Request::Count) {
+                m_counting = false;
+                setWaiting(m_beginning || m_pageAsked);
+                emit countFailed(error);
+                return;
+            }
+            onFailed(reading, error, failure);
+        });
     connect(m_reader, &ResultsReader::gradesCounted, this,
             [this](quint64, const RunSelection& rows, const GradeCounts& counts) {
                 m_counting = false;

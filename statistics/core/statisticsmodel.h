@@ -126,10 +126,10 @@ private:
     bool m_loaded = false;
     bool m_atEnd = true;
     bool m_waiting = false;
-    bool m_pageAsked = false;  // a page (not a first one) is asked for
-    bool m_beginning = false;  // a reading's first page is asked for
-    bool m_counting = false;   // grade counts are asked for
-    int m_wantedRow = -1;      // fetchUpTo() reads on to this row
+    bool m_pageAsked = false; // a page (not a first one) is asked for
+    bool m_beginning = false; // a reading's first page is asked for
+    bool m_counting = false;  // grade counts are asked for
+    int m_wantedRow = -1;     // fetchUpTo() reads on to this row
     PagePosition m_position;
     RunSelection m_covered;
     StatisticsFilter m_filter;

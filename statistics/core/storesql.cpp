@@ -118,8 +118,8 @@ QString orderBy(const StatisticsOrder& order)
     if (order.isStored() || order.column >= schema::statisticsColumnCount)
         return QStringLiteral(" order by %1 %2").arg(rowKey(), direction);
     return QStringLiteral(" order by %1 %2 nulls %3, %4 %2")
-        .arg(column(order.column), direction, order.descending ? QStringLiteral("last") : QStringLiteral("first"),
-             rowKey());
+        .arg(column(order.column), direction,
+             order.descending ? QStringLiteral("last") : QStringLiteral("first"), rowKey());
 }
 
 Sql after(const StatisticsOrder& order, const PagePosition& position)

@@ -134,8 +134,8 @@ StatisticsWindow::StatisticsWindow(const Anchors& anchors, QWidget* parent)
     connect(m_model, &StatisticsModel::readingFailed, this, &StatisticsWindow::onReadingFailed,
             Qt::QueuedConnection);
     connect(
-        m_model, &StatisticsModel::countFailed, this, [this](const QString& error) { showError(this, error); },
-        Qt::QueuedConnection);
+        m_model, &StatisticsModel::countFailed, this,
+        [this](const QString& error) { showError(this, error); }, Qt::QueuedConnection);
     // A page that cannot be read while the grid scrolls is reported once the scrolling is over.
     connect(
         m_model, &StatisticsModel::fetchFailed, this,

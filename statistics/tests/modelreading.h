@@ -23,13 +23,13 @@ inline bool loadModel(cb::StatisticsModel& model, const cb::ResultsPlace& place,
 {
     QString failure;
     bool failed = false;
-    const QMetaObject::Connection c = QObject::connect(
-        &model, &cb::StatisticsModel::readingFailed, [&](const QString& message, bool refused) {
-            failure = message;
-            failed = true;
-            if (loginRefused)
-                *loginRefused = refused;
-        });
+    const QMetaObject::Connection c = QObject::connect(&model, &cb::StatisticsModel::readingFailed,
+                                                       [&](const QString& message, bool refused) {
+                                                           failure = message;
+                                                           failed = true;
+                                                           if (loginRefused)
+                                                               *loginRefused = refused;
+                                                       });
     model.reload(place);
     const bool ended = waitForModel(model);
     QObject::disconnect(c);
