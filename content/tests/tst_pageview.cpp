@@ -184,12 +184,13 @@ void PageViewTest::historyBackForwardRefresh()
     m_view->goForward();
     QTRY_COMPARE(title(), QStringLiteral("B"));
     QVERIFY(cbtest::writePage(b, QStringLiteral("B2")));
+    // Pages restored from the engine's back-forward cache need not report a load at all, and a
+    // late report of theirs may still come: only the reload's own end counts from here.
+    finished.clear();
     m_view->refresh();
     QTRY_COMPARE(title(), QStringLiteral("B2"));
-    // The reload reports its end (the title can change before it does; pages restored from the
-    // engine's back-forward cache need not report a load at all).
-    QTRY_VERIFY(finished.count() >= 1);
-    QVERIFY(m_view->pageComplete());
+    // The reload reports its end (the title can change before it does).
+    QTRY_VERIFY(finished.count() >= 1 && m_view->pageComplete());
 }
 
 void PageViewTest::pageAskedForBeforeShowingLoadsWhenShown()
